@@ -1,0 +1,26 @@
+// The console window: a rectangle of the screen with a cursor and an output
+// attribute, into which lines are written with wrapping and scrolling. It
+// writes into the same cells as the direct screen operations.
+#pragma once
+
+#include "tui/strings.h"
+
+// The attribute in which console output and clearing are done.
+extern unsigned char OutputAttribute;
+
+struct ConsoleWindow {
+  int left, top, right, bottom;  // absolute screen positions, inclusive
+};
+extern ConsoleWindow consoleWindow;
+
+// Whole-screen window, attribute 7, cursor at the top left.
+void ResetConsole();
+
+void SetOutputWindow(int left, int top, int right, int bottom);
+void ClearOutputWindow();
+// Positions relative to the window's top left (1, 1); outside: ignored.
+void MoveCursor(int column, int row);
+int CursorColumn();
+int CursorRow();
+// The text at the cursor in OutputAttribute, then a line end.
+void WriteConsoleLine(const TextString& text);

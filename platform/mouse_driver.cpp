@@ -1,0 +1,57 @@
+#include "platform/mouse_driver.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+
+MouseDriverState mouseDriver;
+
+namespace {
+bool pretendPresent = false;
+}
+
+void ResetMouseDriver() {
+  mouseDriver = {false, false, 0, 0, 0, 0, 632, 0, 192, 0, 0xFFFF, 0x7700};
+  pretendPresent = false;
+}
+
+bool MouseDriverReset() {
+  mouseDriver.present = pretendPresent || TerminalAttached();
+  mouseDriver.pointerShown = false;
+  mouseDriver.buttons = 0;
+  return mouseDriver.present;
+}
+
+void MouseDriverShow() { mouseDriver.pointerShown = true; }
+void MouseDriverHide() { mouseDriver.pointerShown = false; }
+
+void MouseDriverRead(uint8_t& buttons, int& x, int& y) {
+  MouseReport report;
+  if (TakeMouseReport(report)) {
+    mouseDriver.buttons = report.buttons;
+    mouseDriver.x = std::clamp<int>(report.x, mouseDriver.minX, mouseDriver.maxX);
+    mouseDriver.y = std::clamp<int>(report.y, mouseDriver.minY, mouseDriver.maxY);
+  }
+  buttons = mouseDriver.buttons;
+  x = mouseDriver.x;
+  y = mouseDriver.y;
+}
+
+void MouseDriverSetXRange(int minimum, int maximum) {
+  mouseDriver.minX = minimum;
+  mouseDriver.maxX = maximum;
+}
+
+void MouseDriverSetYRange(int minimum, int maximum) {
+  mouseDriver.minY = minimum;
+  mouseDriver.maxY = maximum;
+}
+
+void MouseDriverSetTextCursor(int kind, uint16_t screenMask, uint16_t cursorMask) {
+  mouseDriver.pointerKind = kind;
+  mouseDriver.screenMask = screenMask;
+  mouseDriver.cursorMask = cursorMask;
+}
+
+void PretendMousePresent(bool present) { pretendPresent = present; }

@@ -1,0 +1,81 @@
+#include "platform/paths.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+TextString pathDir;
+TextString pathName;
+TextString pathExt;
+
+TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
+                          std::string_view homeDir) {
+  std::string_view given = View(name);
+  std::string full;
+  if (given.substr(0, 2) == "~/" || given == "~") {
+    full = std::string(homeDir) + "/" + std::string(given.substr(given.size() > 1 ? 2 : 1));
+  } else if (!given.empty() && given[0] == '/') {
+    full = std::string(given);
+  } else {
+    full = std::string(currentDir) + "/" + std::string(given);
+  }
+  // Walk the components, keeping a stack of directory names in `result`.
+  std::string result = "/";
+  bool endsAsDirectory = full.empty() || full.back() == '/';
+  size_t position = 0;
+  while (position <= full.size()) {
+    size_t slash = full.find('/', position);
+    if (slash == std::string::npos) slash = full.size();
+    std::string_view part(full.data() + position, slash - position);
+    bool last = slash == full.size();
+    if (part.empty() || part == ".") {
+      if (last) endsAsDirectory = true;
+    } else if (part == "..") {
+      if (result.size() > 1) {
+        result.pop_back();
+        result.erase(result.rfind('/') + 1);
+      }
+      if (last) endsAsDirectory = true;
+    } else {
+      result += part;
+      if (!last) result += '/';
+    }
+    position = slash + 1;
+  }
+  if (endsAsDirectory && result.back() != '/') result += '/';
+  return MakeText(result);
+}
+
+TextString ExpandPath(const TextString& name) {
+  char current[PATH_MAX];
+  const char* cwd = getcwd(current, sizeof current) ? current : "/";
+  const char* home = std::getenv("HOME");
+  return ExpandPathFrom(name, cwd, home ? home : "/");
+}
+
+void SplitPath(const TextString& path) {
+  int lastSlash = -1;
+  for (int i = 0; i < path.length; ++i) {
+    if (path.chars[i] == '/') lastSlash = i;
+  }
+  pathDir = SubText(path, 0, lastSlash + 1);
+  TextString final = SubText(path, lastSlash + 1, path.length);
+  int dot = -1;
+  for (int i = final.length - 1; i > 0; --i) {  // a leading "." belongs to the name
+    if (final.chars[i] == '.') {
+      dot = i;
+      break;
+    }
+  }
+  if (dot < 0) {
+    pathName = final;
+    pathExt = TextString{};
+  } else {
+    pathName = SubText(final, 0, dot);
+    pathExt = SubText(final, dot, final.length);
+  }
+}
+
+bool PathTooLong(std::string_view path) { return path.size() > MaxTextLength; }

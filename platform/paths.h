@@ -1,0 +1,26 @@
+// Path names: making a full path and splitting it into directory, name and
+// extension. Paths are POSIX: "/" separates directories, case is kept, and
+// names are not cut to the PC's 8.3 form.
+#pragma once
+
+#include <string_view>
+
+#include "tui/strings.h"
+
+// The parts of the path last split by SplitPath.
+extern TextString pathDir;   // up to and including the last "/"
+extern TextString pathName;  // from there up to the last "." of the final component
+extern TextString pathExt;   // that "." and the rest (empty when there is none)
+
+// An absolute path: relative names are taken from the current directory, a
+// leading "~/" from the home directory; "." components are dropped and ".."
+// removes the directory before it, never above "/". A name that ends in "/",
+// "." or ".." (or is empty) gives a directory path ending in "/".
+TextString ExpandPath(const TextString& name);
+// The same with the current and home directories given (pure, for tests).
+TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
+                          std::string_view homeDir);
+void SplitPath(const TextString& path);
+// Whether a path would not fit the 255 characters of a text string: such
+// names are refused instead of being cut into another file's name.
+bool PathTooLong(std::string_view path);

@@ -1,0 +1,18 @@
+// The program's command line, its end, and the error reports that stop it.
+#pragma once
+
+#include <string_view>
+
+#include "tui/strings.h"
+
+void SetCommandLine(int argc, char** argv);
+// Argument n (1 to 3), empty when missing.
+TextString CommandArgument(int n);
+
+// Presents the last frame, restores the terminal and ends with the code.
+[[noreturn]] void ExitProgram(int code);
+// A failed read or write: reports the file and the system's reason on
+// stderr and ends with the error number as the exit code.
+[[noreturn]] void RunTimeError(int errorNumber, std::string_view fileName);
+// One line on stderr (the headless echo of what the message line shows).
+void ReportMessage(std::string_view text);

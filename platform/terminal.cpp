@@ -1,0 +1,6 @@
+#include "platform/terminal.h"
+
+bool TerminalAttached() { return false; }
+void PresentScreen() {}
+void PresentIfDue() {}
+void RestoreTerminal() {}

@@ -1,0 +1,4 @@
+#include "platform/tone.h"
+
+void ToneOn(int, int) {}
+void ToneOff() {}

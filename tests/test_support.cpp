@@ -1,0 +1,83 @@
+#include "tests/test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "files/picker.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+#include "tui/input_field.h"
+#include "tui/keys.h"
+#include "tui/mouse.h"
+#include "tui/screen.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "millnci-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  path = made ? made : "";
+}
+
+TempDir::~TempDir() {
+  if (path.empty()) return;
+  std::error_code ignored;
+  // Write-protected files and directories made by a test must not stop the clean-up.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path, ignored);
+}
+
+void ResetEverything() {
+  ResetVideo();
+  ResetConsole();
+  ResetScreenModule();
+  ResetKeyboard();
+  ResetKeys();
+  ResetMouseDriver();
+  ResetMouseState();
+  ResetInputField();
+  ResetPicker();
+  UseFakeClock(0);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+RunResult RunMillnci(const std::string& arguments, const std::string& stdinBytes,
+                     const std::string& workDir) {
+  TempDir scratch;
+  WriteFileBytes(scratch.File("stdin"), stdinBytes);
+  std::string script;
+  if (!workDir.empty()) script += "cd '" + workDir + "' || exit 125\n";
+  // Standard input and output are files, so the program runs headless; the
+  // timeout keeps a hang from stalling the suite (it then exits 124).
+  script += std::string("exec timeout 60 '") + MILLNCI_EXECUTABLE + "' " + arguments + " <'" +
+            scratch.File("stdin") + "' >'" + scratch.File("stdout") + "' 2>'" +
+            scratch.File("stderr") + "'\n";
+  WriteFileBytes(scratch.File("run.sh"), script);
+  int status = std::system(("sh '" + scratch.File("run.sh") + "'").c_str());
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFileBytes(scratch.File("stdout"));
+  result.err = ReadFileBytes(scratch.File("stderr"));
+  return result;
+}
+
+}  // namespace testing_support

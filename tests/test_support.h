@@ -1,0 +1,38 @@
+// Helpers shared by the unit tests: temporary directories on the real file
+// system and running the real executable.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory; removed by the
+// destructor together with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+
+// Puts every program-wide record back to its start so a test starts clean.
+// Each room's reset is listed here.
+void ResetEverything();
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built millnci with the arguments, feeding stdinBytes on standard
+// input (standard input and output are pipes, so the program is headless).
+RunResult RunMillnci(const std::string& arguments, const std::string& stdinBytes,
+                     const std::string& workDir = "");
+
+}  // namespace testing_support

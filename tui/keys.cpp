@@ -1,0 +1,68 @@
+#include "tui/keys.h"
+
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "platform/tone.h"
+
+bool CtrlDown = false;
+
+void ResetKeys() { CtrlDown = false; }
+
+unsigned char ShiftState(unsigned char mask) { return ShiftFlags() & mask; }
+
+void WaitForEsc() {
+  while (ReadKeyCode() != KeyEsc) {
+  }
+}
+
+bool AskYesNo(KeyCode& key) {
+  for (;;) {
+    KeyCode code = ReadKeyCode();
+    switch (code) {
+      case 13:
+      case 89:
+      case 121:
+        key = code;
+        return true;
+      case 27:
+      case 78:
+      case 110:
+        key = code;
+        return false;
+      default:
+        break;
+    }
+  }
+}
+
+void WaitForKey() {
+  do {
+    CtrlDown = ShiftState(4) != 0;
+  } while (!KeyWaiting());
+  CtrlDown = ShiftState(4) != 0;
+}
+
+void Beep(int frequencyHz, int durationMs) {
+  ToneOn(frequencyHz, durationMs);
+  DelayMs(static_cast<uint16_t>(durationMs));
+  ToneOff();
+}
+
+void DelayMs(uint16_t milliseconds) {
+  int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
+  PresentScreen();
+  WaitTicks(n);
+}
+
+void WaitTicks(int count) {
+  for (int i = 0; i < count; ++i) WaitTick();
+}
+
+void WaitTick() {
+  uint16_t start = TickCount();
+  while (TickCount() == start) {
+  }
+}

@@ -1,0 +1,51 @@
+// The key model shared by every room that reads keys, the two small dialog
+// loops, the key wait of the input field, the beep and the delay.
+#pragma once
+
+#include <cstdint>
+
+using KeyCode = unsigned char;
+inline constexpr KeyCode NoKey = 255;
+
+// Ordinary key codes.
+inline constexpr KeyCode KeyBackspace = 8;
+inline constexpr KeyCode KeyCtrlEnter = 10;
+inline constexpr KeyCode KeyEnter = 13;
+inline constexpr KeyCode KeyEsc = 27;
+inline constexpr KeyCode KeyCtrlBackspace = 127;
+// Scan codes of extended keys.
+inline constexpr KeyCode ScanF1 = 59;
+inline constexpr KeyCode ScanF10 = 68;
+inline constexpr KeyCode ScanHome = 71;
+inline constexpr KeyCode ScanUp = 72;
+inline constexpr KeyCode ScanPgUp = 73;
+inline constexpr KeyCode ScanLeft = 75;
+inline constexpr KeyCode ScanRight = 77;
+inline constexpr KeyCode ScanEnd = 79;
+inline constexpr KeyCode ScanDown = 80;
+inline constexpr KeyCode ScanPgDn = 81;
+inline constexpr KeyCode ScanIns = 82;
+inline constexpr KeyCode ScanDel = 83;
+inline constexpr KeyCode ScanCtrlLeft = 115;
+inline constexpr KeyCode ScanCtrlRight = 116;
+inline constexpr KeyCode ScanCtrlEnd = 117;
+inline constexpr KeyCode ScanCtrlPgDn = 118;
+inline constexpr KeyCode ScanCtrlPgUp = 132;
+
+// Whether Ctrl was held while the key arrived, as last sampled by WaitForKey.
+extern bool CtrlDown;
+
+void ResetKeys();
+
+unsigned char ShiftState(unsigned char mask);
+// Reads codes until one is Esc.
+void WaitForEsc();
+// Reads codes until one of 13, 27, 78, 89, 110, 121; true for 13, 89, 121.
+bool AskYesNo(KeyCode& key);
+// Waits until a key is waiting, without reading it; samples CtrlDown.
+void WaitForKey();
+
+void Beep(int frequencyHz, int durationMs);
+void DelayMs(uint16_t milliseconds);
+void WaitTicks(int count);
+void WaitTick();

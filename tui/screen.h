@@ -1,0 +1,55 @@
+// Direct operations on the screen cells: texts at absolute positions, spans,
+// frames, one snapshot of the whole screen, cursor slots and shapes, and the
+// colour scheme every other room draws with. None of them moves the console
+// cursor (except RestoreCursor) and none scrolls.
+#pragma once
+
+#include <cstdint>
+
+#include "tui/strings.h"
+
+extern bool ColorScreen;
+
+// The colour scheme: chosen once at start-up from ColorScreen.
+extern unsigned char NormalColor;
+extern unsigned char FieldColor;
+extern unsigned char MessageColor;
+extern unsigned char FrameColor;
+extern unsigned char ListColor;
+extern unsigned char BarColor;
+extern unsigned char InfoColor;
+
+inline constexpr int CursorSlotCount = 5;
+struct CursorSlot {
+  int column;
+  int row;
+};
+
+struct ScreenModule {
+  unsigned char snapshot[4000];  // ScreenSnapshot: character, attribute, in row order
+  CursorSlot slots[CursorSlotCount];
+};
+extern ScreenModule screenModule;
+
+// Back to the start-up state: zero snapshot and slots, monochrome defaults.
+void ResetScreenModule();
+
+// ColorScreen := whether the start-up text mode is a colour mode.
+void ScreenInit();
+// All seven attributes from the colour or the monochrome column.
+void ChooseColorScheme();
+
+void WriteAt(int column, int row, int attribute, int padTo, const TextString& text);
+void WriteAt(int column, int row, int attribute, int padTo, std::string_view text);
+void WriteCells(int column, int row, int attribute, const TextString& text);
+void ClearSpan(int left, int row, int attribute, int right);
+unsigned char ScreenChar(int column, int row);
+TextString ScreenText(int column, int row, int count);
+void RecolorSpan(int column, int row, int attribute, int count);
+void DrawFrame(int style, int left, int top, int right, int bottom, int attribute);
+void SaveScreen();
+void RestoreScreen();
+void SaveCursor(int slot);
+void RestoreCursor(int slot);
+// 1 underline, 2 lower half block, 3 almost full block, 4 hidden.
+void SetCursorShape(int shape);

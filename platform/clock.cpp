@@ -30,6 +30,10 @@ uint16_t TickCount() {
   return static_cast<uint16_t>(ticks);
 }
 
-void UseFakeClock(int readsPerTick) { fake = {readsPerTick, 0, 0}; }
+void UseFakeClock(int readsPerTick) {
+  fake = {readsPerTick, 0, 0};
+}
 
-uint32_t FakeClockTicks() { return fake.ticks; }
+uint32_t FakeClockTicks() {
+  return fake.ticks;
+}

@@ -39,8 +39,7 @@ void ScrollUp() {
   const ConsoleWindow& w = consoleWindow;
   size_t rowBytes = static_cast<size_t>(w.right - w.left + 1) * 2;
   for (int row = w.top; row < w.bottom; ++row) {
-    std::memcpy(&CellChar(CellIndex(w.left, row)), &CellChar(CellIndex(w.left, row + 1)),
-                rowBytes);
+    std::memcpy(&CellChar(CellIndex(w.left, row)), &CellChar(CellIndex(w.left, row + 1)), rowBytes);
   }
   BlankRow(w.bottom);
 }
@@ -73,8 +72,12 @@ void MoveCursor(int column, int row) {
   video.cursorRow = absoluteRow;
 }
 
-int CursorColumn() { return video.cursorColumn - consoleWindow.left + 1; }
-int CursorRow() { return video.cursorRow - consoleWindow.top + 1; }
+int CursorColumn() {
+  return video.cursorColumn - consoleWindow.left + 1;
+}
+int CursorRow() {
+  return video.cursorRow - consoleWindow.top + 1;
+}
 
 void WriteConsoleLine(const TextString& text) {
   // Characters go to the screen as they are: control codes inside an NC

@@ -28,7 +28,9 @@ void Push(const InputEvent& event) {
   ++keyboard.count;
 }
 
-const InputEvent& Front() { return keyboard.queue[keyboard.head]; }
+const InputEvent& Front() {
+  return keyboard.queue[keyboard.head];
+}
 
 void Pop() {
   keyboard.head = (keyboard.head + 1) % QueueCapacity;
@@ -59,20 +61,28 @@ void Fill(int timeoutMs) {
   ExitProgram(1);
 }
 
-bool KeyAtFront() { return keyboard.count > 0 && !Front().isMouse; }
+bool KeyAtFront() {
+  return keyboard.count > 0 && !Front().isMouse;
+}
 
 }  // namespace
 
-void ResetKeyboard() { keyboard = {{}, 0, 0, -1, false}; }
+void ResetKeyboard() {
+  keyboard = {{}, 0, 0, -1, false};
+}
 
-void QueueKey(unsigned char code, unsigned char shift) { Push({false, code, shift, {}}); }
+void QueueKey(unsigned char code, unsigned char shift) {
+  Push({false, code, shift, {}});
+}
 
 void QueueExtendedKey(unsigned char scanCode, unsigned char shift) {
   Push({false, 0, shift, {}});
   Push({false, scanCode, shift, {}});
 }
 
-void QueueMouse(const MouseReport& report) { Push({true, 0, 0, report}); }
+void QueueMouse(const MouseReport& report) {
+  Push({true, 0, 0, report});
+}
 
 void ScriptKeys(std::string_view codes, unsigned char shift) {
   for (char c : codes) QueueKey(static_cast<unsigned char>(c), shift);
@@ -106,7 +116,9 @@ unsigned char ReadKeyCode() {
   return code;
 }
 
-unsigned char ShiftFlags() { return KeyAtFront() ? Front().shift : 0; }
+unsigned char ShiftFlags() {
+  return KeyAtFront() ? Front().shift : 0;
+}
 
 bool TakeMouseReport(MouseReport& report) {
   if (keyboard.count == 0) Fill(0);

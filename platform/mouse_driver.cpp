@@ -23,8 +23,12 @@ bool MouseDriverReset() {
   return mouseDriver.present;
 }
 
-void MouseDriverShow() { mouseDriver.pointerShown = true; }
-void MouseDriverHide() { mouseDriver.pointerShown = false; }
+void MouseDriverShow() {
+  mouseDriver.pointerShown = true;
+}
+void MouseDriverHide() {
+  mouseDriver.pointerShown = false;
+}
 
 void MouseDriverRead(uint8_t& buttons, int& x, int& y) {
   MouseReport report;
@@ -54,4 +58,6 @@ void MouseDriverSetTextCursor(int kind, uint16_t screenMask, uint16_t cursorMask
   mouseDriver.cursorMask = cursorMask;
 }
 
-void PretendMousePresent(bool present) { pretendPresent = present; }
+void PretendMousePresent(bool present) {
+  pretendPresent = present;
+}

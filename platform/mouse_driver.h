@@ -5,12 +5,12 @@
 #include <cstdint>
 
 struct MouseDriverState {
-  bool present;      // the last reset found a mouse
+  bool present;  // the last reset found a mouse
   bool pointerShown;
-  uint8_t buttons;   // bit 0 left, bit 1 right, bit 2 middle
-  int x, y;          // driver units
+  uint8_t buttons;  // bit 0 left, bit 1 right, bit 2 middle
+  int x, y;         // driver units
   int minX, maxX, minY, maxY;
-  int pointerKind;   // 0 software, 1 hardware
+  int pointerKind;  // 0 software, 1 hardware
   uint16_t screenMask, cursorMask;
 };
 extern MouseDriverState mouseDriver;

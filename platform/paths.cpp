@@ -78,4 +78,6 @@ void SplitPath(const TextString& path) {
   }
 }
 
-bool PathTooLong(std::string_view path) { return path.size() > MaxTextLength; }
+bool PathTooLong(std::string_view path) {
+  return path.size() > MaxTextLength;
+}

@@ -1,6 +1,8 @@
 #include "platform/terminal.h"
 
-bool TerminalAttached() { return false; }
+bool TerminalAttached() {
+  return false;
+}
 void PresentScreen() {}
 void PresentIfDue() {}
 void RestoreTerminal() {}

@@ -30,6 +30,12 @@ extern VideoState video;
 void ResetVideo();
 
 // Cell number (row - 1) * 80 + (column - 1); positions are 1-based.
-inline int CellIndex(int column, int row) { return (row - 1) * ScreenColumns + (column - 1); }
-inline unsigned char& CellChar(int index) { return video.cells[index * 2]; }
-inline unsigned char& CellAttribute(int index) { return video.cells[index * 2 + 1]; }
+inline int CellIndex(int column, int row) {
+  return (row - 1) * ScreenColumns + (column - 1);
+}
+inline unsigned char& CellChar(int index) {
+  return video.cells[index * 2];
+}
+inline unsigned char& CellAttribute(int index) {
+  return video.cells[index * 2 + 1];
+}

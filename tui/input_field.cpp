@@ -4,7 +4,9 @@
 
 bool ClearOnFirstKey = false;
 
-void ResetInputField() { ClearOnFirstKey = false; }
+void ResetInputField() {
+  ClearOnFirstKey = false;
+}
 
 // Placeholder until the field lands: accepts the text as it stands.
 TextString EditField(int, int, int, int, int, const TextString& text, KeyCode& key) {

@@ -9,9 +9,13 @@
 
 bool CtrlDown = false;
 
-void ResetKeys() { CtrlDown = false; }
+void ResetKeys() {
+  CtrlDown = false;
+}
 
-unsigned char ShiftState(unsigned char mask) { return ShiftFlags() & mask; }
+unsigned char ShiftState(unsigned char mask) {
+  return ShiftFlags() & mask;
+}
 
 void WaitForEsc() {
   while (ReadKeyCode() != KeyEsc) {

@@ -4,7 +4,9 @@
 
 MouseStateRecord MouseState = {false, false, false, 0, 0, 0};
 
-void ResetMouseState() { MouseState = {false, false, false, 0, 0, 0}; }
+void ResetMouseState() {
+  MouseState = {false, false, false, 0, 0, 0};
+}
 
 bool MouseReset() {
   MouseState.MousePresent = MouseDriverReset();
@@ -12,9 +14,13 @@ bool MouseReset() {
   return MouseState.MousePresent;
 }
 
-void EnableMouse() { MouseState.MouseEnabled = MouseState.MousePresent; }
+void EnableMouse() {
+  MouseState.MouseEnabled = MouseState.MousePresent;
+}
 
-void DisableMouse() { MouseState.MouseEnabled = false; }
+void DisableMouse() {
+  MouseState.MouseEnabled = false;
+}
 
 void ShowMouse() {
   if (MouseState.MouseEnabled && !MouseState.MouseShown) {

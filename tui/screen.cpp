@@ -56,9 +56,13 @@ void ResetScreenModule() {
   std::memset(&screenModule, 0, sizeof screenModule);
 }
 
-void ScreenInit() { ColorScreen = !video.monochromeMode; }
+void ScreenInit() {
+  ColorScreen = !video.monochromeMode;
+}
 
-void ChooseColorScheme() { ApplyScheme(ColorScreen ? ColourScheme : MonochromeScheme); }
+void ChooseColorScheme() {
+  ApplyScheme(ColorScreen ? ColourScheme : MonochromeScheme);
+}
 
 void WriteAt(int column, int row, int attribute, int padTo, const TextString& text) {
   TextString working = text;
@@ -129,9 +133,13 @@ void DrawFrame(int style, int left, int top, int right, int bottom, int attribut
   if (top == bottom) WriteAt(left, top, attribute, 0, middleLine);
 }
 
-void SaveScreen() { std::memcpy(screenModule.snapshot, video.cells, ScreenBytes); }
+void SaveScreen() {
+  std::memcpy(screenModule.snapshot, video.cells, ScreenBytes);
+}
 
-void RestoreScreen() { std::memcpy(video.cells, screenModule.snapshot, ScreenBytes); }
+void RestoreScreen() {
+  std::memcpy(video.cells, screenModule.snapshot, ScreenBytes);
+}
 
 void SaveCursor(int slot) {
   if (slot < 1 || slot > CursorSlotCount) return;

@@ -5,7 +5,9 @@
 
 namespace {
 
-int Clamp(int maxLength) { return std::clamp(maxLength, 0, MaxTextLength); }
+int Clamp(int maxLength) {
+  return std::clamp(maxLength, 0, MaxTextLength);
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ void AppendText(TextString& target, std::string_view text, int maxLength) {
 }
 
 void AppendChar(TextString& target, unsigned char character, int maxLength) {
-  if (target.length < Clamp(maxLength)) target.chars[target.length++] = static_cast<char>(character);
+  if (target.length < Clamp(maxLength))
+    target.chars[target.length++] = static_cast<char>(character);
 }
 
 void CutText(TextString& target, int maxLength) {
@@ -92,9 +95,13 @@ TextString SubText(const TextString& text, int index, int count) {
   return result;
 }
 
-bool operator==(const TextString& a, const TextString& b) { return View(a) == View(b); }
+bool operator==(const TextString& a, const TextString& b) {
+  return View(a) == View(b);
+}
 
-TextString Spaces(int8_t count) { return RepeatChar(count, ' '); }
+TextString Spaces(int8_t count) {
+  return RepeatChar(count, ' ');
+}
 
 TextString RepeatChar(int16_t count, unsigned char character) {
   TextString result;
@@ -104,7 +111,9 @@ TextString RepeatChar(int16_t count, unsigned char character) {
   return result;
 }
 
-TextString StripSpaces(const TextString& text) { return StripChar(text, ' '); }
+TextString StripSpaces(const TextString& text) {
+  return StripChar(text, ' ');
+}
 
 TextString StripChar(const TextString& text, unsigned char character) {
   TextString result;

@@ -44,7 +44,9 @@ int FindChar(const TextString& haystack, unsigned char character, int from = 0);
 // count characters from index on (clipped to the text).
 TextString SubText(const TextString& text, int index, int count);
 bool operator==(const TextString& a, const TextString& b);
-inline bool operator==(const TextString& a, std::string_view b) { return View(a) == b; }
+inline bool operator==(const TextString& a, std::string_view b) {
+  return View(a) == b;
+}
 
 // The five string functions of the toolkit.
 TextString Spaces(int8_t count);

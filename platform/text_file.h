@@ -1,0 +1,42 @@
+// Text files read line by line and written in pieces, through large
+// buffers, as the conversion needs them. Reading: a line ends at CR LF, a
+// lone CR or a lone LF; at most 255 characters of a line are kept and the
+// rest of a longer line is skipped; code 26 ends the input. Writing: text
+// and CR LF line ends. Nothing here allocates after the file is opened.
+#pragma once
+
+#include <cstdint>
+
+#include "tui/strings.h"
+
+inline constexpr int TextFileBufferSize = 64 * 1024;
+
+struct TextFile {
+  TextString name;
+  int fd;
+  bool writing;
+  bool ended;  // reading: end of file or code 26 seen
+  int position;
+  int filled;
+  unsigned char buffer[TextFileBufferSize];
+};
+
+// The NC input and the NCI output of the current conversion.
+extern TextFile ncFile;
+extern TextFile nciFile;
+
+void BindFile(TextFile& file, const TextString& name);
+// Kept for the PC's call order; every file already has its large buffer.
+void SetFileBuffer(TextFile& file, int bytes);
+// 0, or the operating system's error number; never stops the program.
+int OpenForReading(TextFile& file);
+int CreateForWriting(TextFile& file);
+// Failed reads and writes stop the program with the error report.
+TextString ReadLine(TextFile& file);
+bool AtEnd(TextFile& file);
+void WriteText(TextFile& file, const TextString& text);
+void WriteText(TextFile& file, const char* chars, int length);
+void WriteLineEnd(TextFile& file);
+// Reading: closes; its failure is ignored. Writing: flushes and closes, and
+// a failure there stops the program like any other failed write.
+void CloseFile(TextFile& file);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/program_run.h"
+#include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -45,6 +47,8 @@ void ResetEverything() {
   ResetMouseState();
   ResetInputField();
   ResetPicker();
+  ResetNegotiation();
+  ResetProgramRun();
   UseFakeClock(0);
 }
 

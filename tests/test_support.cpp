@@ -7,11 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/machine_state.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/input_field.h"
 #include "tui/keys.h"
@@ -46,6 +48,8 @@ void ResetEverything() {
   ResetInputField();
   ResetPicker();
   UseFakeClock(0);
+  ResetMachineState();
+  ResetTextFiles();
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/machine_state.h"
 #include "engine/program_run.h"
 #include "files/negotiation.h"
 #include "files/picker.h"
@@ -14,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/input_field.h"
 #include "tui/keys.h"
@@ -50,6 +52,8 @@ void ResetEverything() {
   ResetNegotiation();
   ResetProgramRun();
   UseFakeClock(0);
+  ResetMachineState();
+  ResetTextFiles();
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

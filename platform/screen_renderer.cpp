@@ -115,7 +115,9 @@ void RenderFrame(RendererState& state, const unsigned char* cells, int cursorCol
   bool cursorWasShown = state.cursorStyle > 0;
   if (!state.shownValid) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-    state.attribute = 0;
+    // The cleared screen is in the terminal's default colours, which no
+    // attribute stands for.
+    state.attribute = -1;
     state.column = 1;
     state.row = 1;
   }
@@ -199,6 +201,6 @@ void RenderTooSmall(RendererState& state, int columns, int rows, std::string& ou
   state.shownValid = false;
   state.column = 0;
   state.row = 0;
-  state.attribute = 0;
+  state.attribute = -1;
   state.cursorStyle = CursorHidden;
 }

@@ -25,6 +25,11 @@ TextString CommandArgument(int n) {
   return MakeText(argumentValues[n]);
 }
 
+std::string_view CommandArgumentWhole(int n) {
+  if (n < 1 || n >= argumentCount || argumentValues == nullptr) return {};
+  return argumentValues[n];
+}
+
 void ExitProgram(int code) {
   PresentScreen();
   // A normal end has drawn the closing screen: its title block stays on the

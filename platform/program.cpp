@@ -25,6 +25,11 @@ TextString CommandArgument(int n) {
   return MakeText(argumentValues[n]);
 }
 
+std::string_view CommandArgumentWhole(int n) {
+  if (n < 1 || n >= argumentCount || argumentValues == nullptr) return {};
+  return argumentValues[n];
+}
+
 void ExitProgram(int code) {
   PresentScreen();
   RestoreTerminal();

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "engine/machine_state.h"
+#include "engine/program_run.h"
+#include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -47,6 +49,8 @@ void ResetEverything() {
   ResetMouseState();
   ResetInputField();
   ResetPicker();
+  ResetNegotiation();
+  ResetProgramRun();
   UseFakeClock(0);
   ResetMachineState();
   ResetTextFiles();

@@ -11,30 +11,15 @@
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
 #include "platform/text_file.h"
+#include "tests/engine_convert.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using testing_support::ConvertFile;
 using testing_support::ReadFileBytes;
 using testing_support::ResetEverything;
 using testing_support::TempDir;
-
-// The conversion loop as the program runs it: a line is read, interpreted and
-// written until the input is at its end (an empty file still runs once).
-void Convert(const std::string& input, const std::string& output) {
-  BindFile(ncFile, MakeText(input));
-  BindFile(nciFile, MakeText(output));
-  ASSERT_EQ(OpenForReading(ncFile), 0);
-  ASSERT_EQ(CreateForWriting(nciFile), 0);
-  do {
-    TextString line = ReadLine(ncFile);
-    InterpretBlock(line);
-    WriteBlockRecords();
-  } while (!AtEnd(ncFile));
-  WriteEndRecord();
-  CloseFile(ncFile);
-  CloseFile(nciFile);
-}
 
 std::vector<std::string> GoldenCases() {
   std::vector<std::string> cases;
@@ -52,7 +37,7 @@ TEST_P(GoldenTest, ConvertsToTheExpectedBytes) {
   ResetEverything();
   std::string folder = std::string(MILLNCI_SOURCE_DIR) + "/tests/golden/" + GetParam();
   TempDir dir;
-  Convert(folder + "/input.nc", dir.File("out.nci"));
+  ConvertFile(folder + "/input.nc", dir.File("out.nci"));
   EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), ReadFileBytes(folder + "/expected.nci"));
 }
 
@@ -66,8 +51,8 @@ TEST(ConversionRun, SecondFileContinuesFromTheFirstOnesState) {
   TempDir dir;
   testing_support::WriteFileBytes(dir.File("a.nc"), "T3\nG0 X1. Y1. Z1.\n");
   testing_support::WriteFileBytes(dir.File("b.nc"), "T3\nX2.\nT4\n");
-  Convert(dir.File("a.nc"), dir.File("a.nci"));
-  Convert(dir.File("b.nc"), dir.File("b.nci"));
+  ConvertFile(dir.File("a.nc"), dir.File("a.nci"));
+  ConvertFile(dir.File("b.nc"), dir.File("b.nci"));
   // The same tool writes no header; the next one is a 1002; the rapid goes on
   // from the first file's position and memory.
   EXPECT_EQ(ReadFileBytes(dir.File("b.nci")),

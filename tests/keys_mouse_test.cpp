@@ -133,7 +133,9 @@ TEST_F(KeysTest, DialogLoops) {
   EXPECT_EQ(key, 'n');
   ScriptKeys("\x1b");
   EXPECT_FALSE(AskYesNo(key));
-  ScriptKeys("ab\x1b" "c");
+  ScriptKeys(
+      "ab\x1b"
+      "c");
   WaitForEsc();
   EXPECT_EQ(ReadKeyCode(), 'c');
   ScriptKeys("m", 4);

@@ -7,11 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/machine_state.h"
+#include "engine/program_run.h"
+#include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/input_field.h"
 #include "tui/keys.h"
@@ -45,7 +49,11 @@ void ResetEverything() {
   ResetMouseState();
   ResetInputField();
   ResetPicker();
+  ResetNegotiation();
+  ResetProgramRun();
   UseFakeClock(0);
+  ResetMachineState();
+  ResetTextFiles();
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

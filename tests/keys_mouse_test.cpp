@@ -74,6 +74,21 @@ TEST_F(KeysTest, WaitForKeySamplesCtrlOfTheWaitingKeyWithoutReadingIt) {
   EXPECT_EQ(ReadKeyCode(), 'c');
 }
 
+TEST_F(KeysTest, WaitForKeyIsNotHeldUpByMouseReports) {
+  // Pointer motion queued ahead of a key (the terminal keeps reporting after
+  // the picker asked for it): the key is still seen, and the driver keeps
+  // the last position.
+  PretendMousePresent(true);
+  MouseReset();
+  QueueMouse({0, 80, 16});
+  QueueMouse({1, 88, 16});
+  QueueKey('a', 4);
+  WaitForKey();
+  EXPECT_TRUE(CtrlDown);
+  EXPECT_EQ(ReadKeyCode(), 'a');
+  EXPECT_EQ(mouseDriver.x, 88);
+}
+
 TEST_F(KeysTest, DelayCountsTicks) {
   struct Case {
     uint16_t ms;

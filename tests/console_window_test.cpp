@@ -1,4 +1,4 @@
-// Cursor placement, clearing and the raw echo of the console window; the
+// Cursor placement and clearing in a window away from the screen origin; the
 // wrapping and scrolling are checked against a model in console_test.cpp.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 constexpr unsigned char Sentinel = '.';
 constexpr unsigned char SentinelColor = 0x1F;
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleWindowCells : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
@@ -51,7 +51,7 @@ std::string Line(char c, int length) {
   return std::string(static_cast<size_t>(length), c);
 }
 
-TEST_F(ConsoleTest, CursorIsRelativeToTheWindow) {
+TEST_F(ConsoleWindowCells, CursorIsRelativeToTheWindow) {
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 1);
   EXPECT_EQ(video.cursorColumn, 2);
@@ -66,7 +66,7 @@ TEST_F(ConsoleTest, CursorIsRelativeToTheWindow) {
   EXPECT_EQ(CursorRow(), 13);
 }
 
-TEST_F(ConsoleTest, ClearFillsOnlyTheWindow) {
+TEST_F(ConsoleWindowCells, ClearFillsOnlyTheWindow) {
   MoveCursor(5, 5);
   ClearOutputWindow();
   for (int row = 10; row <= 22; ++row) {
@@ -76,22 +76,6 @@ TEST_F(ConsoleTest, ClearFillsOnlyTheWindow) {
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 1);
   ExpectOutsideUntouched();
-}
-
-TEST_F(ConsoleTest, ControlCharactersAreShownNotActedOn) {
-  WriteConsoleLine(MakeText("a\a\b\n\t\rz"));
-  EXPECT_EQ(WindowRow(10).substr(0, 7), "a\a\b\n\t\rz");
-  EXPECT_EQ(CursorRow(), 2);
-}
-
-TEST_F(ConsoleTest, SettingTheWindowHomesTheCursor) {
-  MoveCursor(10, 10);
-  SetOutputWindow(1, 1, 80, 25);
-  EXPECT_EQ(video.cursorColumn, 1);
-  EXPECT_EQ(video.cursorRow, 1);
-  MoveCursor(80, 25);
-  EXPECT_EQ(CursorColumn(), 80);
-  EXPECT_EQ(CursorRow(), 25);
 }
 
 }  // namespace

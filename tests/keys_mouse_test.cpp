@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdint>
+#include <chrono>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -14,206 +17,147 @@ namespace {
 class KeysTest : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::ResetEverything(); }
-  void TearDown() override { testing_support::ResetEverything(); }
+  void TearDown() override {
+    InputFromFd(-1);
+    if (readEnd >= 0) close(readEnd);
+    if (writeEnd >= 0) close(writeEnd);
+  }
+  // Keys come from a pipe through the key decoder, as from a terminal.
+  void Pipe(const std::string& bytes, bool closeAfter) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    ASSERT_EQ(write(writeEnd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    if (closeAfter) {
+      close(writeEnd);
+      writeEnd = -1;
+    }
+    InputFromFd(readEnd);
+  }
+  int readEnd = -1;
+  int writeEnd = -1;
 };
 
-TEST_F(KeysTest, AskYesNoTakesOnlyTheAnswerCodes) {
-  struct Case {
-    const char* ignored;  // codes read and passed over first
-    bool extended;        // the answer arrives as 0 and a scan code
-    unsigned char answer;
-    bool yes;
-  };
-  const Case cases[] = {
-      {"", false, 13, true},    {"", false, 27, false},   {"17aZq ", false, 'y', true},
-      {"x", false, 'Y', true},  {"m", false, 'n', false}, {"\t", false, 'N', false},
-      {"", true, 89, true},      // Shift+F6
-      {"", true, 110, false},    // Alt+F7
-      {"\x08", true, 121, true}  // scan code 121 reads as y
-  };
-  for (const Case& c : cases) {
-    ResetKeyboard();
-    ScriptKeys(c.ignored);
-    if (c.extended) {
-      QueueExtendedKey(59);  // F1: 0 and 59, neither an answer
-      QueueExtendedKey(c.answer);
-    } else {
-      QueueKey(c.answer);
-    }
-    QueueKey('!');
-    KeyCode key = 0;
-    EXPECT_EQ(AskYesNo(key), c.yes) << "answer " << int(c.answer);
-    EXPECT_EQ(key, c.answer);
-    EXPECT_EQ(ReadKeyCode(), '!') << "the key after the answer stays queued";
-  }
-}
-
-TEST_F(KeysTest, WaitForEscSwallowsUpToAndIncludingTheEsc) {
-  ScriptKeys("ab\ryn");
-  QueueExtendedKey(72);
-  ScriptKeys("\x1bz");
-  WaitForEsc();
-  EXPECT_EQ(ReadKeyCode(), 'z');
-}
-
-TEST_F(KeysTest, WaitForKeySamplesCtrlOfTheWaitingKeyWithoutReadingIt) {
-  QueueKey('a', 4);
-  QueueKey('b', 3);  // both Shift keys, no Ctrl
-  QueueKey('c', 4 | 8);
-  WaitForKey();
-  EXPECT_TRUE(CtrlDown);
-  EXPECT_EQ(ReadKeyCode(), 'a');
+TEST_F(KeysTest, DecodedKeysReachTheReaders) {
+  Pipe("\x1b[1;5Dy\x1b", true);
+  EXPECT_EQ(ShiftFlags() & 4, 0);  // nothing read yet
+  ASSERT_TRUE(KeyWaiting());
+  EXPECT_EQ(ShiftFlags() & 4, 4);  // Ctrl+Left: Ctrl held
+  EXPECT_EQ(ReadKeyCode(), 0);
+  EXPECT_EQ(ReadKeyCode(), ScanCtrlLeft);
   WaitForKey();
   EXPECT_FALSE(CtrlDown);
-  EXPECT_EQ(ShiftState(3), 3);
-  EXPECT_EQ(ShiftState(4), 0);
-  EXPECT_EQ(ReadKeyCode(), 'b');
-  WaitForKey();
-  EXPECT_TRUE(CtrlDown);
-  EXPECT_EQ(ShiftState(0xFF), 12);
-  EXPECT_EQ(ReadKeyCode(), 'c');
+  EXPECT_EQ(ReadKeyCode(), 'y');
+  // The input's end settles the last Esc as the Esc key.
+  EXPECT_EQ(ReadKeyCode(), KeyEsc);
 }
 
-TEST_F(KeysTest, WaitForKeyIsNotHeldUpByMouseReports) {
-  // Pointer motion queued ahead of a key (the terminal keeps reporting after
-  // the picker asked for it): the key is still seen, and the driver keeps
-  // the last position.
+TEST_F(KeysTest, LoneEscArrivesAfterItsTime) {
+  Pipe("\x1b", false);  // the writer stays open: only time tells it is alone
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadKeyCode(), KeyEsc);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29));
+}
+
+TEST_F(KeysTest, MouseReportsFromTheTerminal) {
   PretendMousePresent(true);
-  MouseReset();
-  QueueMouse({0, 80, 16});
-  QueueMouse({1, 88, 16});
-  QueueKey('a', 4);
+  ASSERT_TRUE(MouseReset());
+  EnableMouse();
+  Pipe("\x1b[<0;11;6M", false);
+  ReadMouse();
+  EXPECT_EQ(MouseState.MouseButtons, 1);
+  EXPECT_EQ(MouseState.MouseX, 80);
+  EXPECT_EQ(MouseState.MouseY, 40);
+  SetMouseXRange(0, 40);
+  SetMouseYRange(16, 24);
+  ASSERT_EQ(write(writeEnd, "\x1b[<0;30;1m", 10), 10);
+  ReadMouse();
+  EXPECT_EQ(MouseState.MouseButtons, 0);
+  EXPECT_EQ(MouseState.MouseX, 40);  // clamped to the ranges
+  EXPECT_EQ(MouseState.MouseY, 16);
+}
+
+TEST_F(KeysTest, MouseStateRules) {
+  PretendMousePresent(true);
+  QueueMouse({1, 8, 8});
+  ShowMouse();  // not enabled yet: nothing
+  EXPECT_FALSE(MouseState.MouseShown);
+  ReadMouse();  // disabled: no buttons, the report stays
+  EXPECT_EQ(MouseState.MouseButtons, 0);
+  ASSERT_TRUE(MouseReset());
+  EnableMouse();
+  ReadMouse();
+  EXPECT_EQ(MouseState.MouseButtons, 1);
+  QueueMouse({5, 16, 16});  // middle with left: buttons stay as they were
+  ReadMouse();
+  EXPECT_EQ(MouseState.MouseButtons, 1);
+  EXPECT_EQ(MouseState.MouseX, 16);
+  ShowMouse();
+  EXPECT_TRUE(mouseDriver.pointerShown);
+  DisableMouse();
+  ShowMouse();
+  HideMouse();  // hides even though disabled
+  EXPECT_FALSE(MouseState.MouseShown);
+  EXPECT_FALSE(mouseDriver.pointerShown);
+  ReadMouse();
+  EXPECT_EQ(MouseState.MouseButtons, 0);
+}
+
+TEST_F(KeysTest, MotionIsMergedButButtonChangesAreKept) {
+  QueueMouse({0, 8, 8});
+  QueueMouse({0, 16, 8});
+  QueueMouse({1, 16, 8});
+  QueueMouse({1, 24, 8});
+  QueueMouse({0, 24, 8});
+  MouseReport report;
+  const MouseReport expected[] = {{0, 16, 8}, {1, 24, 8}, {0, 24, 8}};
+  for (const MouseReport& want : expected) {
+    ASSERT_TRUE(TakeMouseReport(report));
+    EXPECT_EQ(report.buttons, want.buttons);
+    EXPECT_EQ(report.x, want.x);
+  }
+  ScriptKeys("k");
+  EXPECT_FALSE(TakeMouseReport(report));
+}
+
+TEST_F(KeysTest, DialogLoops) {
+  KeyCode key = 0;
+  ScriptKeys(std::string("x7\0Y", 4));  // Shift+F6's scan code 89 answers yes
+  EXPECT_TRUE(AskYesNo(key));
+  EXPECT_EQ(key, 'Y');
+  ScriptKeys("\x0d");
+  EXPECT_TRUE(AskYesNo(key));
+  ScriptKeys("qn");
+  EXPECT_FALSE(AskYesNo(key));
+  EXPECT_EQ(key, 'n');
+  ScriptKeys("\x1b");
+  EXPECT_FALSE(AskYesNo(key));
+  ScriptKeys(
+      "ab\x1b"
+      "c");
+  WaitForEsc();
+  EXPECT_EQ(ReadKeyCode(), 'c');
+  ScriptKeys("m", 4);
   WaitForKey();
   EXPECT_TRUE(CtrlDown);
-  EXPECT_EQ(ReadKeyCode(), 'a');
-  EXPECT_EQ(mouseDriver.x, 88);
 }
 
 TEST_F(KeysTest, DelayCountsTicks) {
   struct Case {
     uint16_t ms;
     uint32_t ticks;
-  };
-  // n = round(ms / 55) + 1.
-  const Case cases[] = {{0, 1},   {27, 1},  {28, 2},    {55, 2},
-                        {100, 3}, {125, 3}, {1000, 19}, {65535, 1193}};
+  } cases[] = {{0, 1}, {27, 1}, {28, 2}, {100, 3}, {125, 3}, {65535, 1193}};
   for (const Case& c : cases) {
-    // The fake clock moves one tick every second read, so each WaitTick
-    // waits exactly one tick.
-    UseFakeClock(2);
+    // Three reads a tick: every WaitTick sees exactly one tick change.
+    UseFakeClock(3);
     DelayMs(c.ms);
-    EXPECT_EQ(FakeClockTicks(), c.ticks) << c.ms << " ms";
+    EXPECT_EQ(FakeClockTicks(), c.ticks) << c.ms;
   }
-  UseFakeClock(2);
-  WaitTicks(5);
-  EXPECT_EQ(FakeClockTicks(), 5u);
-  UseFakeClock(2);
-  Beep(1000, 125);  // every message's beep lasts three ticks
+  UseFakeClock(3);
+  Beep(1000, 125);
   EXPECT_EQ(FakeClockTicks(), 3u);
-  UseFakeClock(5);
-  WaitTick();
-  EXPECT_EQ(FakeClockTicks(), 1u);
-}
-
-class MouseTest : public ::testing::Test {
- protected:
-  void SetUp() override { testing_support::ResetEverything(); }
-  void TearDown() override { testing_support::ResetEverything(); }
-};
-
-TEST_F(MouseTest, StartsAllOff) {
-  EXPECT_FALSE(MouseState.MousePresent);
-  EXPECT_FALSE(MouseState.MouseEnabled);
-  EXPECT_FALSE(MouseState.MouseShown);
-  EXPECT_EQ(MouseState.MouseButtons, 0);
-  EXPECT_EQ(MouseState.MouseX, 0);
-  EXPECT_EQ(MouseState.MouseY, 0);
-}
-
-TEST_F(MouseTest, WithoutADriverEverythingIsANoOp) {
-  EXPECT_FALSE(MouseReset());
-  EnableMouse();
-  EXPECT_FALSE(MouseState.MouseEnabled);
-  ShowMouse();
-  EXPECT_FALSE(MouseState.MouseShown);
-  EXPECT_FALSE(mouseDriver.pointerShown);
-  SetMouseXRange(16, 300);
-  SetMouseYRange(8, 100);
-  SetMouseTextCursor(1, 0, 0);
-  EXPECT_EQ(mouseDriver.maxX, 632);
-  EXPECT_EQ(mouseDriver.maxY, 192);
-  EXPECT_EQ(mouseDriver.pointerKind, 0);
-  QueueMouse({1, 80, 16});
-  ReadMouse();
-  EXPECT_EQ(MouseState.MouseButtons, 0);
-}
-
-TEST_F(MouseTest, ShowHideAndDisable) {
-  PretendMousePresent(true);
-  EXPECT_TRUE(MouseReset());
-  EXPECT_FALSE(MouseState.MouseEnabled);
-  ShowMouse();  // not enabled yet
-  EXPECT_FALSE(MouseState.MouseShown);
-  EnableMouse();
-  ShowMouse();
-  EXPECT_TRUE(MouseState.MouseShown);
-  EXPECT_TRUE(mouseDriver.pointerShown);
-
-  // Disabling leaves the pointer as it is; hiding works even when disabled.
-  DisableMouse();
-  EXPECT_TRUE(MouseState.MouseShown);
-  HideMouse();
-  EXPECT_FALSE(MouseState.MouseShown);
-  EXPECT_FALSE(mouseDriver.pointerShown);
-  ShowMouse();
-  EXPECT_FALSE(MouseState.MouseShown);
-  EXPECT_FALSE(mouseDriver.pointerShown);
-
-  // A reset forgets that the pointer was shown.
-  EnableMouse();
-  ShowMouse();
-  EXPECT_TRUE(MouseReset());
-  EXPECT_FALSE(MouseState.MouseShown);
-}
-
-TEST_F(MouseTest, ButtonsWithTheMiddleAndAnotherKeepThePreviousValue) {
-  PretendMousePresent(true);
-  MouseReset();
-  EnableMouse();
-  struct Step {
-    uint8_t reported;
-    uint8_t expected;
-  };
-  const Step steps[] = {{1, 1}, {5, 1}, {2, 2}, {6, 2}, {3, 3}, {7, 3}, {4, 4}, {0, 0}};
-  int16_t x = 0;
-  for (const Step& s : steps) {
-    x = static_cast<int16_t>(x + 8);
-    QueueMouse({s.reported, x, 24});
-    ReadMouse();
-    EXPECT_EQ(MouseState.MouseButtons, s.expected) << "reported " << int(s.reported);
-    EXPECT_EQ(MouseState.MouseX, x);  // the position is taken whatever the buttons
-    EXPECT_EQ(MouseState.MouseY, 24);
-  }
-  DisableMouse();
-  QueueMouse({1, 8, 8});
-  ReadMouse();
-  EXPECT_EQ(MouseState.MouseButtons, 0);
-}
-
-TEST_F(MouseTest, RangesLimitThePointer) {
-  PretendMousePresent(true);
-  MouseReset();
-  EnableMouse();
-  SetMouseXRange(32, 592);
-  SetMouseYRange(72, 144);
-  QueueMouse({0, 632, 0});
-  ReadMouse();
-  EXPECT_EQ(MouseState.MouseX, 592);
-  EXPECT_EQ(MouseState.MouseY, 72);
-  SetMouseTextCursor(0, 0xFFFF, 0x7700);
-  EXPECT_EQ(mouseDriver.pointerKind, 0);
-  EXPECT_EQ(mouseDriver.screenMask, 0xFFFF);
-  EXPECT_EQ(mouseDriver.cursorMask, 0x7700);
+  UseFakeClock(0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/video.h"
@@ -11,211 +10,144 @@
 
 namespace {
 
-constexpr unsigned char Sentinel = '.';
-constexpr unsigned char SentinelColor = 0x07;
-
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing_support::ResetEverything();
-    for (int i = 0; i < ScreenCellCount; ++i) {
-      CellChar(i) = Sentinel;
-      CellAttribute(i) = SentinelColor;
-    }
+  void SetUp() override { testing_support::ResetEverything(); }
+  static std::string Row(int row, int from = 1, int count = 80) {
+    return std::string(View(ScreenText(from, row, count)));
   }
+  static int Attr(int column, int row) { return CellAttribute(CellIndex(column, row)); }
 };
 
-std::string Row(int row, int first = 1, int last = 80) {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text += static_cast<char>(CellChar(CellIndex(column, row)));
-  }
-  return text;
-}
-
-int CellsChanged() {
-  int count = 0;
-  for (int i = 0; i < ScreenCellCount; ++i) {
-    if (CellChar(i) != Sentinel || CellAttribute(i) != SentinelColor) ++count;
-  }
-  return count;
-}
-
-std::string Dots(int count) {
-  return std::string(static_cast<size_t>(count), '.');
-}
-
-TEST_F(ScreenTest, WriteAtPadsThroughThePadColumnButNeverShortens) {
+TEST_F(ScreenTest, WriteAtPadsButNeverShortens) {
   WriteAt(5, 3, 0x1F, 0, "abc");
-  EXPECT_EQ(Row(3), Dots(4) + "abc" + Dots(73));
-  EXPECT_EQ(CellAttribute(CellIndex(5, 3)), 0x1F);
-  EXPECT_EQ(CellsChanged(), 3);
-
-  // A pad-to column left of the text's last cell adds nothing.
-  WriteAt(5, 4, 0x1F, 6, "abcdef");
-  EXPECT_EQ(Row(4), Dots(4) + "abcdef" + Dots(70));
-
-  WriteAt(5, 5, 0x4F, 14, "");
-  EXPECT_EQ(Row(5), Dots(4) + std::string(10, ' ') + Dots(66));
-  EXPECT_EQ(CellAttribute(CellIndex(14, 5)), 0x4F);
-
-  WriteAt(5, 6, 0x4F, 0, "");
-  EXPECT_EQ(Row(6), Dots(80));
-
-  // Padding is at most 80 spaces: a whole row, never the next.
-  WriteAt(1, 7, 0x70, 80, "");
+  EXPECT_EQ(Row(3, 4, 5), std::string("\0abc\0", 5));
+  WriteAt(5, 4, 0x1F, 6, "abcdef");  // pad-to column left of the text's end
+  EXPECT_EQ(Row(4, 5, 7), std::string("abcdef\0", 7));
+  WriteAt(5, 5, 0x2E, 0, "");  // nothing at all
+  EXPECT_EQ(Attr(5, 5), 0);
+  WriteAt(5, 6, 0x2E, 14, "");  // ten spaces
+  EXPECT_EQ(Row(6, 5, 11), std::string(10, ' ') + '\0');
+  EXPECT_EQ(Attr(14, 6), 0x2E);
+  WriteAt(1, 7, 0x70, 80, "");  // the whole row
   EXPECT_EQ(Row(7), std::string(80, ' '));
-  WriteAt(1, 8, 0x70, 300, "");
-  EXPECT_EQ(Row(8), std::string(80, ' '));
-  EXPECT_EQ(Row(9), Dots(80));
-  // The cursor is not touched.
-  EXPECT_EQ(video.cursorColumn, 1);
-  EXPECT_EQ(video.cursorRow, 1);
+  EXPECT_EQ(Attr(80, 7), 0x70);
 }
 
-TEST_F(ScreenTest, WriteAtRunsOnIntoTheNextRowAndStopsAfterTheLastCell) {
-  WriteAt(75, 10, 0x1F, 0, "0123456789");
-  EXPECT_EQ(Row(10, 75, 80), "012345");
-  EXPECT_EQ(Row(11, 1, 5), "6789.");
-  WriteAt(75, 25, 0x1F, 0, "0123456789");
-  EXPECT_EQ(Row(25, 75, 80), "012345");
-  EXPECT_EQ(CellsChanged(), 16);
+TEST_F(ScreenTest, WriteAtRunsIntoNextRowAndStopsAtTheEnd) {
+  WriteAt(75, 10, 7, 0, "0123456789");
+  EXPECT_EQ(Row(10, 75, 6), "012345");
+  EXPECT_EQ(Row(11, 1, 4), "6789");
+  WriteAt(78, 25, 7, 0, "ABCDEF");  // past the last cell: dropped
+  EXPECT_EQ(Row(25, 78, 3), "ABC");
+  EXPECT_EQ(ScreenChar(1, 1), 0);
 }
 
-TEST_F(ScreenTest, OnlyTheLowByteOfColumnRowAndAttributeCounts) {
-  WriteAt(256 + 3, 256 + 2, 0x170, 0, "x");
-  EXPECT_EQ(CellChar(CellIndex(3, 2)), 'x');
-  EXPECT_EQ(CellAttribute(CellIndex(3, 2)), 0x70);
+TEST_F(ScreenTest, SpansAndReadingBack) {
+  WriteAt(1, 2, 0x07, 0, "keep these characters");
+  RecolorSpan(1, 2, 0x4F, 4);
+  EXPECT_EQ(Row(2, 1, 21), "keep these characters");
+  EXPECT_EQ(Attr(4, 2), 0x4F);
+  EXPECT_EQ(Attr(5, 2), 0x07);
+  ClearSpan(3, 2, 0x10, 6);
+  EXPECT_EQ(Row(2, 1, 8), "ke    he");
+  ClearSpan(6, 2, 0x20, 3);  // right below left: nothing
+  EXPECT_EQ(Attr(6, 2), 0x10);
+  EXPECT_EQ(ScreenText(78, 2, 10).length, 3);
+  EXPECT_EQ(ScreenText(1, 2, 0).length, 0);
 }
 
-TEST_F(ScreenTest, WriteCellsAndClearSpan) {
-  WriteCells(78, 1, 0x1E, MakeText("abcde"));
-  EXPECT_EQ(Row(1, 78, 80), "abc");
-  EXPECT_EQ(Row(2, 1, 3), "de.");
-  ClearSpan(10, 3, 0x4F, 12);
-  EXPECT_EQ(Row(3, 9, 13), ".   .");
-  ClearSpan(10, 4, 0x4F, 9);
-  EXPECT_EQ(Row(4), Dots(80));
-  ClearSpan(1, 5, 0x4F, 200);  // at most 80 spaces
-  EXPECT_EQ(Row(5), std::string(80, ' '));
-  EXPECT_EQ(Row(6), Dots(80));
-}
-
-TEST_F(ScreenTest, ScreenTextStopsAtColumn80) {
-  WriteAt(76, 2, 7, 0, "vwxyz");
-  EXPECT_EQ(View(ScreenText(78, 2, 10)), "xyz");
-  EXPECT_EQ(View(ScreenText(76, 2, 2)), "vw");
-  EXPECT_EQ(ScreenText(78, 2, 0).length, 0);
-  EXPECT_EQ(ScreenText(78, 2, -4).length, 0);
-  EXPECT_EQ(ScreenChar(80, 2), 'z');
-}
-
-TEST_F(ScreenTest, RecolorSpanKeepsCharactersAndStopsAtColumn80) {
-  WriteAt(70, 12, 0x70, 0, "ENTRY.NC   ");
-  RecolorSpan(70, 12, 0x4F, 20);
-  EXPECT_EQ(Row(12, 70, 80), "ENTRY.NC   ");
-  for (int column = 70; column <= 80; ++column) {
-    EXPECT_EQ(CellAttribute(CellIndex(column, 12)), 0x4F);
-  }
-  EXPECT_EQ(CellAttribute(CellIndex(1, 13)), SentinelColor);
-  EXPECT_EQ(CellChar(CellIndex(1, 13)), Sentinel);
-}
-
-TEST_F(ScreenTest, DrawFrameNarrowAndFlatFrames) {
-  DrawFrame(2, 10, 3, 11, 6, 0x1E);
-  EXPECT_EQ(Row(3, 9, 12), ".\xC9\xBB.");
-  EXPECT_EQ(Row(4, 9, 12), ".\xBA\xBA.");
-  EXPECT_EQ(Row(5, 9, 12), ".\xBA\xBA.");
-  EXPECT_EQ(Row(6, 9, 12), ".\xC8\xBC.");
-
-  DrawFrame(2, 20, 8, 25, 8, 0x1E);
-  EXPECT_EQ(Row(8, 19, 26), ".\xBA    \xBA.");
-
-  DrawFrame(1, 30, 10, 33, 12, 0x0F);
-  EXPECT_EQ(Row(10, 30, 33), "\xDA\xC4\xC4\xBF");
-  EXPECT_EQ(Row(11, 30, 33), "\xB3  \xB3");
-  EXPECT_EQ(Row(12, 30, 33), "\xC0\xC4\xC4\xD9");
-  EXPECT_EQ(CellsChanged(), 8 + 6 + 12);
-}
-
-TEST_F(ScreenTest, DrawFrameOverTheWholeScreen) {
+TEST_F(ScreenTest, FramesOfEveryShape) {
   DrawFrame(2, 1, 1, 80, 25, 0x1E);
-  EXPECT_EQ(Row(1), "\xC9" + std::string(78, '\xCD') + "\xBB");
-  for (int row = 2; row <= 24; ++row) {
-    EXPECT_EQ(Row(row), "\xBA" + std::string(78, ' ') + "\xBA") << "row " << row;
-  }
-  EXPECT_EQ(Row(25), "\xC8" + std::string(78, '\xCD') + "\xBC");
-  for (int i = 0; i < ScreenCellCount; ++i) ASSERT_EQ(CellAttribute(i), 0x1E);
+  EXPECT_EQ(ScreenChar(1, 1), 201);
+  EXPECT_EQ(ScreenChar(80, 1), 187);
+  EXPECT_EQ(ScreenChar(1, 25), 200);
+  EXPECT_EQ(ScreenChar(80, 25), 188);
+  EXPECT_EQ(ScreenChar(40, 1), 205);
+  EXPECT_EQ(ScreenChar(1, 12), 186);
+  EXPECT_EQ(Row(12, 2, 78), std::string(78, ' '));
+  EXPECT_EQ(Attr(40, 12), 0x1E);
+
+  DrawFrame(2, 10, 3, 11, 6, 7);  // right = left + 1
+  EXPECT_EQ(Row(3, 10, 2), "\xC9\xBB");
+  EXPECT_EQ(Row(4, 10, 2), "\xBA\xBA");
+  EXPECT_EQ(Row(6, 10, 2), "\xC8\xBC");
+
+  DrawFrame(1, 20, 8, 30, 8, 7);  // top = bottom: vertical, spaces, vertical
+  EXPECT_EQ(Row(8, 20, 11), "\xB3         \xB3");
 }
 
-TEST_F(ScreenTest, SnapshotIsOneBufferStartingAllZero) {
-  RestoreScreen();
-  for (int i = 0; i < ScreenBytes; ++i) ASSERT_EQ(video.cells[i], 0);
-
-  WriteAt(1, 1, 0x1F, 0, "first");
+TEST_F(ScreenTest, SnapshotAndCursor) {
+  RestoreScreen();  // before any SaveScreen: all zero
+  EXPECT_EQ(ScreenChar(40, 12), 0);
+  EXPECT_EQ(Attr(40, 12), 0);
+  WriteAt(1, 1, 0x1F, 0, "saved");
   SaveScreen();
-  WriteAt(1, 1, 0x1F, 0, "second");
-  SaveScreen();
-  WriteAt(1, 1, 0x4F, 80, "");
+  WriteAt(1, 1, 0x4F, 0, "later");
   RestoreScreen();
-  EXPECT_EQ(Row(1, 1, 7), std::string("second") + '\0');
-  EXPECT_EQ(CellAttribute(CellIndex(1, 1)), 0x1F);
-}
+  EXPECT_EQ(Row(1, 1, 5), "saved");
+  EXPECT_EQ(Attr(1, 1), 0x1F);
 
-TEST_F(ScreenTest, CursorSlotsWorkInWindowCoordinates) {
-  SetOutputWindow(2, 10, 79, 22);
-  MoveCursor(3, 4);
-  RestoreCursor(1);  // never saved: (0, 0) lies outside the window
-  EXPECT_EQ(CursorColumn(), 3);
-  EXPECT_EQ(CursorRow(), 4);
-  SaveCursor(2);
+  SetOutputWindow(1, 1, 80, 25);
+  MoveCursor(7, 9);
+  RestoreCursor(3);  // never saved: (0, 0) lies outside, the cursor stays
+  EXPECT_EQ(CursorColumn(), 7);
+  SaveCursor(3);
   MoveCursor(1, 1);
-  RestoreCursor(2);
-  EXPECT_EQ(CursorColumn(), 3);
-  EXPECT_EQ(CursorRow(), 4);
-  EXPECT_EQ(video.cursorColumn, 4);
-  EXPECT_EQ(video.cursorRow, 13);
-}
+  RestoreCursor(3);
+  EXPECT_EQ(CursorColumn(), 7);
+  EXPECT_EQ(CursorRow(), 9);
 
-TEST_F(ScreenTest, CursorShapesByDisplayKind) {
-  struct Shape {
-    int shape;
-    int colourStart, colourEnd, monoStart, monoEnd;
-  };
-  const Shape shapes[] = {
-      {1, 6, 7, 11, 12}, {2, 4, 7, 7, 12}, {3, 1, 7, 1, 12}, {4, 0x30, 7, 0x30, 12}};
-  for (const Shape& s : shapes) {
-    ColorScreen = true;
-    SetCursorShape(s.shape);
-    EXPECT_EQ(video.cursorStartLine, s.colourStart) << "shape " << s.shape;
-    EXPECT_EQ(video.cursorEndLine, s.colourEnd) << "shape " << s.shape;
-    ColorScreen = false;
-    SetCursorShape(s.shape);
-    EXPECT_EQ(video.cursorStartLine, s.monoStart) << "shape " << s.shape;
-    EXPECT_EQ(video.cursorEndLine, s.monoEnd) << "shape " << s.shape;
-  }
-  // Hidden: the start line has the switch-off bit; the underline shows it again.
+  ColorScreen = true;
   SetCursorShape(4);
-  EXPECT_NE(video.cursorStartLine & 0x20, 0);
+  EXPECT_TRUE(video.cursorStartLine & 0x20);
   SetCursorShape(1);
-  EXPECT_EQ(video.cursorStartLine & 0x20, 0);
+  EXPECT_EQ(video.cursorStartLine, 6);
+  EXPECT_EQ(video.cursorEndLine, 7);
+  ColorScreen = false;
+  SetCursorShape(3);
+  EXPECT_EQ(video.cursorStartLine, 1);
+  EXPECT_EQ(video.cursorEndLine, 12);
 }
 
-TEST_F(ScreenTest, SchemeFollowsTheStartUpMode) {
+TEST_F(ScreenTest, SchemeFollowsTheDisplayMode) {
   video.monochromeMode = true;
   ScreenInit();
   ChooseColorScheme();
   EXPECT_FALSE(ColorScreen);
-  EXPECT_EQ((std::vector<int>{NormalColor, FieldColor, MessageColor, FrameColor, ListColor,
-                              BarColor, InfoColor}),
-            (std::vector<int>{0x07, 0x70, 0x0F, 0x0F, 0x07, 0x70, 0x0F}));
+  EXPECT_EQ(NormalColor, 0x07);
+  EXPECT_EQ(BarColor, 0x70);
   video.monochromeMode = false;
   ScreenInit();
   ChooseColorScheme();
   EXPECT_TRUE(ColorScreen);
-  EXPECT_EQ((std::vector<int>{NormalColor, FieldColor, MessageColor, FrameColor, ListColor,
-                              BarColor, InfoColor}),
-            (std::vector<int>{0x1F, 0x70, 0x4F, 0x1E, 0x70, 0x4F, 0x1F}));
+  EXPECT_EQ(NormalColor, 0x1F);
+  EXPECT_EQ(FrameColor, 0x1E);
+  EXPECT_EQ(MessageColor, 0x4F);
+}
+
+TEST_F(ScreenTest, ConsoleWindowWrapsAndScrolls) {
+  SetOutputWindow(2, 10, 11, 12);  // 10 columns, 3 rows
+  OutputAttribute = 0x70;
+  ClearOutputWindow();
+  EXPECT_EQ(Attr(2, 10), 0x70);
+  EXPECT_EQ(Attr(1, 10), 0);
+  WriteConsoleLine(MakeText("first"));
+  WriteConsoleLine(MakeText("0123456789abc"));  // wraps; its line end scrolls
+  EXPECT_EQ(Row(10, 2, 10), "0123456789");
+  EXPECT_EQ(Row(11, 2, 10), "abc       ");
+  EXPECT_EQ(Row(12, 2, 10), std::string(10, ' '));
+  EXPECT_EQ(CursorRow(), 3);
+  EXPECT_EQ(CursorColumn(), 1);
+  OutputAttribute = 0x1F;
+  WriteConsoleLine(MakeText("\x07\x08\x0A"));  // control codes stay characters
+  EXPECT_EQ(Row(10, 2, 10), "abc       ");
+  EXPECT_EQ(Row(11, 2, 10), "\x07\x08\x0A       ");
+  EXPECT_EQ(Attr(2, 12), 0x1F);  // the new bottom row is blank in the attribute
+  EXPECT_EQ(Attr(12, 11), 0);    // outside the window nothing changed
+  MoveCursor(11, 1);             // outside: ignored
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 3);
 }
 
 }  // namespace

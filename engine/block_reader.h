@@ -17,6 +17,9 @@ constexpr bool IsCapital(unsigned char c) {
 // block text.
 TextString NormaliseBlock(const TextString& line);
 void NormaliseBlockInto(const TextString& line, TextString& block);
+struct BlockWords;
+// The same, and the words of the block text indexed as IndexWords does.
+void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWords& words);
 
 // The number text of the first word with the letter: the characters up to the
 // next capital letter or the end; empty when the letter does not occur.

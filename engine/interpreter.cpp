@@ -140,22 +140,19 @@ void ApplyCoolantWords(TextString& block) {
 }
 
 void InterpretBlock(const TextString& line) {
-  // 1.
+  // 1. The block text, and where its words are.
   TextString block;
-  NormaliseBlockInto(line, block);
+  BlockWords words;
+  NormaliseAndIndexBlock(line, block, words);
   // 2. An empty block only parks the motion code for the record writer.
   if (block.length == 0) {
     machine.savedMotion = machine.motion;
     machine.motion = EmptyBlockMarker;
     return;
   }
-  // 3. to 6.
-  bool hasG = false;
-  bool hasM = false;
-  for (int i = 0; i < block.length; ++i) {
-    hasG |= block.chars[i] == 'G';
-    hasM |= block.chars[i] == 'M';
-  }
+  // 3. to 6. Most lines of a CAM program hold no G or M word at all.
+  bool hasG = HasWord(words, 'G');
+  bool hasM = HasWord(words, 'M');
   if (hasG) {
     if (HasPlaneOrCompensationText(block)) {
       ApplyPlaneWords(block);
@@ -164,9 +161,8 @@ void InterpretBlock(const TextString& line) {
     ApplyMotionWords(block);
   }
   if (hasM) ApplyCoolantWords(block);
+  if (hasG || hasM) IndexWords(block, words);
 
-  BlockWords words;
-  IndexWords(block, words);
   auto readReal = [&](unsigned char letter, double& field) {
     if (!HasWord(words, letter)) return;
     double value = ReadRealText(IndexedWordText(block, words, letter));

@@ -55,6 +55,59 @@ char* WriteFixedDigits(char* p, uint64_t value, int count) {
   return end;
 }
 
+// Writes a value below 2^32 in as many digits as it has.
+char* WriteSmallDigits(char* p, uint32_t value) {
+  int count = 1;
+  for (uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) ++count;
+  char* end = p + count;
+  char* q = end;
+  while (value >= 100) {
+    unsigned pair = value % 100;
+    value /= 100;
+    q -= 2;
+    q[0] = digitPairs[2 * pair];
+    q[1] = digitPairs[2 * pair + 1];
+  }
+  if (value >= 10) {
+    q[-2] = digitPairs[2 * value];
+    q[-1] = digitPairs[2 * value + 1];
+  } else {
+    q[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// The road of most coordinates and feeds: values with at most four decimals
+// below 400000 (so that m fits 32 bits). If the decimal m / 10^4 reads back as the value, it is the
+// value's shortest text (two different decimals of at most 15 significant
+// digits never give the same double), and it needs no rounding (at most 10
+// significant digits, at most 4 places). Returns the length, or 0.
+int FourPlacesChars(double magnitude, bool negative, char* out) {
+  if (!(magnitude < 400000.0)) return 0;
+  double scaled = magnitude * 1e4;
+  auto m = static_cast<int64_t>(scaled + 0.5);
+  if (static_cast<double>(m) / 1e4 != magnitude) return 0;
+  auto units = static_cast<uint32_t>(m);
+  uint32_t integerPart = units / 10000;
+  uint32_t fractionPart = units % 10000;
+  char* p = out;
+  if (negative) *p++ = '-';
+  p = WriteSmallDigits(p, integerPart);
+  *p++ = '.';
+  if (fractionPart != 0) {
+    // Four places, then the trailing zeros go.
+    unsigned high = fractionPart / 100;
+    unsigned low = fractionPart % 100;
+    p[0] = digitPairs[2 * high];
+    p[1] = digitPairs[2 * high + 1];
+    p[2] = digitPairs[2 * low];
+    p[3] = digitPairs[2 * low + 1];
+    p += 4;
+    while (p[-1] == '0') --p;
+  }
+  return static_cast<int>(p - out);
+}
+
 int DigitCount(uint64_t value) {
   int count = 1;
   while (value >= 10) {
@@ -129,7 +182,9 @@ int NciNumberChars(double value, char* out) {
   }
   bool negative = value < 0;
   double magnitude = std::fabs(value);
-  int fast = FastNumberChars(magnitude, negative, out);
+  int fast = FourPlacesChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  fast = FastNumberChars(magnitude, negative, out);
   if (fast > 0) return fast;
 
   // The shortest text that reads back as the same double, as d.ddd...e±x.

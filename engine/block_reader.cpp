@@ -57,6 +57,7 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
   char* out = block.chars;
   char* const outStart = out;
   uint32_t present = 0;
+  uint32_t repeated = 0;
   uint8_t start[26];
   uint8_t length[26];
   int open = -1;  // the letter whose first word is being read, or -1
@@ -75,6 +76,8 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
         present |= 1u << n;
         start[n] = static_cast<uint8_t>(at + 1);
         open = n;
+      } else {
+        repeated |= 1u << n;
       }
     }
     *out++ = static_cast<char>(kept);
@@ -83,6 +86,7 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
   if (open >= 0) length[open] = static_cast<uint8_t>(total - start[open]);
   block.length = total;
   words.present = present;
+  words.repeated = repeated;
   for (uint32_t bits = present; bits != 0; bits &= bits - 1) {
     int n = __builtin_ctz(bits);
     words.start[n] = start[n];
@@ -114,6 +118,7 @@ void IndexWords(const TextString& block, BlockWords& words) {
   const unsigned char* chars = reinterpret_cast<const unsigned char*>(block.chars);
   const int size = block.length;
   uint32_t present = 0;
+  uint32_t repeated = 0;
   int i = 0;
   while (i < size && !IsCapital(chars[i])) ++i;
   while (i < size) {
@@ -124,9 +129,12 @@ void IndexWords(const TextString& block, BlockWords& words) {
       present |= 1u << n;
       words.start[n] = static_cast<uint8_t>(start);
       words.length[n] = static_cast<uint8_t>(i - start);
+    } else {
+      repeated |= 1u << n;
     }
   }
   words.present = present;
+  words.repeated = repeated;
 }
 
 int16_t ReadIntegerText(std::string_view text) {

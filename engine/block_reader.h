@@ -41,6 +41,7 @@ void ReadRealWord(unsigned char letter, const TextString& block, double& field);
 // single pass so that a dozen word look-ups do not rescan the block.
 struct BlockWords {
   uint32_t present;   // bit n: letter 'A' + n occurs
+  uint32_t repeated;  // bit n: letter 'A' + n occurs more than once
   uint8_t start[26];  // index of the first character of the number text
   uint8_t length[26];
 };

@@ -10,6 +10,7 @@
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
@@ -45,6 +46,7 @@ void ResetEverything() {
   ResetMouseState();
   ResetInputField();
   ResetPicker();
+  ResetDirSearch();
   UseFakeClock(0);
 }
 

@@ -63,8 +63,82 @@ TextString TwoDigits(int value) {
 
 }  // namespace
 
+namespace {
+
+// The place the walk of the insertion rule finds for e.
+DirEntry* WalkedPlace(const DirEntry* e) {
+  const bool directory = IsDirectory(e);
+  // 1. A directory starts its walk at the first listed directory.
+  DirEntry* p = listHead->next;
+  if (directory) {
+    while (p != listHead && !IsDirectory(p)) p = p->next;
+    if (p == listHead) p = listHead->next;
+  }
+  // 2. Ahead of the first later name of its kind; a directory also ahead of
+  //    the first plain archive file.
+  const uint8_t kind = Kind(e->attr);
+  for (; p != listHead; p = p->next) {
+    if (Kind(p->attr) == kind && CompareNames(p->name, e->name) > 0) break;
+    if (directory && p->attr == ArchiveAttr) break;
+  }
+  // 3. Reaching the head appends.
+  return p;
+}
+
+// The walk is quadratic: 8,192 entries would take a good part of a second.
+// While every entry is a directory (16), a file (32) or a read-only file
+// (33), which is all the search reports, the rule keeps each of the three
+// in name order in the list and every directory ahead of every file of 32;
+// so the first later name of a kind is its upper bound among the kind's
+// entries, and a directory with no later directory goes ahead of the first
+// file of 32. One sorted array per kind finds that place by bisection.
+// Any other attribute switches the index off for the rest of the list.
+struct ListIndex {
+  bool valid;
+  bool enabled;  // tests switch it off to compare with the walk
+  int count[3];
+  DirEntry* sorted[3][DefaultListBlockBudget];
+};
+ListIndex listIndex = {false, true, {}, {}};
+
+int IndexedKind(uint8_t attr) {
+  switch (attr) {
+    case DirectoryAttr:
+      return 0;
+    case ArchiveAttr:
+      return 1;
+    case ArchiveAttr | ReadOnlyAttr:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// The first position of the kind's array whose name comes after e's.
+int UpperBound(int kind, const DirEntry* e) {
+  int low = 0;
+  int high = listIndex.count[kind];
+  while (low < high) {
+    int middle = (low + high) / 2;
+    if (CompareNames(listIndex.sorted[kind][middle]->name, e->name) > 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+void ClearIndex() {
+  listIndex.valid = listIndex.enabled;
+  listIndex.count[0] = listIndex.count[1] = listIndex.count[2] = 0;
+}
+
+}  // namespace
+
 void ResetDirList() {
   if (listHead != nullptr) FreeList();
+  UseListIndex(true);
   PickerWindow = {5, 10, 75, 19};
   currentEntry = nullptr;
   entryCount = 0;
@@ -82,6 +156,7 @@ void CreateList() {
   listHead->next = listHead;
   listHead->prev = listHead;
   currentEntry = listHead;
+  ClearIndex();
 }
 
 void FreeList() {
@@ -95,6 +170,7 @@ void FreeList() {
   }
   listHead = nullptr;
   currentEntry = nullptr;
+  ClearIndex();
 }
 
 void ReadDirectory() {
@@ -170,22 +246,30 @@ bool AddEntry(const SearchResult& result) {
 
 void InsertSorted() {
   DirEntry* e = currentEntry;
-  const bool directory = IsDirectory(e);
-  // 1. A directory starts its walk at the first listed directory.
-  DirEntry* p = listHead->next;
-  if (directory) {
-    while (p != listHead && !IsDirectory(p)) p = p->next;
-    if (p == listHead) p = listHead->next;
+  const int kind = IndexedKind(e->attr);
+  if (kind < 0 || listIndex.count[kind] == DefaultListBlockBudget) listIndex.valid = false;
+  if (!listIndex.valid) {
+    InsertBefore(WalkedPlace(e), e);
+    return;
   }
-  // 2. Ahead of the first later name of its kind; a directory also ahead of
-  //    the first plain archive file.
-  const uint8_t kind = Kind(e->attr);
-  for (; p != listHead; p = p->next) {
-    if (Kind(p->attr) == kind && CompareNames(p->name, e->name) > 0) break;
-    if (directory && p->attr == ArchiveAttr) break;
+  const int at = UpperBound(kind, e);
+  DirEntry* p = listHead;
+  if (at < listIndex.count[kind]) {
+    p = listIndex.sorted[kind][at];
+  } else if (kind == 0 && listIndex.count[1] > 0) {
+    p = listIndex.sorted[1][0];
   }
-  // 3. Reaching the head appends.
   InsertBefore(p, e);
+  DirEntry** sorted = listIndex.sorted[kind];
+  std::memmove(sorted + at + 1, sorted + at,
+               static_cast<size_t>(listIndex.count[kind] - at) * sizeof(DirEntry*));
+  sorted[at] = e;
+  ++listIndex.count[kind];
+}
+
+void UseListIndex(bool enabled) {
+  listIndex.enabled = enabled;
+  ClearIndex();
 }
 
 int CompareNames(const TextString& a, const TextString& b) {

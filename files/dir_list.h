@@ -50,6 +50,9 @@ void ReadDirectory();
 bool AddEntry(const SearchResult& result);
 // Puts currentEntry, just filled, at its place in the list.
 void InsertSorted();
+// Tests: false makes every insertion walk the list (the rule as written);
+// true lets it find the same place through an index.
+void UseListIndex(bool enabled);
 // Positive exactly when a comes after b: character codes, then length.
 int CompareNames(const TextString& a, const TextString& b);
 // Links e in ahead of p.

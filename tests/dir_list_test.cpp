@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,35 @@ TEST_F(DirListTest, InsertSortedKeepsKindsAndNameOrder) {
     EXPECT_EQ(entryCount, static_cast<int>(c.expected.size()));
     FreeList();
   }
+}
+
+// The index must find exactly the place the walk finds, for every order of
+// arrival of the three kinds the search reports (equal names and prefixes
+// included).
+TEST_F(DirListTest, IndexedInsertionMatchesTheWalk) {
+  std::mt19937 random(12345);
+  const uint8_t attrs[] = {16, 32, 33};
+  const char* names[] = {"..",   "$A", "A", "AB",   "ABC",  "B",
+                         "B.NC", "a",  "z", "\xE9", "PART", "PART.NC"};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<SearchResult> arrivals;
+    int length = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      arrivals.push_back(Result(names[random() % std::size(names)], attrs[random() % 3]));
+    }
+    std::vector<std::string> lists[2];
+    for (bool indexed : {false, true}) {
+      UseListIndex(indexed);
+      CreateList();
+      for (const SearchResult& r : arrivals) AddEntry(r);
+      for (DirEntry* e = listHead->next; e != listHead; e = e->next) {
+        lists[indexed].push_back(std::string(View(e->name)) + "/" + std::to_string(e->attr));
+      }
+      FreeList();
+    }
+    ASSERT_EQ(lists[1], lists[0]) << "round " << round;
+  }
+  UseListIndex(true);
 }
 
 TEST_F(DirListTest, CompareNamesByCodeThenLength) {

@@ -1,8 +1,112 @@
 #include "engine/program_run.h"
 
+#include "engine/interpreter.h"
+#include "engine/machine_state.h"
+#include "engine/nci_writer.h"
+#include "files/negotiation.h"
+#include "platform/console.h"
 #include "platform/program.h"
+#include "platform/terminal.h"
+#include "platform/text_file.h"
+#include "tui/screen.h"
 
-int RunProgram(int argc, char** argv) {
+TextString versionText;
+
+namespace {
+
+constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
+constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
+constexpr std::string_view ShortCopyrightText = "(c) the millnci developers";
+
+// Presenting is the terminal's business; the conversion only offers it a
+// frame now and then so a long file shows progress without slowing down.
+constexpr unsigned PresentEveryLines = 256;
+
+// The line being converted. Kept here, not on the stack, like the other
+// program-wide records, and reused for every line.
+TextString currentLine;
+
+void WriteVersionLine() {
+  TextString version = MakeText("Version ");
+  AppendText(version, View(versionText));
+  WriteAt(33, 3, NormalColor, 0, version);
+}
+
+void WriteSeparator(int row) {
+  TextString line;
+  AppendChar(line, 204);  // ╠
+  AppendText(line, View(RepeatChar(78, 205)));
+  AppendChar(line, 185);  // ╣
+  WriteAt(1, row, FrameColor, 0, line);
+}
+
+void DrawClosingScreen() {
+  DrawFrame(2, 1, 1, 80, 5, FrameColor);
+  WriteAt(16, 2, NormalColor, 0, TitleText);
+  WriteVersionLine();
+  WriteAt(22, 4, NormalColor, 0, ShortCopyrightText);
+  SetOutputWindow(1, 6, 80, 25);
+  OutputAttribute = 7;
+  ClearOutputWindow();
+}
+
+}  // namespace
+
+void ResetProgramRun() {
+  versionText = TextString{};
+  currentLine = TextString{};
+}
+
+void DrawTitleScreen() {
+  SetOutputWindow(2, 10, 79, 22);
+  DrawFrame(2, 1, 1, 80, 25, FrameColor);
+  WriteAt(16, 2, NormalColor, 0, TitleText);
+  WriteVersionLine();
+  WriteAt(20, 24, NormalColor, 0, CopyrightText);
+  for (int row : {4, 7, 9, 23}) WriteSeparator(row);
+}
+
+void ConvertOpenFiles() {
+  SetOutputWindow(2, 10, 79, 22);
+  ClearOutputWindow();
+  // The end test follows each line, so an empty file still converts one
+  // empty line.
+  unsigned linesSincePresent = 0;
+  do {
+    currentLine = ReadLine(ncFile);
+    WriteConsoleLine(currentLine);
+    InterpretBlock(currentLine);
+    WriteBlockRecords();
+    if (++linesSincePresent == PresentEveryLines) {
+      linesSincePresent = 0;
+      PresentIfDue();
+    }
+  } while (!AtEnd(ncFile));
+  WriteEndRecord();
+  CloseFile(ncFile);
+  CloseFile(nciFile);
+}
+
+void RunProgram(int argc, char** argv) {
   SetCommandLine(argc, argv);
-  return 0;
+  // The modules' own start-up: the colour decision from the display mode.
+  // The picker's defaults and the mouse state start as their records say.
+  ScreenInit();
+
+  SetText(versionText, "1.00");
+  ChooseColorScheme();
+  DrawTitleScreen();
+  OutputAttribute = FieldColor;
+  ResetMachineState();
+  batchMode = CommandArgument(3) == "1";
+  machine.firstToolPending = true;
+
+  do {
+    // The command-line names are offered again on every pass.
+    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) ConvertOpenFiles();
+    quitRequested = lastKey == KeyEsc || batchMode;
+  } while (!quitRequested);
+
+  DrawClosingScreen();
+  ExitProgram(0);
 }

@@ -1,6 +1,20 @@
 // The program's start-up, main loop and closing screen.
 #pragma once
 
-// Runs the whole program with its command line; returns the exit code of a
-// normal end (the fatal ends leave through ExitProgram).
-int RunProgram(int argc, char** argv);
+#include "tui/strings.h"
+
+// Shown after "Version " on the title and closing screens.
+extern TextString versionText;
+
+void ResetProgramRun();
+
+// The title screen: frame, title, version, copyright and separator lines;
+// the output window is set to the echo area.
+void DrawTitleScreen();
+// Converts the open ncFile into nciFile line by line, then writes the end
+// record and closes both files.
+void ConvertOpenFiles();
+
+// Runs the whole program with its command line and ends it through
+// ExitProgram: 0 after a normal end (the fatal ends leave on their own).
+[[noreturn]] void RunProgram(int argc, char** argv);

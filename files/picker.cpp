@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/dir_list.h"
+#include "files/negotiation.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
@@ -31,7 +32,6 @@ struct PickerState {
   int drawColumn, drawRow;  // where the last entry was drawn
   bool framed;
   bool pickerCancelled;
-  KeyCode lastKey;
   // A click counts only after the buttons were seen up once since the last
   // one, so a release that never arrived cannot repeat a click.
   bool buttonsReleased;
@@ -214,7 +214,7 @@ void TakeHighlighted() {
     AppendText(pickedPath, View(entry->name));
     if (entry->attr == DirectoryAttr) AppendChar(pickedPath, '/');
   }
-  if (picker.lastKey == KeyEnter) listMask = pickedPath;
+  if (lastKey == KeyEnter) listMask = pickedPath;
 }
 
 // The path in the prompt's field. A path longer than the field shows its
@@ -279,7 +279,7 @@ void WaitForRelease() {
 
 void TakeClick(uint8_t button) {
   WaitForRelease();
-  picker.lastKey = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
+  lastKey = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
   HideMouse();
   HideBar();
   int column = MouseState.MouseX / 8 + 1;
@@ -306,9 +306,9 @@ void TakeClick(uint8_t button) {
 }
 
 void TakeExtendedKey() {
-  picker.lastKey = ReadKeyCode();
+  lastKey = ReadKeyCode();
   HideBar();
-  switch (picker.lastKey) {
+  switch (lastKey) {
     case ScanHome:
       ShowFirstPage();
       break;
@@ -343,7 +343,7 @@ void TakeExtendedKey() {
 constexpr KeyCode EndPickerKey = 68;
 
 void PickerKeyLoop() {
-  picker.lastKey = NoKey;
+  lastKey = NoKey;
   do {
     HideMouse();
     TakeHighlighted();
@@ -356,26 +356,25 @@ void PickerKeyLoop() {
     if (WaitForKeyOrClick(button)) {
       TakeClick(button);
     } else {
-      picker.lastKey = ReadKeyCode();
+      lastKey = ReadKeyCode();
     }
     HideMouse();
-    if (picker.lastKey == KeyEnter) {
+    if (lastKey == KeyEnter) {
       TakeHighlighted();
-    } else if (picker.lastKey == KeyEsc) {
+    } else if (lastKey == KeyEsc) {
       picker.pickerCancelled = true;
       return;  // the pointer stays hidden
-    } else if (picker.lastKey == 0) {
+    } else if (lastKey == 0) {
       TakeExtendedKey();
     }
     ShowMouse();
-  } while (picker.lastKey != KeyEnter && picker.lastKey != EndPickerKey);
+  } while (lastKey != KeyEnter && lastKey != EndPickerKey);
 }
 
 }  // namespace
 
 void ResetPicker() {
   std::memset(&picker, 0, sizeof picker);
-  picker.lastKey = NoKey;
   picker.buttonsReleased = true;
   ResetDirList();
 }
@@ -402,7 +401,7 @@ TextString PickFile(int left, int top, int right, int bottom, int echoColumn, in
   if (picker.framed) DrawFrame(2, left - 1, top - 1, right + 1, bottom + 1, FrameColor);
   picker.infoLength = 0;
   // 6.
-  picker.lastKey = NoKey;
+  lastKey = NoKey;
   picker.pickerCancelled = false;
   picker.buttonsReleased = true;
   OutputAttribute = ListColor;
@@ -417,10 +416,10 @@ TextString PickFile(int left, int top, int right, int bottom, int echoColumn, in
     ShowMouse();
     PickerKeyLoop();
     SplitPath(pickedPath);
-    if (pathName.length == 0) picker.lastKey = NoKey;  // a directory or an empty cell
+    if (pathName.length == 0) lastKey = NoKey;  // a directory or an empty cell
     FreeList();
-    picked = picker.lastKey == KeyEnter && pathName.length > 0 && !(pathName == "*");
-  } while (!picked && !picker.pickerCancelled && picker.lastKey != EndPickerKey);
+    picked = lastKey == KeyEnter && pathName.length > 0 && !(pathName == "*");
+  } while (!picked && !picker.pickerCancelled && lastKey != EndPickerKey);
   // 8, 9.
   SetMouseXRange(0, 632);
   SetMouseYRange(0, 192);

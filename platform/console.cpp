@@ -27,19 +27,36 @@ void SetOutputWindow(int left, int top, int right, int bottom) {
 
 namespace {
 
+// The echo of every NC line goes through here during a conversion, so rows
+// are filled, moved and written as runs of cells rather than cell by cell.
+// A whole row of blanks in the attribute it was made for, copied in one go.
+struct BlankCells {
+  unsigned char attribute;
+  bool made;
+  unsigned char cells[ScreenColumns * 2];
+};
+BlankCells blanks = {0, false, {}};
+
 void BlankRow(int row) {
-  for (int column = consoleWindow.left; column <= consoleWindow.right; ++column) {
-    int index = CellIndex(column, row);
-    CellChar(index) = ' ';
-    CellAttribute(index) = OutputAttribute;
+  if (!blanks.made || blanks.attribute != OutputAttribute) {
+    for (int i = 0; i < ScreenColumns; ++i) {
+      blanks.cells[2 * i] = ' ';
+      blanks.cells[2 * i + 1] = OutputAttribute;
+    }
+    blanks.attribute = OutputAttribute;
+    blanks.made = true;
   }
+  std::memcpy(&CellChar(CellIndex(consoleWindow.left, row)), blanks.cells,
+              static_cast<size_t>(consoleWindow.right - consoleWindow.left + 1) * 2);
 }
 
 void ScrollUp() {
   const ConsoleWindow& w = consoleWindow;
   size_t rowBytes = static_cast<size_t>(w.right - w.left + 1) * 2;
+  unsigned char* to = &CellChar(CellIndex(w.left, w.top));
   for (int row = w.top; row < w.bottom; ++row) {
-    std::memcpy(&CellChar(CellIndex(w.left, row)), &CellChar(CellIndex(w.left, row + 1)), rowBytes);
+    std::memcpy(to, to + ScreenColumns * 2, rowBytes);
+    to += ScreenColumns * 2;
   }
   BlankRow(w.bottom);
 }
@@ -82,12 +99,19 @@ int CursorRow() {
 void WriteConsoleLine(const TextString& text) {
   // Characters go to the screen as they are: control codes inside an NC
   // line are shown as their code page glyphs, never acted on.
-  for (int i = 0; i < text.length; ++i) {
+  const unsigned char attribute = OutputAttribute;
+  int done = 0;
+  while (done < text.length) {
     if (video.cursorColumn > consoleWindow.right) NewLine();
-    int index = CellIndex(video.cursorColumn, video.cursorRow);
-    CellChar(index) = CharAt(text, i);
-    CellAttribute(index) = OutputAttribute;
-    ++video.cursorColumn;
+    int run = std::min(text.length - done, consoleWindow.right - video.cursorColumn + 1);
+    unsigned char* cell = &CellChar(CellIndex(video.cursorColumn, video.cursorRow));
+    const char* chars = text.chars + done;
+    for (int i = 0; i < run; ++i) {
+      cell[2 * i] = static_cast<unsigned char>(chars[i]);
+      cell[2 * i + 1] = attribute;
+    }
+    done += run;
+    video.cursorColumn += run;
   }
   NewLine();
 }

@@ -1,10 +1,12 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/key_decoder.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 
@@ -18,9 +20,10 @@ struct KeyboardState {
   int count;
   int fd;
   bool ended;
+  KeyDecoder decoder;
 };
 
-KeyboardState keyboard = {{}, 0, 0, -1, false};
+KeyboardState keyboard = {{}, 0, 0, -1, false, {{}, 0, 0, 127, 0, false}};
 
 void Push(const InputEvent& event) {
   if (keyboard.count == QueueCapacity) return;  // a flood of input drops its tail
@@ -37,23 +40,50 @@ void Pop() {
   --keyboard.count;
 }
 
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void PushDecoded(const DecodedKey* keys, int count) {
+  for (int i = 0; i < count; ++i) {
+    const DecodedKey& key = keys[i];
+    if (key.kind == DecodedMouse) {
+      QueueMouse(key.mouse);
+    } else if (key.kind == DecodedExtended) {
+      QueueExtendedKey(key.code, key.shift);
+    } else {
+      QueueKey(key.code, key.shift);
+    }
+  }
+}
+
 // Reads what the source has (waiting up to timeoutMs) into the queue.
 void Fill(int timeoutMs) {
   if (keyboard.fd < 0) {
     keyboard.ended = true;
     return;
   }
+  DecodedKey keys[257];
+  int64_t now = NowMs();
+  int escWait = KeyDecoderWaitMs(keyboard.decoder, now);
+  if (escWait >= 0 && escWait < timeoutMs) timeoutMs = escWait;
   pollfd p = {keyboard.fd, POLLIN, 0};
   int ready = poll(&p, 1, timeoutMs);
-  if (ready <= 0) return;
+  if (ready <= 0) {
+    PushDecoded(keys, FlushKeyDecoder(keyboard.decoder, NowMs(), false, keys));
+    return;
+  }
   unsigned char bytes[256];
   ssize_t got = read(keyboard.fd, bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (got <= 0) {
+    PushDecoded(keys, FlushKeyDecoder(keyboard.decoder, NowMs(), true, keys));
     keyboard.ended = true;
     return;
   }
-  for (ssize_t i = 0; i < got; ++i) Push({false, bytes[i], 0, {}});
+  PushDecoded(keys, DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys));
 }
 
 [[noreturn]] void InputEnded() {
@@ -68,7 +98,11 @@ bool KeyAtFront() {
 }  // namespace
 
 void ResetKeyboard() {
-  keyboard = {{}, 0, 0, -1, false};
+  keyboard.head = 0;
+  keyboard.count = 0;
+  keyboard.fd = -1;
+  keyboard.ended = false;
+  ResetKeyDecoder(keyboard.decoder);
 }
 
 void QueueKey(unsigned char code, unsigned char shift) {
@@ -81,6 +115,16 @@ void QueueExtendedKey(unsigned char scanCode, unsigned char shift) {
 }
 
 void QueueMouse(const MouseReport& report) {
+  // Pointer motion comes as a stream of reports: one waiting report with the
+  // same buttons is moved instead of queueing another, so that motion never
+  // floods the queue and no press or release is lost.
+  if (keyboard.count > 0) {
+    InputEvent& last = keyboard.queue[(keyboard.head + keyboard.count - 1) % QueueCapacity];
+    if (last.isMouse && last.mouse.buttons == report.buttons) {
+      last.mouse = report;
+      return;
+    }
+  }
   Push({true, 0, 0, report});
 }
 
@@ -88,9 +132,10 @@ void ScriptKeys(std::string_view codes, unsigned char shift) {
   for (char c : codes) QueueKey(static_cast<unsigned char>(c), shift);
 }
 
-void InputFromFd(int fd) {
+void InputFromFd(int fd, unsigned char eraseChar) {
   keyboard.fd = fd;
   keyboard.ended = false;
+  ResetKeyDecoder(keyboard.decoder, eraseChar);
 }
 
 bool KeyWaiting() {

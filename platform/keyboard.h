@@ -50,5 +50,6 @@ bool TakeMouseReport(MouseReport& report);
 
 // Where further input comes from once the queue is empty: a file descriptor
 // read through the key decoder, or nothing (a script that has run out ends
-// the input). InputFromFd(-1) detaches.
-void InputFromFd(int fd);
+// the input). InputFromFd(-1) detaches. The erase character is the byte
+// that the source sends for Backspace (a terminal's VERASE).
+void InputFromFd(int fd, unsigned char eraseChar = 127);

@@ -18,6 +18,9 @@ void ResetMouseDriver() {
 
 bool MouseDriverReset() {
   mouseDriver.present = pretendPresent || TerminalAttached();
+  // Reports are asked for only now, so that until a mouse is wanted the
+  // terminal's own selection with the mouse keeps working.
+  TerminalEnableMouse();
   mouseDriver.pointerShown = false;
   mouseDriver.buttons = 0;
   return mouseDriver.present;

@@ -10,9 +10,8 @@ TextString pathDir;
 TextString pathName;
 TextString pathExt;
 
-TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
-                          std::string_view homeDir) {
-  std::string_view given = View(name);
+std::string ExpandPathUncut(std::string_view given, std::string_view currentDir,
+                            std::string_view homeDir) {
   std::string full;
   if (given.substr(0, 2) == "~/" || given == "~") {
     full = std::string(homeDir) + "/" + std::string(given.substr(given.size() > 1 ? 2 : 1));
@@ -45,14 +44,23 @@ TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
     position = slash + 1;
   }
   if (endsAsDirectory && result.back() != '/') result += '/';
-  return MakeText(result);
+  return result;
 }
 
-TextString ExpandPath(const TextString& name) {
+TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
+                          std::string_view homeDir) {
+  return MakeText(ExpandPathUncut(View(name), currentDir, homeDir));
+}
+
+std::string ExpandPathUncut(std::string_view name) {
   char current[PATH_MAX];
   const char* cwd = getcwd(current, sizeof current) ? current : "/";
   const char* home = std::getenv("HOME");
-  return ExpandPathFrom(name, cwd, home ? home : "/");
+  return ExpandPathUncut(name, cwd, home ? home : "/");
+}
+
+TextString ExpandPath(const TextString& name) {
+  return MakeText(ExpandPathUncut(View(name)));
 }
 
 void SplitPath(const TextString& path) {

@@ -25,9 +25,20 @@ TextString CommandArgument(int n) {
   return MakeText(argumentValues[n]);
 }
 
+std::string_view CommandArgumentWhole(int n) {
+  if (n < 1 || n >= argumentCount || argumentValues == nullptr) return {};
+  return argumentValues[n];
+}
+
 void ExitProgram(int code) {
   PresentScreen();
-  RestoreTerminal();
+  // A normal end has drawn the closing screen: its title block stays on the
+  // terminal's normal screen above the shell's prompt.
+  if (code == 0) {
+    RestoreTerminalKeepingRows(5);
+  } else {
+    RestoreTerminal();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
@@ -42,6 +53,9 @@ void RunTimeError(int errorNumber, std::string_view fileName) {
 }
 
 void ReportMessage(std::string_view text) {
+  // On the terminal the message line shows it; a line on the same terminal
+  // would only scribble over the screen.
+  if (TerminalAttached() && isatty(STDERR_FILENO)) return;
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   std::fflush(stderr);
 }

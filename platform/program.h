@@ -8,6 +8,9 @@
 void SetCommandLine(int argc, char** argv);
 // Argument n (1 to 3), empty when missing.
 TextString CommandArgument(int n);
+// The same argument whole, not cut to 255 characters (a file name that long
+// must be refused, not cut into another file's name).
+std::string_view CommandArgumentWhole(int n);
 
 // Presents the last frame, restores the terminal and ends with the code.
 [[noreturn]] void ExitProgram(int code);

@@ -3,6 +3,15 @@
 // exists in memory only and nothing is drawn.
 #pragma once
 
+#include <string_view>
+
+// Start-up, before the screen module decides ColorScreen: when standard
+// input and output are both terminals, takes over the terminal (raw input,
+// its own screen, mouse and key modes, signal handlers), sets
+// video.monochromeMode when the terminal has fewer than 8 colours, and
+// connects the keyboard to it; returns true. Otherwise the program is
+// headless: the keyboard reads standard input; returns false.
+bool AttachTerminal();
 bool TerminalAttached();
 // Presents the cell buffer now (a fresh frame before any wait).
 void PresentScreen();
@@ -10,3 +19,12 @@ void PresentScreen();
 void PresentIfDue();
 // Leaves the terminal as it was found (modes, cursor, alternate screen).
 void RestoreTerminal();
+// The same, then the top rows of the screen are printed on the normal
+// screen so that they stay above the shell's prompt (the closing screen).
+void RestoreTerminalKeepingRows(int rows);
+// Mouse reports on (the mouse driver's reset).
+void TerminalEnableMouse();
+// Bytes for the terminal outside the frames (the bell); sent in order.
+void TerminalSend(std::string_view bytes);
+// Whether the terminal is the Linux console (it has its own bell sequences).
+bool TerminalIsLinuxConsole();

@@ -40,3 +40,6 @@ void WriteLineEnd(TextFile& file);
 // Reading: closes; its failure is ignored. Writing: flushes and closes, and
 // a failure there stops the program like any other failed write.
 void CloseFile(TextFile& file);
+// Closes whatever is still open, unwritten data dropped, and unbinds both
+// files (a clean start for tests).
+void ResetTextFiles();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/dir_list.h"
+#include "files/negotiation.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -404,6 +405,32 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+}
+
+TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
+  WriteFileBytes(dir.File("a.nc"), "1");
+  WriteFileBytes(dir.File("b.nc"), "1");
+  TextString name = MakeText(dir.path + "/x.nc");
+  Key(ScanF1);         // the mask into the field
+  QueueKey(KeyEnter);  // opens the picker on it
+  Key(ScanDown, 2);    // "..", a.nc, b.nc
+  QueueKey(KeyEnter);
+  PromptFileName(name, " NC Filename: ", 5);
+  EXPECT_EQ(View(name), dir.path + "/b.nc");
+  EXPECT_EQ(lastKey, ScanUp);        // the NCI prompt follows
+  EXPECT_NE(ScreenChar(4, 9), 201);  // the screen under the picker is back
+  EXPECT_FALSE(MouseState.MouseEnabled);
+
+  // Esc in the picker leaves the highlighted path in the field for editing.
+  testing_support::ResetEverything();
+  name = MakeText(dir.path + "/*.nc");
+  QueueKey(KeyEnter);
+  Key(ScanDown);
+  QueueKey(KeyEsc);  // the picker
+  QueueKey(KeyEsc);  // the field
+  PromptFileName(name, " NC Filename: ", 5);
+  EXPECT_EQ(View(name), dir.path + "/b.nc");
+  EXPECT_EQ(lastKey, KeyEsc);
 }
 
 }  // namespace

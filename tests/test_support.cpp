@@ -7,12 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/machine_state.h"
+#include "engine/program_run.h"
+#include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/input_field.h"
 #include "tui/keys.h"
@@ -47,7 +51,11 @@ void ResetEverything() {
   ResetInputField();
   ResetPicker();
   ResetDirSearch();
+  ResetNegotiation();
+  ResetProgramRun();
   UseFakeClock(0);
+  ResetMachineState();
+  ResetTextFiles();
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

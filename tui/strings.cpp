@@ -24,7 +24,8 @@ const char* CText(TextString& text) {
 
 void SetText(TextString& target, std::string_view text, int maxLength) {
   int length = std::min(static_cast<int>(text.size()), Clamp(maxLength));
-  std::memmove(target.chars, text.data(), static_cast<size_t>(length));
+  // An empty view may have no data at all: copying from it would be undefined.
+  if (length > 0) std::memmove(target.chars, text.data(), static_cast<size_t>(length));
   target.length = length;
 }
 
@@ -35,7 +36,9 @@ void AppendText(TextString& target, std::string_view text, int maxLength) {
     return;
   }
   int length = std::min(static_cast<int>(text.size()), room);
-  std::memmove(target.chars + target.length, text.data(), static_cast<size_t>(length));
+  if (length > 0) {
+    std::memmove(target.chars + target.length, text.data(), static_cast<size_t>(length));
+  }
   target.length += length;
 }
 

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Times the unattended conversion of a generated 1,000,000-line mill program
+# side by side with the plain line copier, measures peak memory, and counts
+# instructions per input line of both on a 100,000-line program (valgrind),
+# which does not depend on the machine's load.
+#
+#   bench/run_speed.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+build=${1:-build}
+runs=${2:-5}
+millnci=$build/millnci
+generate=$build/bench/millnci_generate
+copier=$build/bench/millnci_line_copier
+for tool in "$millnci" "$generate" "$copier"; do
+  [ -x "$tool" ] || { echo "missing $tool: build first (make)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$generate" 1000000 "$work/big.nc"
+"$generate" 100000 "$work/small.nc"
+lines=$(wc -l <"$work/big.nc")
+echo "input: $lines lines, $(($(stat -c %s "$work/big.nc") / 1024)) KiB"
+
+now() { date +%s%N; }
+convert() { rm -f "$work/out.NCI"; "$millnci" "$1" "$work/out" 1 </dev/null >/dev/null; }
+copy() { "$copier" "$1" "$work/copy.txt"; }
+
+# Alternate the two so that a swing in the machine's speed hits both alike.
+convert_times=()
+copy_times=()
+for ((i = 0; i < runs; i++)); do
+  t0=$(now); copy "$work/big.nc"; t1=$(now); convert "$work/big.nc"; t2=$(now)
+  copy_times+=($(((t1 - t0) / 1000)))
+  convert_times+=($(((t2 - t1) / 1000)))
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+best() { printf '%s\n' "$@" | sort -n | head -1; }
+cm=$(median "${convert_times[@]}"); pm=$(median "${copy_times[@]}")
+cb=$(best "${convert_times[@]}"); pb=$(best "${copy_times[@]}")
+awk -v cm="$cm" -v pm="$pm" -v cb="$cb" -v pb="$pb" -v n="$lines" 'BEGIN {
+  printf "conversion: median %.3f s, best %.3f s (%.2f million lines/s)\n", cm/1e6, cb/1e6, n/cb;
+  printf "line copier: median %.3f s, best %.3f s\n", pm/1e6, pb/1e6;
+  printf "ratio conversion/copier: median %.2f, best-to-best %.2f\n", cm/pm, cb/pb }'
+
+rm -f "$work/out.NCI"
+mem_convert=$(/usr/bin/time -f %M "$millnci" "$work/big.nc" "$work/out" 1 2>&1 </dev/null >/dev/null | tail -1)
+mem_copy=$(/usr/bin/time -f %M "$copier" "$work/big.nc" "$work/copy.txt" 2>&1 | tail -1)
+echo "peak memory (max RSS): conversion $mem_convert KiB, copier $mem_copy KiB"
+
+if command -v valgrind >/dev/null; then
+  small_lines=$(wc -l <"$work/small.nc")
+  refs() { valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 </dev/null |
+             awk '/I *refs/ {gsub(",", "", $NF); print $NF}'; }
+  rm -f "$work/out.NCI"
+  ic=$(refs "$millnci" "$work/small.nc" "$work/out" 1)
+  ip=$(refs "$copier" "$work/small.nc" "$work/copy.txt")
+  awk -v ic="$ic" -v ip="$ip" -v n="$small_lines" 'BEGIN {
+    printf "instructions per line (%d lines): conversion %.0f, copier %.0f, ratio %.2f\n", n, ic/n, ip/n, ic/ip }'
+fi

@@ -1,0 +1,169 @@
+#include "engine/block_reader.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// What normalisation makes of each byte: the kept (upper-cased) character,
+// Dropped for one that becomes a space and is then removed, or CommentStart.
+constexpr unsigned char Dropped = 0;
+constexpr unsigned char CommentStart = 1;
+
+constexpr std::array<unsigned char, 256> MakeNormalTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char upper =
+        (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : static_cast<unsigned char>(c);
+    if (IsCommentStart(upper)) {
+      table[c] = CommentStart;
+    } else if (IsCapital(upper) || (upper >= '0' && upper <= '9') || upper == '+' || upper == '-' ||
+               upper == '.') {
+      table[c] = upper;
+    } else {
+      table[c] = Dropped;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
+
+bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The largest magnitude a word value may have; beyond it squares of sums of
+// values could overflow in the arc geometry.
+constexpr double LargestWordMagnitude = 1e150;
+
+}  // namespace
+
+// The four steps (upper-case, cut the comment, blank every other character,
+// remove the blanks) done in one pass: each byte's fate depends on itself
+// alone, and nothing after a comment start survives.
+void NormaliseBlockInto(const TextString& line, TextString& block) {
+  int length = 0;
+  for (int i = 0; i < line.length; ++i) {
+    unsigned char kept = normalTable[CharAt(line, i)];
+    if (kept > CommentStart) {
+      block.chars[length++] = static_cast<char>(kept);
+    } else if (kept == CommentStart) {
+      break;
+    }
+  }
+  block.length = length;
+}
+
+TextString NormaliseBlock(const TextString& line) {
+  TextString block;
+  NormaliseBlockInto(line, block);
+  return block;
+}
+
+TextString WordText(unsigned char letter, const TextString& block) {
+  int start = FindChar(block, letter);
+  if (start < 0) return TextString{};
+  ++start;
+  int end = start;
+  while (end < block.length && !IsCapital(CharAt(block, end))) ++end;
+  return SubText(block, start, end - start);
+}
+
+void IndexWords(const TextString& block, BlockWords& words) {
+  uint32_t present = 0;
+  int i = 0;
+  while (i < block.length && !IsCapital(CharAt(block, i))) ++i;
+  while (i < block.length) {
+    int n = CharAt(block, i) - 'A';
+    int start = ++i;
+    while (i < block.length && !IsCapital(CharAt(block, i))) ++i;
+    if (!((present >> n) & 1u)) {
+      present |= 1u << n;
+      words.start[n] = static_cast<uint8_t>(start);
+      words.length[n] = static_cast<uint8_t>(i - start);
+    }
+  }
+  words.present = present;
+}
+
+int16_t ReadIntegerText(std::string_view text) {
+  uint64_t value = 0;
+  bool anyDigit = false;
+  for (unsigned char c : text) {
+    if (!IsDigit(c)) continue;
+    anyDigit = true;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return AbsentValue;
+  }
+  if (!anyDigit) return AbsentValue;
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+}
+
+double ReadRealText(std::string_view text) {
+  // Only "+", "-", "." and digits take part; a sign must come first.
+  char digits[MaxTextLength + 2];
+  int digitCount = 0;
+  bool negative = false;
+  bool seenPoint = false;
+  bool seenAny = false;
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits in mantissa, leading zeros not counted
+  int fractionDigits = 0;
+  for (unsigned char c : text) {
+    if (IsDigit(c)) {
+      digits[digitCount++] = static_cast<char>(c);
+      if (significant > 0 || c != '0') {
+        ++significant;
+        if (significant <= 19) mantissa = mantissa * 10 + (c - '0');
+      }
+      if (seenPoint) ++fractionDigits;
+    } else if (c == '.') {
+      if (seenPoint) return AbsentRealValue;
+      seenPoint = true;
+      digits[digitCount++] = '.';
+    } else if (c == '+' || c == '-') {
+      if (seenAny) return AbsentRealValue;
+      negative = c == '-';
+    } else {
+      continue;
+    }
+    seenAny = true;
+  }
+  // Empty, a sign alone.
+  if (digitCount == 0) return AbsentRealValue;
+
+  double magnitude;
+  if (significant <= 15 && fractionDigits <= 22) {
+    // Both operands are exact, so the one division is correctly rounded: the
+    // same double a full decimal conversion gives.
+    magnitude = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
+  } else {
+    // At most 255 characters stay far inside the range of a double.
+    magnitude = 0.0;
+    auto result = std::from_chars(digits, digits + digitCount, magnitude);
+    if (result.ec != std::errc{} || result.ptr != digits + digitCount) return AbsentRealValue;
+  }
+  if (!(magnitude < LargestWordMagnitude)) return AbsentRealValue;
+  double value = negative ? -magnitude : magnitude;
+  if (value == AbsentRealValue) return AbsentRealValue;
+  return value;
+}
+
+void ReadIntegerWord(unsigned char letter, const TextString& block, int16_t& field) {
+  TextString text = WordText(letter, block);
+  int16_t value = ReadIntegerText(View(text));
+  if (value != AbsentValue) field = value;
+}
+
+void ReadRealWord(unsigned char letter, const TextString& block, double& field) {
+  TextString text = WordText(letter, block);
+  double value = ReadRealText(View(text));
+  if (value != AbsentRealValue) field = value;
+}

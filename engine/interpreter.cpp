@@ -1,0 +1,220 @@
+#include "engine/interpreter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/arc_geometry.h"
+#include "engine/block_reader.h"
+#include "engine/machine_state.h"
+
+namespace {
+
+// G and M numbers are read from at most this many characters of their text.
+constexpr int CodeTextLimit = 4;
+
+// The length of the number text after the letter at index, cut to
+// CodeTextLimit.
+int CodeTextLength(const TextString& block, int index) {
+  int end = index + 1;
+  int limit = index + 1 + CodeTextLimit;
+  while (end < block.length && end < limit && !IsCapital(CharAt(block, end))) ++end;
+  return end - index - 1;
+}
+
+// A G or M number: an optional sign followed by digits only (at most four
+// characters, so it always fits); false when it cannot be read.
+bool ReadCodeNumber(std::string_view text, int& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return false;
+  int number = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+  }
+  value = negative ? -number : number;
+  return true;
+}
+
+bool IsMotionCode(int code) {
+  return (code >= 0 && code <= 3) || (code >= 73 && code <= 76) || code == 80 ||
+         (code >= 81 && code <= 89);
+}
+
+// For each code text in order: found anywhere, it sets the field and its
+// first occurrence goes, so the last one in the list that occurs wins.
+template <typename Field>
+void ApplyCodeTexts(TextString& block, const std::string_view (&texts)[3], const int (&codes)[3],
+                    Field& field) {
+  for (int n = 0; n < 3; ++n) {
+    int found = FindText(block, texts[n]);
+    if (found < 0) continue;
+    field = static_cast<Field>(codes[n]);
+    DeleteChars(block, found, 3);
+  }
+}
+
+// True when some plane or compensation code text ("G17" to "G19", "G40" to
+// "G42") occurs in the block. Without one the two steps cannot change
+// anything, and most blocks have none.
+bool HasPlaneOrCompensationText(const TextString& block) {
+  for (int i = 0; i + 2 < block.length; ++i) {
+    if (block.chars[i] != 'G') continue;
+    char tens = block.chars[i + 1];
+    char units = block.chars[i + 2];
+    if ((tens == '1' && units >= '7' && units <= '9') ||
+        (tens == '4' && units >= '0' && units <= '2')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void ApplyPlaneWords(TextString& block) {
+  static constexpr std::string_view texts[3] = {"G17", "G18", "G19"};
+  static constexpr int codes[3] = {17, 18, 19};
+  ApplyCodeTexts(block, texts, codes, machine.plane);
+}
+
+void ApplyCompensationWords(TextString& block) {
+  static constexpr std::string_view texts[3] = {"G40", "G41", "G42"};
+  static constexpr int codes[3] = {40, 41, 42};
+  ApplyCodeTexts(block, texts, codes, machine.cutterComp);
+}
+
+// Every G word is removed from left to right, each with at most four
+// characters of its number text (a longer text's rest joins the word in front
+// of it); the last motion code read decides. The first "G" followed by its
+// own text is always at the first "G", so one pass that copies everything
+// else does the repeated delete.
+void ApplyMotionWords(TextString& block) {
+  int kept = 0;
+  int i = 0;
+  while (i < block.length) {
+    if (block.chars[i] != 'G') {
+      block.chars[kept++] = block.chars[i++];
+      continue;
+    }
+    int length = CodeTextLength(block, i);
+    int code;
+    if (ReadCodeNumber(std::string_view(block.chars + i + 1, length), code) && IsMotionCode(code)) {
+      machine.motion = static_cast<uint8_t>(code);
+    }
+    i += 1 + length;
+  }
+  block.length = kept;
+}
+
+// The M words are read from left to right; only the coolant words (M7, M8,
+// M9) leave the block text, each from its own place, so a longer M word that
+// starts with the same characters is never cut instead (X5M81M8 keeps its
+// X5 and M81). A text that cannot be read counts as M0.
+void ApplyCoolantWords(TextString& block) {
+  int kept = 0;
+  int i = 0;
+  while (i < block.length) {
+    if (block.chars[i] != 'M') {
+      block.chars[kept++] = block.chars[i++];
+      continue;
+    }
+    int length = CodeTextLength(block, i);
+    int code = 0;
+    if (!ReadCodeNumber(std::string_view(block.chars + i + 1, length), code)) code = 0;
+    if (code >= 7 && code <= 9) {
+      machine.coolant = static_cast<int16_t>(std::abs(code - 9));
+      i += 1 + length;
+      continue;
+    }
+    // Not coolant: the word stays, and only its letter has been looked at;
+    // the rest is copied as ordinary text.
+    block.chars[kept++] = block.chars[i++];
+  }
+  block.length = kept;
+}
+
+void InterpretBlock(const TextString& line) {
+  // 1.
+  TextString block;
+  NormaliseBlockInto(line, block);
+  // 2. An empty block only parks the motion code for the record writer.
+  if (block.length == 0) {
+    machine.savedMotion = machine.motion;
+    machine.motion = EmptyBlockMarker;
+    return;
+  }
+  // 3. to 6.
+  bool hasG = false;
+  bool hasM = false;
+  for (int i = 0; i < block.length; ++i) {
+    hasG |= block.chars[i] == 'G';
+    hasM |= block.chars[i] == 'M';
+  }
+  if (hasG) {
+    if (HasPlaneOrCompensationText(block)) {
+      ApplyPlaneWords(block);
+      ApplyCompensationWords(block);
+    }
+    ApplyMotionWords(block);
+  }
+  if (hasM) ApplyCoolantWords(block);
+
+  BlockWords words;
+  IndexWords(block, words);
+  auto readReal = [&](unsigned char letter, double& field) {
+    if (!HasWord(words, letter)) return;
+    double value = ReadRealText(IndexedWordText(block, words, letter));
+    if (value != AbsentRealValue) field = value;
+  };
+  auto readInteger = [&](unsigned char letter, int16_t& field) {
+    if (!HasWord(words, letter)) return;
+    int16_t value = ReadIntegerText(IndexedWordText(block, words, letter));
+    if (value != AbsentValue) field = value;
+  };
+
+  // 7.
+  machine.prevX = machine.x;
+  machine.prevY = machine.y;
+  machine.prevZ = machine.z;
+  // 8.
+  readReal('X', machine.x);
+  readReal('Y', machine.y);
+  readReal('Z', machine.z);
+  // 9.
+  switch (machine.plane) {
+    case 18:
+      MoveGeometry(machine.prevX, machine.prevZ, machine.x, machine.z);
+      break;
+    case 19:
+      MoveGeometry(machine.prevY, machine.prevZ, machine.y, machine.z);
+      break;
+    default:
+      MoveGeometry(machine.prevX, machine.prevY, machine.x, machine.y);
+      break;
+  }
+  // 10.
+  if (machine.motion == 2 || machine.motion == 3) {
+    ArcGeometryIndexed(block, words, machine.plane);
+  } else {
+    ResetArcWords();
+  }
+  // 11. F is not modal.
+  machine.feed =
+      HasWord(words, 'F') ? ReadRealText(IndexedWordText(block, words, 'F')) : AbsentRealValue;
+  // 12. (N is not used.)
+  readInteger('D', machine.diameterOffset);
+  readInteger('H', machine.lengthOffset);
+  readInteger('O', machine.programNumber);
+  readInteger('S', machine.spindleSpeed);
+  readInteger('T', machine.toolNumber);
+  // 13. R is the canned-cycle level in arc blocks too.
+  readReal('P', machine.dwellP);
+  readReal('Q', machine.peckQ);
+  readReal('R', machine.levelR);
+}

@@ -1,0 +1,206 @@
+#include "files/negotiation.h"
+
+#include <string>
+
+#include "files/picker.h"
+#include "platform/console.h"
+#include "platform/file_probe.h"
+#include "platform/paths.h"
+#include "platform/program.h"
+#include "platform/terminal.h"
+#include "platform/text_file.h"
+#include "tui/input_field.h"
+#include "tui/mouse.h"
+#include "tui/screen.h"
+
+KeyCode lastKey = KeyEnter;
+bool batchMode = false;
+TextString ncFileName;
+TextString nciFileName;
+
+namespace {
+
+constexpr int NcRow = 5;
+constexpr int NciRow = 6;
+constexpr int MessageRow = 8;
+constexpr int FieldEndColumn = 79;
+constexpr std::string_view NcCaption = " NC Filename: ";
+constexpr std::string_view NciCaption = "NCI Filename: ";
+constexpr std::string_view PressEsc = " Press <ESC>...";
+
+// A name being negotiated. tooLong stays set while the text is a cut of a
+// longer name: normalising the cut again would make it look usable.
+struct NameInProgress {
+  TextString text;
+  bool tooLong;
+};
+
+void ShowMessage(const std::string& text) {
+  WriteAt(2, MessageRow, MessageColor, FieldEndColumn, text);
+  if (!TerminalAttached()) ReportMessage(text);
+  Beep(1000, 125);
+}
+
+void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
+  if (!NormaliseName(name.text, nciForm, starForEmpty)) name.tooLong = true;
+}
+
+void Prompt(NameInProgress& name, std::string_view caption, int row) {
+  TextString before = name.text;
+  PromptFileName(name.text, caption, row);
+  if (!(name.text == before)) name.tooLong = false;
+}
+
+void ShowAccepted(const NameInProgress& name, std::string_view caption, int row) {
+  TextString shown = MakeText(caption);
+  AppendText(shown, View(name.text));
+  WriteAt(2, row, NormalColor, FieldEndColumn, shown);
+}
+
+void OpenBothFiles() {
+  BindFile(ncFile, ncFileName);
+  BindFile(nciFile, nciFileName);
+  SetFileBuffer(ncFile, 1024);
+  SetFileBuffer(nciFile, 1024);
+  if (OpenForReading(ncFile) != 0) FatalError("Opening " + std::string(View(ncFileName)));
+  if (CreateForWriting(nciFile) != 0) FatalError("Opening " + std::string(View(nciFileName)));
+}
+
+}  // namespace
+
+void ResetNegotiation() {
+  lastKey = KeyEnter;
+  batchMode = false;
+  ncFileName = TextString{};
+  nciFileName = TextString{};
+}
+
+bool NormaliseName(TextString& name, bool nciForm, bool starForEmpty) {
+  std::string full = ExpandPathUncut(View(name));
+  if (full.size() > MaxTextLength) {
+    SetText(name, full);
+    SplitPath(name);
+    return false;
+  }
+  SplitPath(MakeText(full));
+  std::string result(View(pathDir));
+  if (pathName.length == 0 && starForEmpty) {
+    result += '*';
+  } else {
+    result += View(pathName);
+  }
+  result += nciForm ? std::string_view(".NCI") : View(pathExt);
+  SetText(name, result);
+  // The parts now describe the final form, so that a "*" put in for an empty
+  // name is seen by the caller.
+  SplitPath(name);
+  return result.size() <= MaxTextLength;
+}
+
+bool HasWildcard(const TextString& name) {
+  return FindChar(name, '*') >= 0 || FindChar(name, '?') >= 0;
+}
+
+bool FileExists(const TextString& name) {
+  if (name.length == 0 || HasWildcard(name)) return false;
+  TextString path = name;
+  return CanOpenForReading(CText(path));
+}
+
+void PromptFileName(TextString& name, std::string_view caption, int row) {
+  const int fieldColumn = static_cast<int>(caption.size()) + 2;
+  for (;;) {
+    WriteAt(2, row, NormalColor, 0, caption);
+    ClearOnFirstKey = true;
+    KeyCode key = NoKey;
+    name = EditField(fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length, name,
+                     key);
+    lastKey = key;
+    if (lastKey == ScanF1) {
+      SplitPath(name);
+      name = pathDir;
+      AppendText(name, row == NcRow ? "*.*" : "*.NCI");
+    }
+    if (HasWildcard(name) && lastKey == KeyEnter) {
+      SaveScreen();
+      bool cancelled = false;
+      name = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, cancelled, name);
+      lastKey = cancelled ? NoKey : KeyEnter;
+      RestoreScreen();
+      DisableMouse();
+    }
+    if (lastKey == KeyEnter || lastKey == KeyEsc || lastKey == ScanUp || lastKey == ScanDown) break;
+  }
+  // The NCI prompt always follows the NC prompt, also in batch mode.
+  if (row == NcRow && lastKey == KeyEnter) lastKey = ScanUp;
+}
+
+void FatalError(std::string_view text) {
+  ShowMessage("ERROR " + std::string(text) + std::string(PressEsc));
+  WaitForEsc();
+  OutputAttribute = 7;
+  ClearOutputWindow();
+  ExitProgram(1);
+}
+
+void ShowNotice(std::string_view name, std::string_view text) {
+  SaveScreen();
+  ShowMessage(std::string(text) + " " + std::string(name) + std::string(PressEsc));
+  WaitForEsc();
+  RestoreScreen();
+}
+
+void AskOverwrite(std::string_view name) {
+  SaveScreen();
+  ShowMessage(std::string(name) + " Exists, OverWrite ? <y,n> ");
+  KeyCode answer = NoKey;
+  lastKey = AskYesNo(answer) ? KeyEnter : ScanUp;
+  RestoreScreen();
+}
+
+bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
+  // Names the command line gives whole; only those too long to hold are
+  // marked, and such a name is refused rather than cut into another name.
+  NameInProgress nc = {MakeText(ncName), ncName.size() > MaxTextLength};
+  NameInProgress nci = {MakeText(nciName), nciName.size() > MaxTextLength};
+  lastKey = KeyEnter;
+  for (;;) {
+    Normalise(nc, false, true);
+    if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
+      Prompt(nc, NcCaption, NcRow);
+    }
+    Normalise(nc, false, false);
+    ShowAccepted(nc, NcCaption, NcRow);
+    if (lastKey == KeyEsc) return false;
+
+    Normalise(nci, true, true);
+    if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
+      Prompt(nci, NciCaption, NciRow);
+    }
+    Normalise(nci, true, false);
+    ShowAccepted(nci, NciCaption, NciRow);
+    ncFileName = nc.text;
+    nciFileName = nci.text;
+    if (lastKey == KeyEsc) return false;
+    if (lastKey != KeyEnter) continue;
+
+    if (nc.tooLong || nci.tooLong) {
+      ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
+      lastKey = ScanUp;
+    } else if (!FileExists(nc.text)) {
+      ShowNotice(View(nc.text), "Can Not Find");
+      lastKey = ScanUp;
+    } else if (SameFile(CText(nc.text), CText(nci.text))) {
+      // Creating the NCI file would empty the very file about to be read.
+      ShowNotice(View(nci.text), "NCI File Is The NC File:");
+      lastKey = ScanUp;
+    } else if (FileExists(nci.text)) {
+      AskOverwrite(View(nci.text));
+    }
+    if (lastKey != KeyEnter) continue;
+
+    OpenBothFiles();
+    lastKey = NoKey;
+    return true;
+  }
+}

@@ -1,0 +1,10 @@
+// Questions about files that the name checks ask before anything is opened
+// for good: whether a name can be read, and whether two names are one file.
+#pragma once
+
+// True when the file can be opened for reading and is not a directory; it is
+// closed again at once. Opening never waits (a FIFO without a writer counts).
+bool CanOpenForReading(const char* path);
+// True when both names exist and name the same file (device and inode), also
+// through symbolic or hard links.
+bool SameFile(const char* first, const char* second);

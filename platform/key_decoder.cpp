@@ -1,0 +1,469 @@
+#include "platform/key_decoder.h"
+
+#include <cstring>
+
+#include "platform/code_page.h"
+
+namespace {
+
+constexpr unsigned char Esc = 27;
+
+// Navigation keys in the order of the tables below.
+enum Navigation {
+  NavHome,
+  NavUp,
+  NavPgUp,
+  NavLeft,
+  NavRight,
+  NavEnd,
+  NavDown,
+  NavPgDn,
+  NavIns,
+  NavDel
+};
+constexpr unsigned char NavigationPlain[10] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+constexpr unsigned char NavigationCtrl[10] = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
+constexpr unsigned char NavigationAlt[10] = {151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
+
+// Alt+letter scan codes for A to Z.
+constexpr unsigned char AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Result of parsing the front of the pending bytes.
+struct Parse {
+  int consumed;  // 0: the sequence is not complete yet
+  bool produced;
+  DecodedKey key;
+};
+
+// Shift flags from an xterm modifier parameter (1 + bits: 1 Shift, 2 Alt, 4 Ctrl).
+unsigned char ModifierFlags(int parameter) {
+  if (parameter < 2) return 0;
+  int bits = parameter - 1;
+  unsigned char flags = 0;
+  if (bits & 1) flags |= ShiftFlagShift;
+  if (bits & 2) flags |= ShiftFlagAlt;
+  if (bits & 4) flags |= ShiftFlagCtrl;
+  return flags;
+}
+
+DecodedKey Ordinary(unsigned char code, unsigned char shift = 0) {
+  return {DecodedOrdinary, code, shift, {}};
+}
+DecodedKey Extended(unsigned char code, unsigned char shift = 0) {
+  return {DecodedExtended, code, shift, {}};
+}
+
+Parse Produce(int consumed, const DecodedKey& key) {
+  return {consumed, true, key};
+}
+Parse Swallow(int consumed) {
+  return {consumed, false, {}};
+}
+constexpr Parse Incomplete = {0, false, {}};
+
+DecodedKey NavigationKey(Navigation key, unsigned char flags) {
+  if (flags & ShiftFlagAlt) return Extended(NavigationAlt[key], flags);
+  if (flags & ShiftFlagCtrl) return Extended(NavigationCtrl[key], flags);
+  return Extended(NavigationPlain[key], flags);
+}
+
+// F1 to F12 (number 1 to 12) with their Shift, Ctrl and Alt scan codes.
+DecodedKey FunctionKey(int number, unsigned char flags) {
+  if (number <= 10) {
+    int base = 59;
+    if (flags & ShiftFlagAlt) {
+      base = 104;
+    } else if (flags & ShiftFlagCtrl) {
+      base = 94;
+    } else if (flags & ShiftFlagShift) {
+      base = 84;
+    }
+    return Extended(static_cast<unsigned char>(base + number - 1), flags);
+  }
+  int base = 133;
+  if (flags & ShiftFlagAlt) {
+    base = 139;
+  } else if (flags & ShiftFlagCtrl) {
+    base = 137;
+  } else if (flags & ShiftFlagShift) {
+    base = 135;
+  }
+  return Extended(static_cast<unsigned char>(base + number - 11), flags);
+}
+
+// Alt held with a character: the PC's Alt scan codes; false when it has none.
+bool AltCharacter(unsigned int c, unsigned char flags, DecodedKey& key) {
+  if (c >= 'a' && c <= 'z') c -= 32;
+  if (c >= 'A' && c <= 'Z') {
+    key = Extended(AltLetter[c - 'A'], flags | ShiftFlagAlt);
+    return true;
+  }
+  if (c >= '1' && c <= '9') {
+    key = Extended(static_cast<unsigned char>(120 + c - '1'), flags | ShiftFlagAlt);
+    return true;
+  }
+  unsigned char scan = 0;
+  switch (c) {
+    case '0':
+      scan = 129;
+      break;
+    case '-':
+      scan = 130;
+      break;
+    case '=':
+      scan = 131;
+      break;
+    case 8:
+    case 127:
+      scan = 14;
+      break;
+    case 13:
+      scan = 28;
+      break;
+    default:
+      return false;
+  }
+  key = Extended(scan, flags | ShiftFlagAlt);
+  return true;
+}
+
+// A character key reported with its modifiers (modifyOtherKeys, CSI u).
+bool CharacterKey(unsigned int c, unsigned char flags, DecodedKey& key) {
+  bool ctrl = (flags & ShiftFlagCtrl) != 0;
+  if (c == 13) {
+    if (flags & ShiftFlagAlt) return AltCharacter(c, flags, key);
+    key = Ordinary(ctrl ? 10 : 13, flags);
+    return true;
+  }
+  if (c == 8 || c == 127) {
+    if (flags & ShiftFlagAlt) return AltCharacter(c, flags, key);
+    key = Ordinary(ctrl ? 127 : 8, flags);
+    return true;
+  }
+  if (c == 9) {
+    key = (flags & ShiftFlagShift) ? Extended(15, flags) : Ordinary(9, flags);
+    return true;
+  }
+  if (c == 27) {
+    key = Ordinary(27, flags);
+    return true;
+  }
+  if (flags & ShiftFlagAlt) return AltCharacter(c, flags, key);
+  if (c >= 32 && c < 127) {
+    if (ctrl && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z'))) {
+      unsigned char code = static_cast<unsigned char>(c & 0x1F);
+      if (code == 0) return false;  // Ctrl+@ would be a lone 0
+      key = Ordinary(code, flags);
+      return true;
+    }
+    if ((flags & ShiftFlagShift) && c >= 'a' && c <= 'z') c -= 32;
+    key = Ordinary(static_cast<unsigned char>(c), flags);
+    return true;
+  }
+  int character = CodePageFromUnicode(c);
+  if (character < 0) return false;
+  key = Ordinary(static_cast<unsigned char>(character), flags);
+  return true;
+}
+
+struct Parameters {
+  char prefix;  // '<', '>', '?', '=' or 0
+  int count;
+  int values[4];
+  bool malformed;
+};
+
+Parameters ReadParameters(const unsigned char* bytes, int length) {
+  Parameters p = {0, 0, {0, 0, 0, 0}, false};
+  int i = 0;
+  if (length > 0 && bytes[0] >= 0x3C && bytes[0] <= 0x3F) p.prefix = static_cast<char>(bytes[i++]);
+  if (i == length) return p;
+  p.count = 1;
+  bool inSubField = false;
+  for (; i < length; ++i) {
+    unsigned char b = bytes[i];
+    if (b >= '0' && b <= '9') {
+      if (inSubField || p.count > 4) continue;
+      int& v = p.values[p.count - 1];
+      if (v < 100000) v = v * 10 + (b - '0');
+    } else if (b == ';') {
+      ++p.count;
+      inSubField = false;
+    } else if (b == ':') {
+      inSubField = true;  // only the first sub-field counts
+    } else {
+      p.malformed = true;
+    }
+  }
+  if (p.count > 4) p.count = 4;
+  return p;
+}
+
+int Value(const Parameters& p, int n, int absent) {
+  return n < p.count && p.values[n] != 0 ? p.values[n] : absent;
+}
+
+Parse MouseSgr(KeyDecoder& decoder, const Parameters& p, bool release, int consumed) {
+  if (p.count < 3) return Swallow(consumed);
+  int b = p.values[0];
+  int column = p.values[1];
+  int row = p.values[2];
+  if (b & 64) return Swallow(consumed);               // wheel
+  static constexpr uint8_t ButtonBit[3] = {1, 4, 2};  // left, middle, right
+  int button = b & 3;
+  if (!(b & 32) && button < 3) {
+    if (release) {
+      decoder.mouseButtons = static_cast<uint8_t>(decoder.mouseButtons & ~ButtonBit[button]);
+    } else {
+      decoder.mouseButtons = static_cast<uint8_t>(decoder.mouseButtons | ButtonBit[button]);
+    }
+  } else if (!(b & 32) && button == 3) {
+    decoder.mouseButtons = 0;
+  }
+  DecodedKey key = {DecodedMouse, 0, 0, {}};
+  key.mouse.buttons = decoder.mouseButtons;
+  key.mouse.x = static_cast<int16_t>((column < 1 ? 0 : column - 1 > 4000 ? 4000 : column - 1) * 8);
+  key.mouse.y = static_cast<int16_t>((row < 1 ? 0 : row - 1 > 4000 ? 4000 : row - 1) * 8);
+  return Produce(consumed, key);
+}
+
+// CSI M b x y: the old mouse report with the values as bytes (offset 32),
+// for a terminal without the SGR form.
+Parameters X10AsSgr(const unsigned char* three, bool& release) {
+  Parameters p = {'<', 3, {three[0] - 32, three[1] - 32, three[2] - 32, 0}, false};
+  release = (p.values[0] & 3) == 3 && !(p.values[0] & 32);
+  return p;
+}
+
+Parse FinishCsi(KeyDecoder& decoder, const unsigned char* bytes, int length, int consumed,
+                unsigned char final) {
+  // bytes: parameters and intermediates between "ESC [" and the final byte.
+  Parameters p = ReadParameters(bytes, length);
+  if (p.malformed && p.prefix != '<') return Swallow(consumed);
+  if (p.prefix == '<') {
+    if (final == 'M' || final == 'm') return MouseSgr(decoder, p, final == 'm', consumed);
+    return Swallow(consumed);
+  }
+  if (p.prefix != 0) return Swallow(consumed);
+  unsigned char flags = ModifierFlags(Value(p, 1, 1));
+  switch (final) {
+    case 'A':
+      return Produce(consumed, NavigationKey(NavUp, flags));
+    case 'B':
+      return Produce(consumed, NavigationKey(NavDown, flags));
+    case 'C':
+      return Produce(consumed, NavigationKey(NavRight, flags));
+    case 'D':
+      return Produce(consumed, NavigationKey(NavLeft, flags));
+    case 'H':
+      return Produce(consumed, NavigationKey(NavHome, flags));
+    case 'F':
+      return Produce(consumed, NavigationKey(NavEnd, flags));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return Produce(consumed, FunctionKey(final - 'P' + 1, flags));
+    case 'Z':
+      return Produce(consumed, Extended(15, ShiftFlagShift));
+    case 'u': {
+      DecodedKey key;
+      if (CharacterKey(static_cast<unsigned int>(Value(p, 0, 0)), flags, key)) {
+        return Produce(consumed, key);
+      }
+      return Swallow(consumed);
+    }
+    case '~':
+      break;
+    default:
+      return Swallow(consumed);
+  }
+  int number = Value(p, 0, 0);
+  switch (number) {
+    case 1:
+    case 7:
+      return Produce(consumed, NavigationKey(NavHome, flags));
+    case 2:
+      return Produce(consumed, NavigationKey(NavIns, flags));
+    case 3:
+      return Produce(consumed, NavigationKey(NavDel, flags));
+    case 4:
+    case 8:
+      return Produce(consumed, NavigationKey(NavEnd, flags));
+    case 5:
+      return Produce(consumed, NavigationKey(NavPgUp, flags));
+    case 6:
+      return Produce(consumed, NavigationKey(NavPgDn, flags));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return Produce(consumed, FunctionKey(number - 10, flags));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return Produce(consumed, FunctionKey(number - 11, flags));
+    case 23:
+    case 24:
+      return Produce(consumed, FunctionKey(number - 12, flags));
+    case 27: {
+      DecodedKey key;
+      if (CharacterKey(static_cast<unsigned int>(Value(p, 2, 0)), flags, key)) {
+        return Produce(consumed, key);
+      }
+      return Swallow(consumed);
+    }
+    default:
+      return Swallow(consumed);
+  }
+}
+
+Parse ParseEscape(KeyDecoder& decoder, const unsigned char* b, int n) {
+  if (n < 2) return Incomplete;
+  unsigned char second = b[1];
+  if (second == '[') {
+    if (n >= 3 && b[2] == 'M') {  // old mouse report: three bytes follow
+      if (n < 6) return Incomplete;
+      bool release = false;
+      Parameters p = X10AsSgr(b + 3, release);
+      return MouseSgr(decoder, p, release, 6);
+    }
+    for (int i = 2; i < n; ++i) {
+      unsigned char c = b[i];
+      if (c >= 0x40 && c <= 0x7E) return FinishCsi(decoder, b + 2, i - 2, i + 1, c);
+      if (c < 0x20 || c > 0x3F) return Swallow(i);  // broken off: drop what came so far
+    }
+    return Incomplete;
+  }
+  if (second == 'O') {
+    for (int i = 2; i < n; ++i) {
+      unsigned char c = b[i];
+      if (c >= '0' && c <= '9') continue;
+      if (c < 0x40 || c > 0x7E) return Swallow(i);
+      unsigned char flags = 0;
+      if (i > 2) {
+        Parameters p = ReadParameters(b + 2, i - 2);
+        flags = ModifierFlags(p.values[0]);
+      }
+      switch (c) {
+        case 'A':
+          return Produce(i + 1, NavigationKey(NavUp, flags));
+        case 'B':
+          return Produce(i + 1, NavigationKey(NavDown, flags));
+        case 'C':
+          return Produce(i + 1, NavigationKey(NavRight, flags));
+        case 'D':
+          return Produce(i + 1, NavigationKey(NavLeft, flags));
+        case 'H':
+          return Produce(i + 1, NavigationKey(NavHome, flags));
+        case 'F':
+          return Produce(i + 1, NavigationKey(NavEnd, flags));
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+          return Produce(i + 1, FunctionKey(c - 'P' + 1, flags));
+        case 'M':
+          return Produce(i + 1, Ordinary(13, flags));
+        default:
+          return Swallow(i + 1);
+      }
+    }
+    return Incomplete;
+  }
+  if (second == Esc) return Produce(1, Ordinary(Esc));
+  DecodedKey key;
+  if (AltCharacter(second, 0, key)) return Produce(2, key);
+  return Swallow(2);
+}
+
+// UTF-8 text typed at the terminal, back into the code page.
+Parse ParseUtf8(const unsigned char* b, int n) {
+  unsigned char lead = b[0];
+  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0) return Swallow(1);
+  uint32_t codePoint = lead & (0x3F >> (length - 1));
+  for (int i = 1; i < length; ++i) {
+    if (i >= n) return Incomplete;
+    if ((b[i] & 0xC0) != 0x80) return Swallow(i);
+    codePoint = (codePoint << 6) | (b[i] & 0x3F);
+  }
+  int character = CodePageFromUnicode(codePoint);
+  if (character < 0) return Swallow(length);
+  return Produce(length, Ordinary(static_cast<unsigned char>(character)));
+}
+
+Parse ParseFront(KeyDecoder& decoder, const unsigned char* b, int n) {
+  unsigned char c = b[0];
+  if (c == Esc) return ParseEscape(decoder, b, n);
+  if (c >= 0x80) return ParseUtf8(b, n);
+  if (c == 0) return Swallow(1);  // Ctrl+Space: a lone 0 would start an extended key
+  if (c == decoder.eraseChar) return Produce(1, Ordinary(8));
+  if (c == 8 || c == 127) return Produce(1, Ordinary(127, ShiftFlagCtrl));
+  if (c == 9 || c == 10 || c == 13) return Produce(1, Ordinary(c));
+  if (c < 32) return Produce(1, Ordinary(c, ShiftFlagCtrl));
+  return Produce(1, Ordinary(c));
+}
+
+}  // namespace
+
+void ResetKeyDecoder(KeyDecoder& decoder, unsigned char eraseChar) {
+  std::memset(&decoder, 0, sizeof decoder);
+  decoder.eraseChar = eraseChar;
+}
+
+int DecodeKeyBytes(KeyDecoder& decoder, const unsigned char* bytes, int count, int64_t nowMs,
+                   DecodedKey* out) {
+  // An Esc that has waited its time out is the Esc key, whatever comes now.
+  int produced = FlushKeyDecoder(decoder, nowMs, false, out);
+  for (int i = 0; i < count; ++i) {
+    if (decoder.discarding) {
+      if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) {
+        if (bytes[i] >= 0x40) decoder.discarding = false;  // its final byte
+        continue;
+      }
+      decoder.discarding = false;
+    }
+    if (decoder.pendingCount == 0) decoder.pendingSinceMs = nowMs;
+    if (decoder.pendingCount == KeyDecoderPendingSize) {
+      // A sequence this long is nothing we know: the rest of it goes too.
+      decoder.pendingCount = 0;
+      if (bytes[i] >= 0x20 && bytes[i] < 0x40) {
+        decoder.discarding = true;
+        continue;
+      }
+      if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) continue;
+      decoder.pendingSinceMs = nowMs;
+    }
+    decoder.pending[decoder.pendingCount++] = bytes[i];
+    while (decoder.pendingCount > 0) {
+      Parse parse = ParseFront(decoder, decoder.pending, decoder.pendingCount);
+      if (parse.consumed == 0) break;
+      if (parse.produced) out[produced++] = parse.key;
+      decoder.pendingCount -= parse.consumed;
+      std::memmove(decoder.pending, decoder.pending + parse.consumed,
+                   static_cast<size_t>(decoder.pendingCount));
+    }
+  }
+  return produced;
+}
+
+int FlushKeyDecoder(KeyDecoder& decoder, int64_t nowMs, bool inputEnded, DecodedKey* out) {
+  if (decoder.pendingCount == 0) return 0;
+  if (!inputEnded && nowMs - decoder.pendingSinceMs < LoneEscMs) return 0;
+  bool loneEsc = decoder.pendingCount == 1 && decoder.pending[0] == Esc;
+  decoder.pendingCount = 0;
+  if (!loneEsc) return 0;
+  out[0] = Ordinary(Esc);
+  return 1;
+}
+
+int KeyDecoderWaitMs(const KeyDecoder& decoder, int64_t nowMs) {
+  if (decoder.pendingCount == 0) return -1;
+  int64_t left = decoder.pendingSinceMs + LoneEscMs - nowMs;
+  return left < 0 ? 0 : static_cast<int>(left);
+}

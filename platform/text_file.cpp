@@ -1,0 +1,193 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/program.h"
+
+// No descriptor until a file is opened (0 would be standard input).
+TextFile ncFile{.name = {},
+                .fd = -1,
+                .writing = false,
+                .ended = false,
+                .position = 0,
+                .filled = 0,
+                .buffer = {}};
+TextFile nciFile{.name = {},
+                 .fd = -1,
+                 .writing = false,
+                 .ended = false,
+                 .position = 0,
+                 .filled = 0,
+                 .buffer = {}};
+
+namespace {
+
+constexpr unsigned char CarriageReturn = 13;
+constexpr unsigned char LineFeed = 10;
+constexpr unsigned char EndOfFileMark = 26;
+
+[[noreturn]] void Fail(TextFile& file, int errorNumber) {
+  RunTimeError(errorNumber, View(file.name));
+}
+
+// Refills an emptied read buffer; false at the end of the file.
+bool Fill(TextFile& file) {
+  if (file.ended) return false;
+  for (;;) {
+    ssize_t got = read(file.fd, file.buffer, sizeof file.buffer);
+    if (got > 0) {
+      file.position = 0;
+      file.filled = static_cast<int>(got);
+      return true;
+    }
+    if (got == 0) {
+      file.ended = true;
+      file.position = file.filled = 0;
+      return false;
+    }
+    if (errno != EINTR) Fail(file, errno);
+  }
+}
+
+// The next byte without taking it, or -1 at the end of the file.
+int Peek(TextFile& file) {
+  if (file.position >= file.filled && !Fill(file)) return -1;
+  return file.buffer[file.position];
+}
+
+void Flush(TextFile& file) {
+  int done = 0;
+  while (done < file.filled) {
+    ssize_t put = write(file.fd, file.buffer + done, static_cast<size_t>(file.filled - done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(file, errno);
+    }
+    done += static_cast<int>(put);
+  }
+  file.filled = 0;
+}
+
+int Open(TextFile& file, int flags) {
+  if (file.fd >= 0) close(file.fd);
+  file.position = file.filled = 0;
+  file.ended = false;
+  file.writing = (flags & O_WRONLY) != 0;
+  int fd;
+  do {
+    fd = open(CText(file.name), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    file.fd = -1;
+    return errno;
+  }
+  file.fd = fd;
+  return 0;
+}
+
+}  // namespace
+
+void BindFile(TextFile& file, const TextString& name) {
+  file.name = name;
+  file.fd = -1;
+  file.writing = false;
+  file.ended = false;
+  file.position = file.filled = 0;
+}
+
+void SetFileBuffer(TextFile&, int) {}
+
+int OpenForReading(TextFile& file) {
+  return Open(file, O_RDONLY);
+}
+
+int CreateForWriting(TextFile& file) {
+  return Open(file, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+// A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
+// unread, so that AtEnd sees it.
+TextString ReadLine(TextFile& file) {
+  TextString line;
+  int length = 0;
+  for (;;) {
+    if (file.position >= file.filled && !Fill(file)) break;
+    const unsigned char* bytes = file.buffer;
+    int i = file.position;
+    int filled = file.filled;
+    // Most bytes are ordinary characters: copy them until a line end.
+    while (i < filled) {
+      unsigned char c = bytes[i];
+      if (c <= EndOfFileMark && (c == CarriageReturn || c == LineFeed || c == EndOfFileMark)) break;
+      if (length < MaxTextLength) line.chars[length++] = static_cast<char>(c);
+      ++i;
+    }
+    file.position = i;
+    if (i == filled) continue;
+    unsigned char c = bytes[i];
+    if (c == EndOfFileMark) break;
+    ++file.position;
+    if (c == CarriageReturn && Peek(file) == LineFeed) ++file.position;
+    break;
+  }
+  line.length = length;
+  return line;
+}
+
+bool AtEnd(TextFile& file) {
+  int next = Peek(file);
+  return next < 0 || next == EndOfFileMark;
+}
+
+void WriteText(TextFile& file, const char* chars, int length) {
+  if (file.filled + length > TextFileBufferSize) {
+    Flush(file);
+    if (length > TextFileBufferSize) {
+      // Larger than the buffer: straight through.
+      int done = 0;
+      while (done < length) {
+        int piece = length - done < TextFileBufferSize ? length - done : TextFileBufferSize;
+        std::memcpy(file.buffer, chars + done, static_cast<size_t>(piece));
+        file.filled = piece;
+        Flush(file);
+        done += piece;
+      }
+      return;
+    }
+  }
+  std::memcpy(file.buffer + file.filled, chars, static_cast<size_t>(length));
+  file.filled += length;
+}
+
+void WriteText(TextFile& file, const TextString& text) {
+  WriteText(file, text.chars, text.length);
+}
+
+void WriteLineEnd(TextFile& file) {
+  WriteText(file, "\r\n", 2);
+}
+
+void CloseFile(TextFile& file) {
+  if (file.fd < 0) return;
+  int fd = file.fd;
+  if (file.writing) {
+    Flush(file);
+    file.fd = -1;
+    // A failed close of a written file can mean a lost tail: a write error.
+    if (close(fd) != 0 && errno != EINTR) Fail(file, errno);
+    return;
+  }
+  file.fd = -1;
+  close(fd);
+}
+
+void ResetTextFiles() {
+  if (ncFile.fd >= 0) close(ncFile.fd);
+  if (nciFile.fd >= 0) close(nciFile.fd);
+  BindFile(ncFile, TextString{});
+  BindFile(nciFile, TextString{});
+}

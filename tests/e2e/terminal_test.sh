@@ -1,0 +1,150 @@
+#!/bin/bash
+# The program in a real terminal: tmux at 80 x 25 with a UTF-8 locale. Every
+# step polls the captured screen for what it expects; nothing sleeps a fixed
+# time. Usage: terminal_test.sh <millnci executable> <source dir>
+set -u
+EXE=$(realpath "$1")
+SERVER=millnci-terminal-$$-$RANDOM
+WORK=$(mktemp -d)
+FEEDER=""
+cleanup() {
+  [ -n "$FEEDER" ] && kill "$FEEDER" 2>/dev/null
+  tmux -L "$SERVER" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g default-terminal tmux-256color
+set -g escape-time 0
+set -g remain-on-exit on
+set -g status off
+set -g history-limit 100
+CONF
+
+t() { tmux -L "$SERVER" "$@"; }
+# A fresh window running an interactive shell that prints nothing of its own.
+shell() {  # name columns rows
+  t -f "$WORK/tmux.conf" new-session -d -s "$1" -x "$2" -y "$3" -c "$WORK" \
+    "env -i PATH=$PATH HOME=$WORK LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HISTFILE=/dev/null PS1='sh> ' bash --norc --noprofile -i"
+  t set -t "$1" window-size manual >/dev/null
+  wait_for "$1" 'sh>' || fail "$1: no shell prompt"
+}
+screen() { t capture-pane -p -t "$1"; }
+fail() {
+  echo "FAIL: $*"
+  for s in $(t list-sessions -F '#S' 2>/dev/null); do
+    echo "--- $s"
+    screen "$s"
+  done
+  exit 1
+}
+# Polls (up to about 20 s) until the pane shows the fixed text.
+wait_for() {
+  local i
+  for ((i = 0; i < 400; ++i)); do
+    screen "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+run() {  # session command...
+  t send-keys -t "$1" -l -- "$2; echo EXIT=\$?"
+  t send-keys -t "$1" Enter
+}
+
+# A small NC file and one that never ends: a FIFO fed by a writer, so the
+# program is in the middle of a conversion for as long as the test wants.
+printf 'G0 X0. Y0. Z1.\r\nT1 M6\r\nG1 Z-0.1 F10.\r\nG1 X1. Y1.\r\nG2 X2. Y0. R1.\r\nM30\r\n' >"$WORK/POCKET.NC"
+
+double_line() { printf '%s' "$1"; for ((i = 0; i < 78; ++i)); do printf '═'; done; printf '%s\n' "$2"; }
+pad() { printf '║%-*s║\n' 78 "$1"; }  # ASCII texts only
+
+# --- The title screen, its text and its colours.
+shell title 80 25
+run title "'$EXE'"
+wait_for title "Convert NC Mill Code File" || fail "no title screen"
+{
+  double_line ╔ ╗
+  pad "$(printf "%14s" "")Convert NC Mill Code File to Mastercam .NCI File"
+  pad "$(printf "%31s" "")Version 1.00"
+  double_line ╠ ╣
+  pad " NC Filename:"
+  pad ""
+  double_line ╠ ╣
+  pad ""
+  double_line ╠ ╣
+  for ((r = 10; r <= 22; ++r)); do pad ""; done
+  double_line ╠ ╣
+  pad "$(printf "%18s" "")Copyright (c) the millnci developers"
+  double_line ╚ ╝
+} >"$WORK/title.expected"
+screen title >"$WORK/title.shown"
+diff "$WORK/title.expected" "$WORK/title.shown" || fail "title screen text differs"
+colours=$(t capture-pane -p -e -t title)
+# Frame yellow on blue, texts bright white on blue.
+grep -qF $'\e[93m\e[44m╔═' <<<"$colours" || fail "frame not yellow on blue"
+grep -qF $'\e[97mConvert NC Mill Code File' <<<"$colours" || fail "title not bright white"
+grep -qF $'\e[97mVersion 1.00' <<<"$colours" || fail "version not bright white"
+[ "$(t display -p -t title '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+# Esc at the prompt ends the program with the closing screen.
+t send-keys -t title Escape
+wait_for title "EXIT=0" || fail "Esc did not end the program"
+[ "$(t display -p -t title '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+
+# --- A batch conversion shows its echo, exits 0 and leaves the title block.
+mkfifo "$WORK/LONG.NC"
+shell batch 80 25
+run batch "'$EXE' LONG.NC LONG.NCI 1"
+(for ((n = 1; n <= 300; ++n)); do printf 'N%d G1 X%d.5 Y2.\r\n' "$n" "$n"; done; exec sleep 1000) \
+  >"$WORK/LONG.NC" &
+FEEDER=$!
+# The program now waits for more lines: what it echoed so far is on screen.
+wait_for batch "║N" || fail "no echo of the NC lines"
+screen batch | grep -qE '^║N[0-9]+ G1 X[0-9]+\.5 Y2\. +║$' || fail "echo line not as read"
+kill "$FEEDER"
+FEEDER=""
+wait_for batch "EXIT=0" || fail "batch conversion did not exit 0"
+[ -s "$WORK/LONG.NCI" ] || fail "no NCI file written"
+run batch "'$EXE' POCKET.NC POCKET.NCI 1"
+wait_for batch "EXIT=0" || fail "small batch conversion did not exit 0"
+{
+  double_line ╔ ╗
+  pad "$(printf "%14s" "")Convert NC Mill Code File to Mastercam .NCI File"
+  pad "$(printf "%31s" "")Version 1.00"
+  pad "$(printf "%20s" "")(c) the millnci developers"
+  double_line ╚ ╝
+  echo "EXIT=0"
+} >"$WORK/closing.expected"
+screen batch | grep -A6 -F "POCKET.NCI 1; echo" | tail -n +2 >"$WORK/closing.shown"
+diff "$WORK/closing.expected" "$WORK/closing.shown" || fail "closing title block not left"
+[ "$(t display -p -t batch '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+[ "$(t display -p -t batch '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+
+# --- Too small a terminal: a notice, then the screen once it is large enough.
+shell small 70 20
+run small "'$EXE'"
+wait_for small "needs a terminal of 80 x 25" || fail "no notice in a 70 x 20 terminal"
+t resize-window -t small -x 80 -y 25
+wait_for small "Convert NC Mill Code File" || fail "screen not drawn after resizing"
+screen small | grep -qF "needs a terminal" && fail "notice left on the screen"
+t send-keys -t small Escape
+wait_for small "EXIT=0" || fail "Esc did not end the program after resizing"
+
+# --- Ctrl+C in the middle of a conversion gives the terminal back.
+shell interrupt 80 25
+run interrupt "'$EXE' LONG.NC LONG2.NCI 1"
+(exec yes 'N1 G1 X1.5 Y2.5') >"$WORK/LONG.NC" 2>/dev/null &
+FEEDER=$!
+wait_for interrupt "║N1 G1 X1.5 Y2.5" || fail "conversion not under way"
+t send-keys -t interrupt C-c
+wait_for interrupt "EXIT=130" || fail "Ctrl+C did not end with 130"
+kill "$FEEDER" 2>/dev/null
+FEEDER=""
+[ "$(t display -p -t interrupt '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+[ "$(t display -p -t interrupt '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+[ "$(t display -p -t interrupt '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on"
+t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
+wait_for interrupt "icanonecho." || fail "terminal modes not restored"
+
+echo "terminal end-to-end: all passed"

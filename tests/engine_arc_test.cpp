@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "engine/arc_geometry.h"
+#include "engine/interpreter.h"
+#include "engine/machine_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr double Near = 1e-12;
+
+TEST(VectorAngle, CoversTheFourQuadrants) {
+  constexpr double pi = std::numbers::pi;
+  EXPECT_NEAR(VectorAngle(1, 1), pi / 4, Near);
+  EXPECT_NEAR(VectorAngle(-1, 1), 3 * pi / 4, Near);
+  EXPECT_NEAR(VectorAngle(-1, -1), 5 * pi / 4, Near);
+  EXPECT_NEAR(VectorAngle(1, -1), 7 * pi / 4, Near);
+  EXPECT_NEAR(VectorAngle(2, 1), std::atan(0.5), Near);
+  EXPECT_NEAR(VectorAngle(1, 2), pi / 2 - std::atan(0.5), Near);
+}
+
+TEST(MoveGeometry, AxisDirectionsAreExact) {
+  testing_support::ResetEverything();
+  struct {
+    double dA, dB, angle;
+  } cases[] = {{0, 1, 90}, {0, -1, 270}, {0, 0, 270}, {1, 0, 0}, {-1, 0, 180}};
+  for (const auto& c : cases) {
+    MoveGeometry(5, 5, 5 + c.dA, 5 + c.dB);
+    EXPECT_EQ(machine.moveAngle, c.angle) << c.dA << " " << c.dB;
+    EXPECT_EQ(machine.moveLength, std::hypot(c.dA, c.dB));
+  }
+  MoveGeometry(0, 0, -3, -4);
+  EXPECT_NEAR(machine.moveAngle, 180 + std::atan(4.0 / 3.0) * 180 / std::numbers::pi, 1e-9);
+  EXPECT_EQ(machine.moveLength, 5.0);
+}
+
+struct ArcCase {
+  std::string line;
+  int motion;
+  double centre1, centre2;
+};
+
+TEST(ArcGeometry, CentresAndDirectionsInG17) {
+  const ArcCase cases[] = {
+      {"G3 X1. Y1. I0 J1.", 3, 0, 1},
+      {"G2 X1. Y1. I1. J0", 2, 1, 0},
+      {"G2 X2. Y0 R1.", 2, 1, 0},
+      {"G2 X1. Y1. R-1.", 3, 0, 1},
+      {"G2 X0 Y0 I-1.", 2, -1, 0},
+      {"G2 X0 Y0 I1.", 3, 1, 0},
+      {"G2 X0 Y0 J1.", 2, -1, 0},
+      {"G2 X2. Y0 R.5", 2, 1, -0.8660254037844386},
+      {"G3 X0 Y2. I0 J1.", 3, 0, 1},
+      // Both offsets give the radius as their length; one offset wins over R.
+      {"G2 X1. Y1. I1. J1.", 2, 0.5 + std::sqrt(1.5 * 0.5), 0.5 - std::sqrt(1.5 * 0.5)},
+      {"G2 X1. Y1. I3. R1.", 2, 0.5 + std::sqrt(8.5 * 0.5), 0.5 - std::sqrt(8.5 * 0.5)},
+  };
+  for (const auto& c : cases) {
+    testing_support::ResetEverything();
+    InterpretBlock(MakeText(c.line));
+    EXPECT_EQ(machine.motion, c.motion) << c.line;
+    EXPECT_NEAR(machine.arcCentre1, c.centre1, Near) << c.line;
+    EXPECT_NEAR(machine.arcCentre2, c.centre2, Near) << c.line;
+    EXPECT_EQ(machine.arcNormalStart, 0.0);
+  }
+}
+
+TEST(ArcGeometry, NegativeRadiusChangeOutlivesTheLine) {
+  testing_support::ResetEverything();
+  InterpretBlock(MakeText("G2 X1. Y1. R-1."));
+  EXPECT_EQ(machine.motion, 3);
+  InterpretBlock(MakeText("X2. Y0 R1."));
+  EXPECT_EQ(machine.motion, 3);
+}
+
+TEST(ArcGeometry, WithoutRadiusDataTheArcBecomesALine) {
+  testing_support::ResetEverything();
+  InterpretBlock(MakeText("G2 X1. Y1. R1."));
+  InterpretBlock(MakeText("G2 X2. Y0"));
+  EXPECT_EQ(machine.motion, 1);
+  EXPECT_EQ(machine.arcCentre1, 0.0);
+  EXPECT_EQ(machine.arcCentre2, 0.0);
+  EXPECT_EQ(machine.arcNormalStart, 0.0);
+  InterpretBlock(MakeText("X3."));
+  EXPECT_EQ(machine.motion, 1);
+}
+
+TEST(ArcGeometry, G18ExchangesTheDirectionOnEveryArcLine) {
+  testing_support::ResetEverything();
+  InterpretBlock(MakeText("X0 Y5. Z0"));
+  InterpretBlock(MakeText("G18 G2 X1. Z1. I1. K0"));
+  EXPECT_EQ(machine.motion, 3);
+  EXPECT_NEAR(machine.arcCentre1, 0, Near);
+  EXPECT_NEAR(machine.arcCentre2, 1, Near);
+  EXPECT_EQ(machine.arcNormalStart, 5.0);
+  InterpretBlock(MakeText("X2. Z0 I1. K0"));
+  EXPECT_EQ(machine.motion, 2);
+}
+
+TEST(ArcGeometry, G19UsesYAndZWithJAndK) {
+  testing_support::ResetEverything();
+  InterpretBlock(MakeText("X7."));
+  InterpretBlock(MakeText("G19 G3 Y1. Z1. J0 K1."));
+  EXPECT_EQ(machine.motion, 3);
+  EXPECT_NEAR(machine.arcCentre1, 0, Near);
+  EXPECT_NEAR(machine.arcCentre2, 1, Near);
+  EXPECT_EQ(machine.arcNormalStart, 7.0);
+}
+
+TEST(ArcGeometry, ShortRadiusStillGivesACentre) {
+  testing_support::ResetEverything();
+  InterpretBlock(MakeText("G3 X4. Y0 R1."));
+  EXPECT_EQ(machine.motion, 3);
+  EXPECT_NEAR(machine.arcCentre1, 2, Near);
+  EXPECT_NEAR(machine.arcCentre2, std::sqrt(3.0), Near);
+}
+
+}  // namespace

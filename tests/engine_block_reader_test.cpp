@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/block_reader.h"
+#include "engine/machine_state.h"
+
+namespace {
+
+struct NormalCase {
+  std::string line;
+  std::string block;
+};
+
+TEST(NormaliseBlock, MakesTheCompactUpperCaseBlockText) {
+  const NormalCase cases[] = {
+      {"g1 x1.5 y-2. f20. (first cut)", "G1X1.5Y-2.F20."},
+      {"G1 X1 (PASS) Y2", "G1X1"},
+      {"X1 ! note", "X1"},
+      {"(SETUP SHEET)", ""},
+      {"%", ""},
+      {"/", ""},
+      {"\t\t\t", ""},
+      {"", ""},
+      {"N10\tG0;X=1:Y#2/Z%3", "N10G0X1Y2Z3"},
+      {"x1\x01\x7f\x80\xc4y2", "X1Y2"},  // control and high codes are dropped
+      {"+-.09azAZ", "+-.09AZAZ"},
+      {"X1)Y2", "X1Y2"},  // a closing parenthesis ends nothing
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(View(NormaliseBlock(MakeText(c.line))), c.block) << c.line;
+  }
+}
+
+TEST(NormaliseBlock, KeepsAll255CharactersOfALongLine) {
+  std::string line(255, '1');
+  line[0] = 'x';
+  EXPECT_EQ(View(NormaliseBlock(MakeText(line))), "X" + std::string(254, '1'));
+}
+
+struct WordCase {
+  std::string block;
+  char letter;
+  std::string text;
+};
+
+TEST(WordText, IsTheTextUpToTheNextCapitalOfTheFirstWord) {
+  const WordCase cases[] = {
+      {"X1.5Y2", 'X', "1.5"}, {"X1.5Y2", 'Y', "2"},   {"X1.5Y2", 'Z', ""}, {"XY1", 'X', ""},
+      {"X1X2", 'X', "1"},     {"G1X", 'X', ""},       {"X5G1Y", 'G', "1"}, {"T01", 'T', "01"},
+      {"T-1", 'T', "-1"},     {"S12.5", 'S', "12.5"}, {"T", 'T', ""},      {"X-.5", 'X', "-.5"},
+      {"X.", 'X', "."},       {"X1-2", 'X', "1-2"},   {"", 'X', ""},
+  };
+  for (const auto& c : cases) {
+    TextString block = MakeText(c.block);
+    EXPECT_EQ(View(WordText(c.letter, block)), c.text) << c.block << " " << c.letter;
+    BlockWords words;
+    IndexWords(block, words);
+    EXPECT_EQ(IndexedWordText(block, words, c.letter), c.text) << c.block << " " << c.letter;
+    EXPECT_EQ(View(block), c.block);  // the readers work on copies
+  }
+}
+
+struct RealCase {
+  std::string text;
+  double value;
+};
+
+TEST(ReadRealText, ReadsSignedDecimalsAndRefusesTheRest) {
+  const RealCase cases[] = {
+      {"1", 1.0},
+      {"1.", 1.0},
+      {"1.5", 1.5},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"+2", 2.0},
+      {".", 0.0},
+      {"", AbsentRealValue},
+      {"-", AbsentRealValue},
+      {"1.2.3", AbsentRealValue},
+      {"1-2", AbsentRealValue},
+      {"--1", AbsentRealValue},
+      {"-32000", AbsentRealValue},
+      {"-32000.000", AbsentRealValue},
+      {"32000", 32000.0},
+      {"1.5X", 1.5},  // only signs, points and digits take part
+      {"-1.2345", -1.2345},
+      {"0.1", 0.1},
+      {"123456789.123456789", 123456789.123456789},
+      {"0.00000000000000000000000001", 1e-26},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadRealText(c.text), c.value) << c.text;
+  }
+}
+
+TEST(ReadRealText, RefusesMagnitudesOf1e150AndMore) {
+  std::string justBelow = std::string(140, '9');
+  EXPECT_EQ(ReadRealText(justBelow), std::stod(justBelow));
+  EXPECT_EQ(ReadRealText("1" + std::string(150, '0')), AbsentRealValue);
+  EXPECT_EQ(ReadRealText("-1" + std::string(150, '0') + ".5"), AbsentRealValue);
+  EXPECT_EQ(ReadRealText(std::string(255, '9')), AbsentRealValue);
+  // A long text of zeros stays a small number.
+  EXPECT_EQ(ReadRealText("." + std::string(250, '0') + "1"), 1e-251);
+}
+
+TEST(ReadRealText, GivesTheCorrectlyRoundedDouble) {
+  // Past 15 digits the exact decimal conversion decides.
+  EXPECT_EQ(ReadRealText("0.30000000000000004"), 0.30000000000000004);
+  EXPECT_EQ(ReadRealText("9007199254740993"), 9007199254740992.0);
+  EXPECT_EQ(ReadRealText("1.00000000005"), 1.00000000005);
+  EXPECT_EQ(ReadRealText("-0"), 0.0);
+}
+
+struct IntegerCase {
+  std::string text;
+  int value;
+};
+
+TEST(ReadIntegerText, ReadsTheDigitsAsA16BitNumber) {
+  const IntegerCase cases[] = {
+      {"01", 1},
+      {"-1", 1},
+      {"12.5", 125},
+      {"", AbsentValue},
+      {"-", AbsentValue},
+      {"32767", 32767},
+      {"65535", -1},
+      {"65536", 0},
+      {"33536", AbsentValue},  // wraps to -32000 itself
+      {"2147483647", -1},
+      {"2147483648", AbsentValue},
+      {"0000000000000000000012", 12},
+      {"99999999999999999999999", AbsentValue},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadIntegerText(c.text), c.value) << c.text;
+  }
+}
+
+TEST(ReadWords, KeepTheFieldWhenTheWordReadsAsAbsent) {
+  int16_t tool = 7;
+  ReadIntegerWord('T', MakeText("T"), tool);
+  EXPECT_EQ(tool, 7);
+  ReadIntegerWord('T', MakeText("G1T12"), tool);
+  EXPECT_EQ(tool, 12);
+  double x = 3.0;
+  ReadRealWord('X', MakeText("X1-2"), x);
+  EXPECT_EQ(x, 3.0);
+  ReadRealWord('X', MakeText("Y1"), x);
+  EXPECT_EQ(x, 3.0);
+  ReadRealWord('X', MakeText("X-.5"), x);
+  EXPECT_EQ(x, -0.5);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Name normalisation and the negotiation flows, in process, with a scripted
+// keyboard and real files in a temporary directory.
+#include "files/negotiation.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/program_run.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "platform/video.h"
+#include "tests/test_support.h"
+#include "tui/screen.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ResetEverything;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+// Runs the test body inside a temporary current directory with a known home.
+class InTempDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEverything();
+    UseFakeClock(1);  // the beeps' delays pass at once
+    ChooseColorScheme();
+    oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    const char* home = std::getenv("HOME");
+    oldHome = home ? home : "";
+    setenv("HOME", "/home/cnc", 1);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldDir);
+    setenv("HOME", oldHome.c_str(), 1);
+    if (ncFile.fd >= 0) CloseFile(ncFile);
+    if (nciFile.fd >= 0) CloseFile(nciFile);
+  }
+  TempDir dir;
+  std::filesystem::path oldDir;
+  std::string oldHome;
+};
+
+std::string Row(int row) {
+  return std::string(View(ScreenText(1, row, 80)));
+}
+
+// --- Normalisation --------------------------------------------------------
+
+struct NameCase {
+  const char* typed;
+  bool nciForm;
+  bool starForEmpty;
+  const char* expected;  // "@" stands for the current directory
+};
+
+using Normalisation = InTempDir;
+
+TEST_F(Normalisation, NamesBecomeFullPathsWithTheirExtension) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const NameCase cases[] = {
+      {"part.nc", false, false, "@/part.nc"},
+      {"Part.Nc", false, false, "@/Part.Nc"},  // case is kept
+      {"part", false, false, "@/part"},        // no extension stays none
+      {"part.nc", true, false, "@/part.NCI"},  // the typed one is replaced
+      {"part", true, false, "@/part.NCI"},
+      {"a.b.c", true, false, "@/a.b.NCI"},  // only the last extension
+      {".hidden", true, false, "@/.hidden.NCI"},
+      {"sub/../x/./y.nc", false, false, "@/x/y.nc"},
+      {"/../../etc/p.nc", false, false, "/etc/p.nc"},
+      {"~/jobs/p.nc", false, false, "/home/cnc/jobs/p.nc"},
+      {"", false, true, "@/*"},
+      {"", true, true, "@/*.NCI"},
+      {"", false, false, "@/"},
+      {"", true, false, "@/.NCI"},
+      {"/tmp/", false, true, "/tmp/*"},
+      {"longfilename12.nc", false, false, "@/longfilename12.nc"},  // no 8.3 cut
+      {"caf\xc3\xa9.nc", false, false, "@/caf\xc3\xa9.nc"},        // bytes pass unchanged
+  };
+  for (const NameCase& c : cases) {
+    TextString name = MakeText(c.typed);
+    EXPECT_TRUE(NormaliseName(name, c.nciForm, c.starForEmpty)) << c.typed;
+    std::string expected = c.expected;
+    if (expected[0] == '@') expected = cwd + expected.substr(1);
+    EXPECT_EQ(View(name), expected) << c.typed;
+  }
+}
+
+TEST_F(Normalisation, ResultsOver255CharactersAreFlagged) {
+  const std::string cwd = std::filesystem::current_path().string();
+  std::string fits = "/" + std::string(250, 'a') + ".nc";  // 254 characters
+  TextString name = MakeText(fits);
+  EXPECT_TRUE(NormaliseName(name, false, false));
+  EXPECT_EQ(View(name), fits);
+  // The ".NCI" form of the same name is one character longer: 255 still fits.
+  name = MakeText(fits);
+  EXPECT_TRUE(NormaliseName(name, true, false));
+  // One more character and the NCI form no longer fits.
+  name = MakeText("/" + std::string(252, 'a') + ".nc");
+  EXPECT_TRUE(NormaliseName(name, false, false));
+  name = MakeText("/" + std::string(252, 'a') + ".nc");
+  EXPECT_FALSE(NormaliseName(name, true, false));
+  // A relative name that only the current directory makes too long.
+  name = MakeText(std::string(255 - cwd.size(), 'b'));
+  EXPECT_FALSE(NormaliseName(name, false, false));
+  EXPECT_EQ(name.length, 255);
+}
+
+TEST(FileChecks, WildcardsAndExistence) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), "x");
+  WriteFileBytes(dir.File("a*.nc"), "x");  // a real file whose name holds '*'
+  EXPECT_TRUE(FileExists(MakeText(dir.File("a.nc"))));
+  EXPECT_FALSE(FileExists(MakeText(dir.File("a*.nc"))));
+  EXPECT_FALSE(FileExists(MakeText(dir.File("b.nc"))));
+  EXPECT_FALSE(FileExists(MakeText(dir.path)));  // a directory
+  EXPECT_FALSE(FileExists(MakeText("")));
+  EXPECT_TRUE(HasWildcard(MakeText("/x/?.nc")));
+  EXPECT_TRUE(HasWildcard(MakeText("*")));
+  EXPECT_FALSE(HasWildcard(MakeText("/x/a.nc")));
+}
+
+// --- Batch flows ----------------------------------------------------------
+
+using BatchNegotiation = InTempDir;
+
+TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  batchMode = true;
+  DrawTitleScreen();
+  EXPECT_TRUE(NegotiateFiles("a.nc", "out.txt"));
+  EXPECT_EQ(lastKey, NoKey);
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(View(ncFileName), cwd + "/a.nc");
+  EXPECT_EQ(View(nciFileName), cwd + "/out.NCI");
+  // Rows 5 and 6 show the accepted full names in NormalColor, padded to 79.
+  EXPECT_EQ(Row(5).substr(1, 78), (" NC Filename: " + cwd + "/a.nc").append(78, ' ').substr(0, 78));
+  EXPECT_EQ(Row(6).substr(1, 78),
+            ("NCI Filename: " + cwd + "/out.NCI").append(78, ' ').substr(0, 78));
+  for (int column = 2; column <= 79; ++column) {
+    EXPECT_EQ(CellAttribute(CellIndex(column, 5)), NormalColor) << column;
+    EXPECT_EQ(CellAttribute(CellIndex(column, 6)), NormalColor) << column;
+  }
+  EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  CloseFile(ncFile);
+  CloseFile(nciFile);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
+}
+
+TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  WriteFileBytes(dir.File("b.NCI"), "old");
+  batchMode = true;
+  DrawTitleScreen();
+  // n: no; then the NC prompt comes up again and Esc ends the negotiation.
+  ScriptKeys("xn\033");
+  EXPECT_FALSE(NegotiateFiles("a.nc", "b"));
+  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
+  EXPECT_EQ(ncFile.fd, -1);
+  // The question's snapshot is restored: the message line is a blank title row.
+  EXPECT_EQ(Row(8).substr(1, 78), std::string(78, ' '));
+
+  ScriptKeys("\r");  // Enter answers yes
+  EXPECT_TRUE(NegotiateFiles("a.nc", "b"));
+  CloseFile(ncFile);
+  CloseFile(nciFile);
+  EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
+}
+
+TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  WriteFileBytes(dir.File("b.NCI"), "old");
+  batchMode = true;
+  DrawTitleScreen();
+  // No answer at all: the question is reported and the run ends with 1.
+  EXPECT_EXIT(
+      {
+        NegotiateFiles("a.nc", "b");
+        std::_Exit(99);
+      },
+      testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
+}
+
+TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
+  batchMode = true;
+  DrawTitleScreen();
+  // Esc after the notice, then Esc in the NC prompt that follows.
+  ScriptKeys("\033\033");
+  EXPECT_FALSE(NegotiateFiles("none.nc", "b"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
+}
+
+TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  batchMode = true;
+  DrawTitleScreen();
+  // The "*" put in for the empty name forces the NC prompt; Esc there.
+  ScriptKeys("\033");
+  EXPECT_FALSE(NegotiateFiles("", "b"));
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(Row(5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
+}
+
+TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  batchMode = true;
+  DrawTitleScreen();
+  EXPECT_EXIT(
+      {
+        ScriptKeys("x\033");
+        NegotiateFiles("a.nc", "missing/b");
+        std::_Exit(99);
+      },
+      testing::ExitedWithCode(1), "ERROR Opening .*/missing/b.NCI Press <ESC>...");
+}
+
+TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
+  DrawTitleScreen();
+  EXPECT_EXIT(
+      {
+        ScriptKeys("\033");
+        FatalError("Opening x");
+      },
+      testing::ExitedWithCode(1), "ERROR Opening x Press <ESC>...");
+}
+
+// --- Interactive flows (keys that need no editing) -------------------------
+
+using InteractiveNegotiation = InTempDir;
+
+TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  DrawTitleScreen();
+  ScriptKeys("\r\r");
+  EXPECT_TRUE(NegotiateFiles("a.nc", "a"));
+  CloseFile(ncFile);
+  CloseFile(nciFile);
+  // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
+  ScriptKeys("\r\033");
+  EXPECT_FALSE(NegotiateFiles("a.nc", "c"));
+  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
+}
+
+TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
+  WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
+  DrawTitleScreen();
+  // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
+  ScriptKeys("\r\r\033\033");
+  EXPECT_FALSE(NegotiateFiles("a.NCI", "a"));
+  EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+// The lines the conversion loop sees: read, then test the end (an empty file
+// still gives one empty line).
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  testing_support::ResetEverything();
+  TempDir dir;
+  WriteFileBytes(dir.File("in.nc"), bytes);
+  BindFile(ncFile, MakeText(dir.File("in.nc")));
+  SetFileBuffer(ncFile, 1024);
+  EXPECT_EQ(OpenForReading(ncFile), 0);
+  std::vector<std::string> lines;
+  do {
+    lines.push_back(std::string(View(ReadLine(ncFile))));
+  } while (!AtEnd(ncFile));
+  CloseFile(ncFile);
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class ReadLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadLineTest, SplitsLines) {
+  EXPECT_EQ(LinesOf(GetParam().bytes), GetParam().lines);
+}
+
+const LineCase lineCases[] = {
+    {"ZeroBytes", "", {""}},
+    {"LfOnly", "A\nB\n", {"A", "B"}},
+    {"CrLf", "A\r\nB\r\n", {"A", "B"}},
+    {"CrOnly", "A\rB\r", {"A", "B"}},
+    {"NoFinalLineEnd", "A\nB", {"A", "B"}},
+    {"EmptyLinesKept", "\n\r\n\rX", {"", "", "", "X"}},
+    {"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}},
+    {"CrCrLf", "A\r\r\nB", {"A", "", "B"}},
+    {"EndMarkMidFile",
+     "A\nB\x1a"
+     "C\nD\n",
+     {"A", "B"}},
+    {"EndMarkAtLineStart", "A\n\x1aZ", {"A"}},
+    {"EndMarkFirst",
+     "\x1a"
+     "A\n",
+     {""}},
+    {"OtherControlsAreCharacters", "A\tB\x01\x7f\n", {"A\tB\x01\x7f"}},
+    {"LongLineIsCut", std::string(300, 'x') + "\nB\n", {std::string(255, 'x'), "B"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TextFile, ReadLineTest, testing::ValuesIn(lineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(TextFile, LinesAcrossBufferBoundaries) {
+  // A CR as the last byte of one buffer and its LF as the first of the next,
+  // and a line that runs over the boundary.
+  std::string bytes(TextFileBufferSize - 1, 'a');
+  bytes[100] = '\n';
+  bytes += "\r\nNEXT\n";
+  bytes += std::string(TextFileBufferSize, 'b') + "\nEND";
+  std::vector<std::string> lines = LinesOf(bytes);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], std::string(100, 'a'));
+  EXPECT_EQ(lines[1], std::string(255, 'a'));
+  EXPECT_EQ(lines[2], "NEXT");
+  EXPECT_EQ(lines[3], std::string(255, 'b'));
+  EXPECT_EQ(lines[4], "END");
+}
+
+TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
+  testing_support::ResetEverything();
+  TempDir dir;
+  BindFile(nciFile, MakeText(dir.File("out.nci")));
+  ASSERT_EQ(CreateForWriting(nciFile), 0);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    WriteText(nciFile, MakeText("line " + std::to_string(i)));
+    WriteLineEnd(nciFile);
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  std::string big(3 * TextFileBufferSize + 7, 'z');
+  WriteText(nciFile, big.data(), static_cast<int>(big.size()));
+  expected += big;
+  CloseFile(nciFile);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), expected);
+}
+
+TEST(TextFile, CreateEmptiesAnExistingFile) {
+  testing_support::ResetEverything();
+  TempDir dir;
+  WriteFileBytes(dir.File("out.nci"), "old contents");
+  BindFile(nciFile, MakeText(dir.File("out.nci")));
+  ASSERT_EQ(CreateForWriting(nciFile), 0);
+  CloseFile(nciFile);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), "");
+}
+
+TEST(TextFile, OpenFailuresReturnTheErrorNumber) {
+  testing_support::ResetEverything();
+  TempDir dir;
+  BindFile(ncFile, MakeText(dir.File("missing.nc")));
+  EXPECT_EQ(OpenForReading(ncFile), ENOENT);
+  BindFile(nciFile, MakeText(dir.File("no/such/dir/out.nci")));
+  EXPECT_EQ(CreateForWriting(nciFile), ENOENT);
+}
+
+TEST(TextFileDeathTest, FailedWriteEndsWithTheErrorNumber) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  auto writeToFull = [] {
+    BindFile(nciFile, MakeText("/dev/full"));
+    if (CreateForWriting(nciFile) != 0) std::_Exit(99);
+    WriteText(nciFile, MakeText("1003"));
+    WriteLineEnd(nciFile);
+    CloseFile(nciFile);  // the final flush is a write too
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(writeToFull(), testing::ExitedWithCode(ENOSPC), "/dev/full");
+}
+
+TEST(TextFileDeathTest, FailedReadEndsWithTheErrorNumber) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  TempDir dir;
+  auto readDirectory = [&] {
+    BindFile(ncFile, MakeText(dir.path));
+    if (OpenForReading(ncFile) != 0) std::_Exit(99);
+    ReadLine(ncFile);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(readDirectory(), testing::ExitedWithCode(EISDIR), "Is a directory");
+}
+
+}  // namespace

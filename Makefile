@@ -3,7 +3,7 @@ BUILD ?= build
 PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev libtinfo-dev tmux clang libclang-rt-14-dev valgrind libvterm-dev
 GENERATOR := -G Ninja
 
-.PHONY: all build run test deps clean
+.PHONY: all build run test bench deps clean
 
 all: build
 
@@ -23,11 +23,20 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
+# One unattended conversion of the bundled example; with a terminal the
+# title screen and the echo show while it runs. The NCI file goes into the
+# build directory (removed first, so no overwrite question stops the run).
 run: deps build
-	./$(BUILD)/millnci examples/POCKET.NC examples/POCKET.NCI 1 </dev/tty || ./$(BUILD)/millnci examples/POCKET.NC examples/POCKET.NCI 1
+	rm -f $(BUILD)/POCKET.NCI
+	./$(BUILD)/millnci examples/POCKET.NC $(BUILD)/POCKET 1
+	@echo "Wrote $(BUILD)/POCKET.NCI ($$(wc -l <$(BUILD)/POCKET.NCI) lines)"
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+
+# Speed and memory beside the plain line copier (see README).
+bench: deps build
+	bench/run_speed.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

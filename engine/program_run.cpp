@@ -69,6 +69,7 @@ void DrawTitleScreen() {
 void ConvertOpenFiles() {
   SetOutputWindow(2, 10, 79, 22);
   ClearOutputWindow();
+  HoldConsoleEcho();
   // The end test follows each line, so an empty file still converts one
   // empty line.
   unsigned linesSincePresent = 0;
@@ -79,9 +80,11 @@ void ConvertOpenFiles() {
     WriteBlockRecords();
     if (++linesSincePresent == PresentEveryLines) {
       linesSincePresent = 0;
+      SyncConsoleCells();
       PresentIfDue();
     }
   } while (!AtEnd(ncFile));
+  ReleaseConsoleEcho();
   WriteEndRecord();
   CloseFile(ncFile);
   CloseFile(nciFile);

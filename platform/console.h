@@ -24,3 +24,13 @@ int CursorColumn();
 int CursorRow();
 // The text at the cursor in OutputAttribute, then a line end.
 void WriteConsoleLine(const TextString& text);
+
+// A long echo (the conversion) holds the window's rows in the console's own
+// ring, where a scroll costs nothing. While it is held, the window's cells
+// on the screen are stale: call SyncConsoleCells before anything reads the
+// cell buffer (presenting a frame), and ReleaseConsoleEcho when the echo is
+// over. Nothing but WriteConsoleLine may touch the window's cells meanwhile;
+// SetOutputWindow and ClearOutputWindow release it themselves.
+void HoldConsoleEcho();
+void SyncConsoleCells();
+void ReleaseConsoleEcho();

@@ -48,7 +48,12 @@ struct Model {
   }
 };
 
-TEST(ConsoleWindow, LinesWrapAndScrollExactlyAsCellByCell) {
+class ConsoleWindowEcho : public testing::TestWithParam<bool> {};
+
+// With the echo held, the cells are compared whenever they are synced (every
+// few lines and at the end); without, after every line.
+TEST_P(ConsoleWindowEcho, LinesWrapAndScrollExactlyAsCellByCell) {
+  const bool held = GetParam();
   struct Window {
     int left, top, right, bottom;
   };
@@ -69,6 +74,7 @@ TEST(ConsoleWindow, LinesWrapAndScrollExactlyAsCellByCell) {
         EXPECT_EQ(CellAttribute(CellIndex(c, r)), 0x70);
       }
     }
+    if (held) HoldConsoleEcho();
     unsigned seed = 1;
     for (int n = 0; n < 200; ++n) {
       seed = seed * 1103515245 + 12345;
@@ -79,11 +85,23 @@ TEST(ConsoleWindow, LinesWrapAndScrollExactlyAsCellByCell) {
       if (n == 50) OutputAttribute = model.attribute = 0x1F;
       WriteConsoleLine(MakeText(text));
       model.Line(text.substr(0, 255));
+      if (held) {
+        if (n % 7 != 3) continue;
+        SyncConsoleCells();
+      }
       ASSERT_EQ(std::memcmp(video.cells, model.cells, ScreenBytes), 0) << "line " << n;
       ASSERT_EQ(video.cursorColumn, model.column);
       ASSERT_EQ(video.cursorRow, model.row);
     }
+    ReleaseConsoleEcho();
+    ASSERT_EQ(std::memcmp(video.cells, model.cells, ScreenBytes), 0);
+    // Released: lines go straight to the cells again.
+    WriteConsoleLine(MakeText("after"));
+    model.Line("after");
+    ASSERT_EQ(std::memcmp(video.cells, model.cells, ScreenBytes), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldOrNot, ConsoleWindowEcho, testing::Bool());
 
 }  // namespace

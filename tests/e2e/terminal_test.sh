@@ -89,10 +89,31 @@ grep -qF $'\e[93m\e[44m╔═' <<<"$colours" || fail "frame not yellow on blue"
 grep -qF $'\e[97mConvert NC Mill Code File' <<<"$colours" || fail "title not bright white"
 grep -qF $'\e[97mVersion 1.00' <<<"$colours" || fail "version not bright white"
 [ "$(t display -p -t title '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+# Ctrl+Z gives the terminal back to the shell; fg brings the screen back.
+t send-keys -t title C-z
+wait_for title "Stopped" || fail "Ctrl+Z did not stop the program"
+[ "$(t display -p -t title '#{alternate_on}')" = 0 ] || fail "stopped with the alternate screen on"
+t send-keys -t title "fg" Enter
+wait_for title "Version 1.00" || fail "screen not drawn again after fg"
+[ "$(t display -p -t title '#{alternate_on}')" = 1 ] || fail "alternate screen not set up again"
+screen title >"$WORK/title.shown"
+diff "$WORK/title.expected" "$WORK/title.shown" || fail "title screen differs after fg"
 # Esc at the prompt ends the program with the closing screen.
 t send-keys -t title Escape
-wait_for title "EXIT=0" || fail "Esc did not end the program"
+wait_for title "║$(printf "%20s" "")(c) the millnci developers" || fail "Esc did not end the program"
+t send-keys -t title 'echo "FG=$?"' Enter
+wait_for title "FG=0" || fail "the program resumed by fg did not exit 0"
 [ "$(t display -p -t title '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+
+# --- A terminal without colours gets the monochrome scheme: bold, no colour.
+shell mono 80 25
+run mono "TERM=vt100 '$EXE'"
+wait_for mono "Convert NC Mill Code File" || fail "no title screen without colours"
+colours=$(t capture-pane -p -e -t mono)
+grep -qF $'\e[1m╔═' <<<"$colours" || fail "monochrome frame not bold"
+grep -qE $'\e\\[(4[0-7]|3[0-7]|9[0-7])m' <<<"$colours" && fail "colours on a terminal without them"
+t send-keys -t mono Escape
+wait_for mono "EXIT=0" || fail "Esc did not end the monochrome run"
 
 # --- A batch conversion shows its echo, exits 0 and leaves the title block.
 mkfifo "$WORK/LONG.NC"

@@ -170,4 +170,18 @@ FEEDER=""
 t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
 wait_for interrupt "icanonecho." || fail "terminal modes not restored"
 
+# --- SIGTERM and SIGHUP give the terminal back too, with their exit codes.
+for sig in TERM:143 HUP:129; do
+  shell "sig${sig%%:*}" 80 25
+  run "sig${sig%%:*}" "'$EXE'"
+  wait_for "sig${sig%%:*}" "Convert NC Mill Code File" || fail "no title screen for SIG${sig%%:*}"
+  shell_pid=$(t display -p -t "sig${sig%%:*}" '#{pane_pid}')
+  program_pid=$(pgrep -P "$shell_pid" millnci)
+  [ -n "$program_pid" ] || fail "program not found under the shell"
+  kill "-${sig%%:*}" "$program_pid"
+  wait_for "sig${sig%%:*}" "EXIT=${sig##*:}" || fail "SIG${sig%%:*} did not end with ${sig##*:}"
+  [ "$(t display -p -t "sig${sig%%:*}" '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+  [ "$(t display -p -t "sig${sig%%:*}" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+done
+
 echo "terminal end-to-end: all passed"

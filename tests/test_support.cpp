@@ -13,6 +13,7 @@
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/text_file.h"
@@ -49,6 +50,7 @@ void ResetEverything() {
   ResetMouseState();
   ResetInputField();
   ResetPicker();
+  ResetDirSearch();
   ResetNegotiation();
   ResetProgramRun();
   UseFakeClock(0);

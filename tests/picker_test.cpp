@@ -1,0 +1,436 @@
+#include "files/picker.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/dir_list.h"
+#include "files/negotiation.h"
+#include "platform/dir_search.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+#include "tests/test_support.h"
+#include "tui/keys.h"
+#include "tui/mouse.h"
+#include "tui/screen.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+struct Cell {
+  int column, row;
+  bool operator==(const Cell&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Cell& cell) {
+  return out << "(" << cell.column << ", " << cell.row << ")";
+}
+
+std::string Row(int column, int row, int count) {
+  return std::string(View(ScreenText(column, row, count)));
+}
+int AttributeAt(int column, int row) {
+  return CellAttribute(CellIndex(column, row));
+}
+
+// The one bar in the list area (the scroll-bar column left out), checked
+// to cover 13 cells.
+Cell BarCell() {
+  for (int row = 10; row <= 19; ++row) {
+    for (int column = 5; column <= 74; ++column) {
+      if (AttributeAt(column, row) != BarColor) continue;
+      for (int i = 0; i < 13; ++i) EXPECT_EQ(AttributeAt(column + i, row), BarColor);
+      EXPECT_NE(AttributeAt(column + 13, row), BarColor);
+      return {column, row};
+    }
+  }
+  return {0, 0};
+}
+
+void Key(KeyCode scanCode, int times = 1) {
+  for (int i = 0; i < times; ++i) QueueExtendedKey(scanCode);
+}
+
+// A click: the button goes down and up again on the cell.
+void Click(uint8_t button, int column, int row) {
+  auto x = static_cast<int16_t>((column - 1) * 8);
+  auto y = static_cast<int16_t>((row - 1) * 8);
+  QueueMouse({button, x, y});
+  QueueMouse({0, x, y});
+}
+
+class PickerTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  bool cancelled = false;
+
+  void SetUp() override {
+    testing_support::ResetEverything();
+    PretendMousePresent(true);
+  }
+  void TearDown() override { testing_support::ResetEverything(); }
+
+  // ../, SUB/ and F001.NC to F118.NC: 120 entries; entry k (1-based) is
+  // ../ for k = 1, SUB/ for k = 2 and F(k-2).NC after them. Pages: 1-50,
+  // 51-100, 101-120.
+  void MakeBigDirectory() {
+    std::filesystem::create_directory(dir.File("SUB"));
+    WriteFileBytes(dir.File("SUB/x.txt"), "x");
+    WriteFileBytes(dir.File("SUB/y.NC"), "y");
+    for (int i = 1; i <= 118; ++i) WriteFileBytes(dir.File(FileName(i)), "G0X1.\r\n");
+  }
+  static std::string FileName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.NC", i);
+    return name;
+  }
+  std::string EntryPath(int k) {
+    if (k == 0) return dir.path + "/";  // an empty cell
+    return dir.path + "/" + (k == 1 ? "../" : k == 2 ? "SUB/" : FileName(k - 2));
+  }
+  std::string Pick(const std::string& mask) {
+    TextString result = PickFile(5, 10, 75, 19, 16, 79, 5, cancelled, MakeText(mask));
+    return std::string(View(result));
+  }
+};
+
+TEST_F(PickerTest, KeysMoveTheBarAndPage) {
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;
+    Cell bar;
+    int entry;  // highlighted at Esc; 0 an empty cell
+  };
+  const KeyCode H = ScanHome, E = ScanEnd, U = ScanUp, D = ScanDown, L = ScanLeft, R = ScanRight,
+                PU = ScanPgUp, PD = ScanPgDn;
+  const Case cases[] = {
+      {"start", {}, {5, 10}, 1},
+      {"down", {D, D, D}, {5, 13}, 4},
+      {"down from a column's bottom goes to the next column's top",
+       {D, D, D, D, D, D, D, D, D, D},
+       {19, 10},
+       11},
+      {"right", {R}, {19, 10}, 11},
+      {"right stops at the last column", {R, R, R, R, R, R}, {61, 10}, 41},
+      {"left stops at the first column", {L}, {5, 10}, 1},
+      {"left keeps the row", {R, D, D, L}, {5, 12}, 3},
+      {"up from a column's top goes to the bottom of the column to its left", {R, U}, {5, 19}, 10},
+      {"up from the first cell of the first page", {U}, {61, 19}, 50},
+      {"down from the page's last cell shows the next page", {U, D}, {5, 10}, 51},
+      {"end shows the last page with the bar on its last cell", {E}, {61, 19}, 120},
+      {"down at the end of the list goes to the page's first cell", {E, D}, {5, 10}, 71},
+      {"home", {PD, D, H}, {5, 10}, 1},
+      {"page down keeps the cell", {D, D, PD}, {5, 12}, 53},
+      {"page down to the last page", {D, D, PD, PD}, {5, 12}, 103},
+      {"page down at the end changes nothing", {D, D, PD, PD, PD}, {5, 12}, 103},
+      {"page up from a last page that is not full shifts the pages", {PD, PD, PU}, {5, 10}, 21},
+      {"page up from the second page", {D, PD, PU}, {5, 11}, 2},
+      {"up from the first cell of the second page", {PD, U}, {61, 19}, 50},
+      {"empty cells on a last page that is not full", {PD, PD, R, R, D}, {33, 11}, 0},
+  };
+  MakeBigDirectory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ResetEverything();
+    PretendMousePresent(true);
+    for (KeyCode key : c.keys) Key(key);
+    QueueKey(KeyEsc);
+    EXPECT_EQ(Pick(dir.path + "/*.*"), EntryPath(c.entry));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(BarCell(), c.bar);
+  }
+}
+
+TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
+  MakeBigDirectory();
+  WriteFileBytes(dir.File("F001.NC"), std::string(512, 'x'));
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(PackTimeStamp({1996, 1, 15, 14, 5, 8}));
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.File("F001.NC").c_str(), times, 0), 0);
+  ColorScreen = true;  // the colour scheme tells every attribute apart
+  ChooseColorScheme();
+  QueueKey(KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.NC"), dir.path + "/F001.NC");  // SUB does not match *.NC
+
+  // The frame one cell outside the window, in the frame colour.
+  EXPECT_EQ(ScreenChar(4, 9), 201);
+  EXPECT_EQ(ScreenChar(76, 20), 188);
+  EXPECT_EQ(ScreenChar(4, 15), 186);
+  EXPECT_EQ(AttributeAt(4, 9), 0x1E);  // FrameColor
+  // Five columns of 13 cells from 5, 19, 33, 47 and 61; names right-aligned.
+  EXPECT_EQ(Row(5, 10, 14), "     F001.NC  ");
+  EXPECT_EQ(Row(5, 19, 13), "     F010.NC ");
+  EXPECT_EQ(Row(19, 10, 13), "     F011.NC ");
+  EXPECT_EQ(Row(61, 19, 13), "     F050.NC ");
+  EXPECT_EQ(AttributeAt(5, 11), 0x70);  // ListColor
+  EXPECT_EQ(AttributeAt(18, 10), 0x70);
+  EXPECT_EQ(AttributeAt(5, 10), 0x4F);  // BarColor
+  EXPECT_EQ(BarCell(), (Cell{5, 10}));
+  // The scroll bar: arrows in the bar colour, shading in attribute 7.
+  EXPECT_EQ(ScreenChar(75, 10), 24);
+  EXPECT_EQ(ScreenChar(75, 19), 25);
+  EXPECT_EQ(AttributeAt(75, 10), 0x4F);
+  EXPECT_EQ(AttributeAt(75, 19), 0x4F);
+  for (int row = 11; row <= 18; ++row) {
+    EXPECT_EQ(ScreenChar(75, row), 176);
+    EXPECT_EQ(AttributeAt(75, row), 7);
+  }
+  // The count on the bottom edge.
+  std::string count = "\xCD\xB9 118 Files(s) \xCC\xCD";
+  EXPECT_EQ(Row(5 + (70 - 18) / 2, 20, 18), count);
+  EXPECT_EQ(AttributeAt(5 + (70 - 18) / 2, 20), 0x1E);
+  // The information line of the highlighted entry on the top edge.
+  EXPECT_EQ(Row(19, 9, 42), "\xB9       512 : 01/15/1996 :  2:05:08 (PM) \xCC");
+  EXPECT_EQ(AttributeAt(19, 9), 15);
+  // The echo in the prompt's field, filled to column 79.
+  std::string echo = dir.path + "/F001.NC";
+  EXPECT_EQ(Row(16, 5, 64), echo + std::string(64 - echo.size(), ' '));
+  EXPECT_EQ(AttributeAt(16, 5), 0x1F);  // InfoColor
+  EXPECT_EQ(AttributeAt(79, 5), 0x1F);
+  EXPECT_EQ(ScreenChar(80, 5), 0);
+  // On return: the normal cursor, the whole screen for the mouse, pointer hidden.
+  EXPECT_EQ(video.cursorStartLine, 6);  // the underline of a colour display
+  EXPECT_EQ(mouseDriver.maxX, 632);
+  EXPECT_EQ(mouseDriver.maxY, 192);
+  EXPECT_FALSE(MouseState.MouseShown);
+  EXPECT_TRUE(MouseState.MouseEnabled);
+}
+
+TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
+  std::string longName = "a very long file name.nc";
+  WriteFileBytes(dir.File(longName), "x");
+  WriteFileBytes(dir.File("my part.nc"), "x");
+  std::string deepDir = dir.path + "/" + std::string(70, 'd');
+  std::filesystem::create_directory(deepDir);
+  std::filesystem::create_directory(dir.File("sub dir"));
+  Key(ScanDown, 3);
+  QueueKey(KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/" + longName);
+  EXPECT_FALSE(cancelled);
+  // Order: "..", the directories (long one, "sub dir"), "a very...", "my part.nc".
+  EXPECT_EQ(Row(5, 11, 13), std::string(11, 'd') + "~/");
+  EXPECT_EQ(Row(5, 12, 13), "     sub dir/");
+  EXPECT_EQ(Row(5, 13, 13), "a very long~ ");
+  EXPECT_EQ(Row(5, 14, 13), "  my part.nc ");
+
+  // A path longer than the field shows its end and stays on its row.
+  testing_support::ResetEverything();
+  WriteFileBytes(deepDir + "/part.nc", "x");
+  WriteAt(1, 6, 0x1F, 80, "next row");
+  Key(ScanDown);
+  QueueKey(KeyEnter);  // into the long directory
+  Key(ScanDown);
+  QueueKey(KeyEsc);
+  std::string picked = deepDir + "/part.nc";
+  EXPECT_EQ(Pick(dir.path + "/*.*"), picked);
+  EXPECT_EQ(Row(16, 5, 64), picked.substr(picked.size() - 64));
+  EXPECT_EQ(Row(1, 6, 8), "next row");
+}
+
+TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
+  MakeBigDirectory();
+  // A file ends the picker.
+  Key(ScanDown, 2);
+  QueueKey(KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/F001.NC");
+  EXPECT_FALSE(cancelled);
+
+  // A directory lists all its entries whatever the mask; ".." lists the parent.
+  testing_support::ResetEverything();
+  QueueKey(KeyEnter);  // on SUB/, the only match of S*
+  QueueKey(KeyEnter);  // on ../ in SUB
+  Key(ScanDown, 2);
+  QueueKey(KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/F001.NC");
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(Row(5, 10, 13), "          ../");
+  EXPECT_EQ(Row(5, 11, 13), "         SUB/");
+  EXPECT_EQ(Row(5, 12, 13), "     F001.NC ");
+
+  testing_support::ResetEverything();
+  QueueKey(KeyEnter);
+  Key(ScanDown);
+  QueueKey(KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/x.txt");
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(Row(5, 10, 13), "          ../");
+  EXPECT_EQ(Row(5, 12, 13), "        y.NC ");
+}
+
+TEST_F(PickerTest, EnterOnAnEmptyCellListsEverything) {
+  WriteFileBytes(dir.File("a.nc"), "1");
+  WriteFileBytes(dir.File("b.nc"), "1");
+  WriteFileBytes(dir.File("notes.txt"), "1");
+  Key(ScanEnd);  // three entries or fewer: the bar on the empty last cell
+  QueueKey(KeyEnter);
+  Key(ScanDown, 3);  // "..", a.nc, b.nc, notes.txt
+  QueueKey(KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/notes.txt");
+  EXPECT_FALSE(cancelled);
+}
+
+TEST_F(PickerTest, EndWithThreeEntriesKeepsTheInformationLine) {
+  WriteFileBytes(dir.File("a.nc"), "1");
+  WriteFileBytes(dir.File("b.nc"), "1");
+  WriteFileBytes(dir.File("c.nc"), "1");
+  Key(ScanEnd);
+  QueueKey(KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(BarCell(), (Cell{61, 19}));
+  EXPECT_EQ(Row(19, 9, 11), "\xB9" + std::string(9, ' ') + "1");  // still a.nc's line
+}
+
+TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
+  std::filesystem::create_directory(dir.File("SUB"));
+  std::filesystem::create_directory(dir.File("SUB2"));
+  WriteFileBytes(dir.File("SUB2/inside.nc"), "1");
+  WriteFileBytes(dir.File("SX.NC"), "1");
+  for (bool f10 : {true, false}) {
+    SCOPED_TRACE(f10 ? "F10" : "D");
+    testing_support::ResetEverything();
+    auto end = [f10] { f10 ? Key(ScanF10) : QueueKey('D'); };
+    Key(ScanDown);
+    end();  // on SUB2/: the same listing again, the bar back on its first cell
+    Key(ScanDown, 2);
+    end();  // on SX.NC: taken
+    EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SX.NC");
+    EXPECT_FALSE(cancelled);
+  }
+  // Other typed letters do nothing.
+  testing_support::ResetEverything();
+  ScriptKeys("xd\x1b");
+  EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/");
+  EXPECT_TRUE(cancelled);
+}
+
+TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
+  MakeBigDirectory();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, Cell>> clicks;
+    bool thenEsc;
+    std::string expected;
+    bool cancelled;
+    Cell bar;
+  };
+  const Case cases[] = {
+      {"a right click picks", {{2, {19, 12}}}, false, EntryPath(13), false, {19, 12}},
+      {"a middle click cancels with the entry highlighted before it",
+       {{1, {5, 11}}, {4, {19, 12}}},
+       false,
+       EntryPath(2),
+       true,
+       {0, 0}},
+      {"a left click moves the bar to the clicked column",
+       {{1, {25, 12}}},
+       true,
+       EntryPath(13),
+       true,
+       {19, 12}},
+      {"a click in the scroll-bar column lands on the last column",
+       {{1, {75, 14}}},
+       true,
+       EntryPath(45),
+       true,
+       {61, 14}},
+      {"left and right together only move", {{3, {33, 10}}}, true, EntryPath(21), true, {33, 10}},
+      {"the down arrow shows the next page", {{1, {75, 19}}}, true, EntryPath(100), true, {61, 19}},
+      {"the up arrow shows the previous page",
+       {{1, {75, 19}}, {1, {75, 10}}},
+       true,
+       EntryPath(41),
+       true,
+       {61, 10}},
+      {"the cell above the down arrow shows the last page",
+       {{1, {75, 18}}},
+       true,
+       EntryPath(119),
+       true,
+       {61, 18}},
+      {"the cell below the up arrow shows the first page",
+       {{1, {75, 19}}, {1, {75, 11}}},
+       true,
+       EntryPath(42),
+       true,
+       {61, 11}},
+      {"the down arrow at the end of the list changes nothing",
+       {{1, {75, 18}}, {1, {75, 19}}, {1, {19, 10}}},
+       true,
+       EntryPath(81),
+       true,
+       {19, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ResetEverything();
+    PretendMousePresent(true);
+    for (const auto& [button, cell] : c.clicks) Click(button, cell.column, cell.row);
+    if (c.thenEsc) QueueKey(KeyEsc);
+    EXPECT_EQ(Pick(dir.path + "/*.*"), c.expected);
+    EXPECT_EQ(cancelled, c.cancelled);
+    if (c.bar.column != 0) {
+      EXPECT_EQ(BarCell(), c.bar);
+    }
+  }
+}
+
+TEST_F(PickerTest, ALeftClickOnAnEmptyCellAndKeysWithoutAMouse) {
+  WriteFileBytes(dir.File("a.nc"), "1");
+  Click(1, 40, 15);
+  QueueKey(KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/");
+  EXPECT_EQ(BarCell(), (Cell{33, 15}));
+
+  // Without a mouse, a stray report is dropped and the keys still work.
+  testing_support::ResetEverything();
+  Click(2, 5, 10);
+  QueueKey(KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/a.nc");
+  EXPECT_FALSE(cancelled);
+  EXPECT_FALSE(MouseState.MouseEnabled);
+}
+
+TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
+  WriteFileBytes(dir.File("a.nc"), "1");
+  QueueKey(KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+}
+
+TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
+  WriteFileBytes(dir.File("a.nc"), "1");
+  WriteFileBytes(dir.File("b.nc"), "1");
+  TextString name = MakeText(dir.path + "/x.nc");
+  Key(ScanF1);         // the mask into the field
+  QueueKey(KeyEnter);  // opens the picker on it
+  Key(ScanDown, 2);    // "..", a.nc, b.nc
+  QueueKey(KeyEnter);
+  PromptFileName(name, " NC Filename: ", 5);
+  EXPECT_EQ(View(name), dir.path + "/b.nc");
+  EXPECT_EQ(lastKey, ScanUp);        // the NCI prompt follows
+  EXPECT_NE(ScreenChar(4, 9), 201);  // the screen under the picker is back
+  EXPECT_FALSE(MouseState.MouseEnabled);
+
+  // Esc in the picker leaves the highlighted path in the field for editing.
+  testing_support::ResetEverything();
+  name = MakeText(dir.path + "/*.nc");
+  QueueKey(KeyEnter);
+  Key(ScanDown);
+  QueueKey(KeyEsc);  // the picker
+  QueueKey(KeyEsc);  // the field
+  PromptFileName(name, " NC Filename: ", 5);
+  EXPECT_EQ(View(name), dir.path + "/b.nc");
+  EXPECT_EQ(lastKey, KeyEsc);
+}
+
+}  // namespace

@@ -65,12 +65,14 @@ pad() { printf '║%-*s║\n' 78 "$1"; }  # ASCII texts only
 shell title 80 25
 run title "'$EXE'"
 wait_for title "Convert NC Mill Code File" || fail "no title screen"
+# The NC prompt offers the current directory with "*" in its field.
+wait_for title "$(cd "$WORK" && pwd -P)/*" || fail "no NC prompt"
 {
   double_line ╔ ╗
   pad "$(printf "%14s" "")Convert NC Mill Code File to Mastercam .NCI File"
   pad "$(printf "%31s" "")Version 1.00"
   double_line ╠ ╣
-  pad " NC Filename:"
+  pad " NC Filename: $(cd "$WORK" && pwd -P)/*"
   pad ""
   double_line ╠ ╣
   pad ""

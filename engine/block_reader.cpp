@@ -47,18 +47,56 @@ constexpr double LargestWordMagnitude = 1e150;
 
 // The four steps (upper-case, cut the comment, blank every other character,
 // remove the blanks) done in one pass: each byte's fate depends on itself
-// alone, and nothing after a comment start survives.
-void NormaliseBlockInto(const TextString& line, TextString& block) {
-  int length = 0;
-  for (int i = 0; i < line.length; ++i) {
-    unsigned char kept = normalTable[CharAt(line, i)];
-    if (kept > CommentStart) {
-      block.chars[length++] = static_cast<char>(kept);
-    } else if (kept == CommentStart) {
-      break;
+// alone, and nothing after a comment start survives. The same pass notes
+// where the first word of each letter lies.
+void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWords& words) {
+  // Plain locals throughout: stores through a char pointer may alias
+  // anything, so fields would be reloaded after every character.
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
+  const unsigned char* inEnd = in + line.length;
+  char* out = block.chars;
+  char* const outStart = out;
+  uint32_t present = 0;
+  uint32_t repeated = 0;
+  uint8_t start[26];
+  uint8_t length[26];
+  int open = -1;  // the letter whose first word is being read, or -1
+  for (; in < inEnd; ++in) {
+    unsigned char kept = normalTable[*in];
+    if (kept <= CommentStart) {
+      if (kept == CommentStart) break;
+      continue;
     }
+    if (IsCapital(kept)) {
+      int at = static_cast<int>(out - outStart);
+      if (open >= 0) length[open] = static_cast<uint8_t>(at - start[open]);
+      int n = kept - 'A';
+      open = -1;
+      if (!((present >> n) & 1u)) {
+        present |= 1u << n;
+        start[n] = static_cast<uint8_t>(at + 1);
+        open = n;
+      } else {
+        repeated |= 1u << n;
+      }
+    }
+    *out++ = static_cast<char>(kept);
   }
-  block.length = length;
+  int total = static_cast<int>(out - outStart);
+  if (open >= 0) length[open] = static_cast<uint8_t>(total - start[open]);
+  block.length = total;
+  words.present = present;
+  words.repeated = repeated;
+  for (uint32_t bits = present; bits != 0; bits &= bits - 1) {
+    int n = __builtin_ctz(bits);
+    words.start[n] = start[n];
+    words.length[n] = length[n];
+  }
+}
+
+void NormaliseBlockInto(const TextString& line, TextString& block) {
+  BlockWords words;
+  NormaliseAndIndexBlock(line, block, words);
 }
 
 TextString NormaliseBlock(const TextString& line) {
@@ -77,20 +115,26 @@ TextString WordText(unsigned char letter, const TextString& block) {
 }
 
 void IndexWords(const TextString& block, BlockWords& words) {
+  const unsigned char* chars = reinterpret_cast<const unsigned char*>(block.chars);
+  const int size = block.length;
   uint32_t present = 0;
+  uint32_t repeated = 0;
   int i = 0;
-  while (i < block.length && !IsCapital(CharAt(block, i))) ++i;
-  while (i < block.length) {
-    int n = CharAt(block, i) - 'A';
+  while (i < size && !IsCapital(chars[i])) ++i;
+  while (i < size) {
+    int n = chars[i] - 'A';
     int start = ++i;
-    while (i < block.length && !IsCapital(CharAt(block, i))) ++i;
+    while (i < size && !IsCapital(chars[i])) ++i;
     if (!((present >> n) & 1u)) {
       present |= 1u << n;
       words.start[n] = static_cast<uint8_t>(start);
       words.length[n] = static_cast<uint8_t>(i - start);
+    } else {
+      repeated |= 1u << n;
     }
   }
   words.present = present;
+  words.repeated = repeated;
 }
 
 int16_t ReadIntegerText(std::string_view text) {
@@ -106,7 +150,11 @@ int16_t ReadIntegerText(std::string_view text) {
   return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
 }
 
-double ReadRealText(std::string_view text) {
+namespace {
+
+// Any text, the rule as stated: characters other than signs, points and
+// digits are skipped first.
+double ReadAnyRealText(std::string_view text) {
   // Only "+", "-", "." and digits take part; a sign must come first.
   char digits[MaxTextLength + 2];
   int digitCount = 0;
@@ -154,6 +202,37 @@ double ReadRealText(std::string_view text) {
   double value = negative ? -magnitude : magnitude;
   if (value == AbsentRealValue) return AbsentRealValue;
   return value;
+}
+
+}  // namespace
+
+// Word texts of a block hold only signs, points and digits, and nearly all
+// are short plain decimals: those are read here in one pass.
+double ReadRealText(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  int64_t mantissa = 0;
+  int digitCount = 0;
+  int fractionDigits = 0;
+  bool point = false;
+  for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  if (p < end && *p == '.') {
+    point = true;
+    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) {
+      mantissa = mantissa * 10 + (*p - '0');
+    }
+    digitCount += fractionDigits;
+  }
+  if (p != end || digitCount > 15 || (digitCount == 0 && !point)) return ReadAnyRealText(text);
+  // Both operands are exact, so the one division is correctly rounded.
+  double magnitude = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
+  double value = negative ? -magnitude : magnitude;
+  return value == AbsentRealValue ? AbsentRealValue : value;
 }
 
 void ReadIntegerWord(unsigned char letter, const TextString& block, int16_t& field) {

@@ -17,6 +17,9 @@ constexpr bool IsCapital(unsigned char c) {
 // block text.
 TextString NormaliseBlock(const TextString& line);
 void NormaliseBlockInto(const TextString& line, TextString& block);
+struct BlockWords;
+// The same, and the words of the block text indexed as IndexWords does.
+void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWords& words);
 
 // The number text of the first word with the letter: the characters up to the
 // next capital letter or the end; empty when the letter does not occur.
@@ -38,6 +41,7 @@ void ReadRealWord(unsigned char letter, const TextString& block, double& field);
 // single pass so that a dozen word look-ups do not rescan the block.
 struct BlockWords {
   uint32_t present;   // bit n: letter 'A' + n occurs
+  uint32_t repeated;  // bit n: letter 'A' + n occurs more than once
   uint8_t start[26];  // index of the first character of the number text
   uint8_t length[26];
 };

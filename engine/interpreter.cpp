@@ -75,6 +75,39 @@ bool HasPlaneOrCompensationText(const TextString& block) {
   return false;
 }
 
+constexpr uint32_t LetterBit(unsigned char letter) {
+  return 1u << (letter - 'A');
+}
+
+// Steps 3 to 6 for the usual block with at most one G and one M word, each
+// with a number text of at most four characters, and no plane or
+// compensation code: the steps would only take those words out whole, and no
+// later step reads a G or an M word, so the block text and its index stay as
+// they are. Returns false, changing nothing, for any other block.
+bool ApplySingleCodeWords(const TextString& block, const BlockWords& words) {
+  if (words.repeated & (LetterBit('G') | LetterBit('M'))) return false;
+  std::string_view gText = IndexedWordText(block, words, 'G');
+  std::string_view mText = IndexedWordText(block, words, 'M');
+  if (gText.size() > CodeTextLimit || mText.size() > CodeTextLimit) return false;
+  if (gText.size() >= 2) {
+    char tens = gText[0];
+    char units = gText[1];
+    if ((tens == '1' && units >= '7' && units <= '9') ||
+        (tens == '4' && units >= '0' && units <= '2')) {
+      return false;
+    }
+  }
+  int code;
+  if (HasWord(words, 'G') && ReadCodeNumber(gText, code) && IsMotionCode(code)) {
+    machine.motion = static_cast<uint8_t>(code);
+  }
+  if (HasWord(words, 'M')) {
+    if (!ReadCodeNumber(mText, code)) code = 0;
+    if (code >= 7 && code <= 9) machine.coolant = static_cast<int16_t>(std::abs(code - 9));
+  }
+  return true;
+}
+
 }  // namespace
 
 void ApplyPlaneWords(TextString& block) {
@@ -140,33 +173,31 @@ void ApplyCoolantWords(TextString& block) {
 }
 
 void InterpretBlock(const TextString& line) {
-  // 1.
+  // 1. The block text, and where its words are.
   TextString block;
-  NormaliseBlockInto(line, block);
+  BlockWords words;
+  NormaliseAndIndexBlock(line, block, words);
   // 2. An empty block only parks the motion code for the record writer.
   if (block.length == 0) {
     machine.savedMotion = machine.motion;
     machine.motion = EmptyBlockMarker;
     return;
   }
-  // 3. to 6.
-  bool hasG = false;
-  bool hasM = false;
-  for (int i = 0; i < block.length; ++i) {
-    hasG |= block.chars[i] == 'G';
-    hasM |= block.chars[i] == 'M';
-  }
-  if (hasG) {
-    if (HasPlaneOrCompensationText(block)) {
-      ApplyPlaneWords(block);
-      ApplyCompensationWords(block);
+  // 3. to 6. Most blocks hold no G or M word, or one of each.
+  bool hasG = HasWord(words, 'G');
+  bool hasM = HasWord(words, 'M');
+  if ((hasG || hasM) && !ApplySingleCodeWords(block, words)) {
+    if (hasG) {
+      if (HasPlaneOrCompensationText(block)) {
+        ApplyPlaneWords(block);
+        ApplyCompensationWords(block);
+      }
+      ApplyMotionWords(block);
     }
-    ApplyMotionWords(block);
+    if (hasM) ApplyCoolantWords(block);
+    IndexWords(block, words);
   }
-  if (hasM) ApplyCoolantWords(block);
 
-  BlockWords words;
-  IndexWords(block, words);
   auto readReal = [&](unsigned char letter, double& field) {
     if (!HasWord(words, letter)) return;
     double value = ReadRealText(IndexedWordText(block, words, letter));

@@ -34,41 +34,142 @@ int FormatDigits(bool negative, const char* digits, int count, int pointAt, char
   return static_cast<int>(p - out);
 }
 
-// The fast road for values with at most 11 decimal places in their shortest
-// text (and at most 11 significant digits from 1 up): finds that text as the
-// integer m with m / 10^k == value for the fewest places k. The division of
-// two exact doubles is correctly rounded, so the test is exact; below 10^11
-// the product value * 10^k is too close to m for rounding to pick a wrong
-// neighbour. Returns the length, or 0 when the slow road must decide.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes value with exactly count digits (leading zeros), two at a time.
+char* WriteFixedDigits(char* p, uint64_t value, int count) {
+  char* end = p + count;
+  char* q = end;
+  while (count >= 2) {
+    unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    q -= 2;
+    q[0] = digitPairs[2 * pair];
+    q[1] = digitPairs[2 * pair + 1];
+    count -= 2;
+  }
+  if (count == 1) *--q = static_cast<char>('0' + value % 10);
+  return end;
+}
+
+// Writes a value below 2^32 in as many digits as it has.
+char* WriteSmallDigits(char* p, uint32_t value) {
+  int count = 1;
+  for (uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) ++count;
+  char* end = p + count;
+  char* q = end;
+  while (value >= 100) {
+    unsigned pair = value % 100;
+    value /= 100;
+    q -= 2;
+    q[0] = digitPairs[2 * pair];
+    q[1] = digitPairs[2 * pair + 1];
+  }
+  if (value >= 10) {
+    q[-2] = digitPairs[2 * value];
+    q[-1] = digitPairs[2 * value + 1];
+  } else {
+    q[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// The road of most coordinates and feeds: values with at most four decimals
+// below 400000 (so that m fits 32 bits). If the decimal m / 10^4 reads back as the value, it is the
+// value's shortest text (two different decimals of at most 15 significant
+// digits never give the same double), and it needs no rounding (at most 10
+// significant digits, at most 4 places). Returns the length, or 0.
+int FourPlacesChars(double magnitude, bool negative, char* out) {
+  if (!(magnitude < 400000.0)) return 0;
+  double scaled = magnitude * 1e4;
+  auto m = static_cast<int64_t>(scaled + 0.5);
+  if (static_cast<double>(m) / 1e4 != magnitude) return 0;
+  auto units = static_cast<uint32_t>(m);
+  uint32_t integerPart = units / 10000;
+  uint32_t fractionPart = units % 10000;
+  char* p = out;
+  if (negative) *p++ = '-';
+  p = WriteSmallDigits(p, integerPart);
+  *p++ = '.';
+  if (fractionPart != 0) {
+    // Four places, then the trailing zeros go.
+    unsigned high = fractionPart / 100;
+    unsigned low = fractionPart % 100;
+    p[0] = digitPairs[2 * high];
+    p[1] = digitPairs[2 * high + 1];
+    p[2] = digitPairs[2 * low];
+    p[3] = digitPairs[2 * low + 1];
+    p += 4;
+    while (p[-1] == '0') --p;
+  }
+  return static_cast<int>(p - out);
+}
+
+int DigitCount(uint64_t value) {
+  int count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// The fast road for magnitudes below 10^11, which are most values: scale the
+// value so that the kept digits are the integer part and round once. Rounding
+// the double itself gives the same digits as rounding its shortest text
+// unless the two lie on either side of a half; the product is within 2^-16 of
+// exact here, and the shortest text within half an ulp of the value, so away
+// from a half by 10^-4 the result is certain. Returns the length, or 0 when
+// the slow road must decide.
 int FastNumberChars(double magnitude, bool negative, char* out) {
   if (!(magnitude < 1e11)) return 0;
-  for (int k = 0; k <= KeptDigits; ++k) {
-    double scaled = magnitude * exactPowersOfTen[k];
-    if (scaled >= 1e11) return 0;  // more than 11 significant digits
-    uint64_t m = static_cast<uint64_t>(scaled + 0.5);
-    if (static_cast<double>(m) / exactPowersOfTen[k] != magnitude) continue;
-    char digits[24];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + m % 10);
-      m /= 10;
-    } while (m != 0);
-    // Reverse into reading order, padded in front to k + 1 digits so the
-    // point can be placed.
-    char ordered[24];
-    int length = count > k ? count : k + 1;
-    for (int i = 0; i < length; ++i) {
-      int from = length - 1 - i;
-      ordered[i] = from < count ? digits[from] : '0';
+  // From 1 up, 11 significant digits; below 1, 11 decimal places.
+  int places = KeptDigits;
+  if (magnitude >= 1) {
+    int integerDigits = 1;
+    while (integerDigits < KeptDigits && magnitude >= exactPowersOfTen[integerDigits]) {
+      ++integerDigits;
     }
-    // Drop leading zeros in front of the point (there is one when length was
-    // padded); FormatDigits writes the single "0" itself.
-    int pointAt = length - k;
-    int lead = 0;
-    while (lead < pointAt && ordered[lead] == '0') ++lead;
-    return FormatDigits(negative, ordered + lead, length - lead, pointAt - lead, out);
+    places = KeptDigits - integerDigits;
   }
-  return 0;
+  double scaled = magnitude * exactPowersOfTen[places];
+  auto truncated = static_cast<int64_t>(scaled);
+  double fraction = scaled - static_cast<double>(truncated);
+  if (fraction > 0.4999 && fraction < 0.5001) return 0;
+  auto rounded = static_cast<uint64_t>(truncated + (fraction > 0.5 ? 1 : 0));
+
+  auto unit = static_cast<uint64_t>(exactPowersOfTen[places]);
+  uint64_t integerPart = rounded / unit;
+  uint64_t fractionPart = rounded - integerPart * unit;
+  char* p = out;
+  // A negative value keeps its sign even when it rounded to zero.
+  if (negative) *p++ = '-';
+  p = WriteFixedDigits(p, integerPart, DigitCount(integerPart));
+  *p++ = '.';
+  if (fractionPart != 0) {
+    // Trailing zeros go, found by halving steps (at most 11 places).
+    if (fractionPart % 100000000 == 0) {
+      fractionPart /= 100000000;
+      places -= 8;
+    }
+    if (fractionPart % 10000 == 0) {
+      fractionPart /= 10000;
+      places -= 4;
+    }
+    if (fractionPart % 100 == 0) {
+      fractionPart /= 100;
+      places -= 2;
+    }
+    if (fractionPart % 10 == 0) {
+      fractionPart /= 10;
+      places -= 1;
+    }
+    p = WriteFixedDigits(p, fractionPart, places);
+  }
+  return static_cast<int>(p - out);
 }
 
 }  // namespace
@@ -81,7 +182,9 @@ int NciNumberChars(double value, char* out) {
   }
   bool negative = value < 0;
   double magnitude = std::fabs(value);
-  int fast = FastNumberChars(magnitude, negative, out);
+  int fast = FourPlacesChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  fast = FastNumberChars(magnitude, negative, out);
   if (fast > 0) return fast;
 
   // The shortest text that reads back as the same double, as d.ddd...e±x.

@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/program.h"
 
 // No descriptor until a file is opened (0 would be standard input).
@@ -38,7 +42,8 @@ constexpr unsigned char EndOfFileMark = 26;
 bool Fill(TextFile& file) {
   if (file.ended) return false;
   for (;;) {
-    ssize_t got = read(file.fd, file.buffer, sizeof file.buffer);
+    // The last 16 bytes stay free for the line scanner's wide loads.
+    ssize_t got = read(file.fd, file.buffer, sizeof file.buffer - 16);
     if (got > 0) {
       file.position = 0;
       file.filled = static_cast<int>(got);
@@ -109,26 +114,56 @@ int CreateForWriting(TextFile& file) {
   return Open(file, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+// The index of the first byte from i on that is 26 or below (the line ends
+// and the end mark are among them; other controls are rare), or filled.
+int FindControl(const unsigned char* bytes, int i, int filled) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; the buffer's last 16 bytes are never filled, so
+  // the loads stay inside it (bytes past filled are ignored).
+  const __m128i limit = _mm_set1_epi8(EndOfFileMark);
+  while (i < filled) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // Unsigned c <= 26 exactly where min(c, 26) == c.
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
+    if (mask != 0) {
+      int found = i + __builtin_ctz(static_cast<unsigned>(mask));
+      return found < filled ? found : filled;
+    }
+    i += 16;
+  }
+  return filled;
+#else
+  while (i < filled && bytes[i] > EndOfFileMark) ++i;
+  return i;
+#endif
+}
+
 // A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
-// unread, so that AtEnd sees it.
+// unread, so that AtEnd sees it. Other control characters are ordinary
+// characters of the line.
 TextString ReadLine(TextFile& file) {
   TextString line;
   int length = 0;
   for (;;) {
     if (file.position >= file.filled && !Fill(file)) break;
-    const unsigned char* bytes = file.buffer;
     int i = file.position;
     int filled = file.filled;
-    // Most bytes are ordinary characters: copy them until a line end.
-    while (i < filled) {
-      unsigned char c = bytes[i];
-      if (c <= EndOfFileMark && (c == CarriageReturn || c == LineFeed || c == EndOfFileMark)) break;
-      if (length < MaxTextLength) line.chars[length++] = static_cast<char>(c);
-      ++i;
+    int stop = i;
+    unsigned char c = 0;
+    for (;;) {
+      stop = FindControl(file.buffer, stop, filled);
+      if (stop == filled) break;
+      c = file.buffer[stop];
+      if (c == CarriageReturn || c == LineFeed || c == EndOfFileMark) break;
+      ++stop;  // another control character: part of the line
     }
-    file.position = i;
-    if (i == filled) continue;
-    unsigned char c = bytes[i];
+    // At most 255 characters are kept; the rest of a longer line is skipped.
+    int take = stop - i;
+    if (take > MaxTextLength - length) take = MaxTextLength - length;
+    std::memcpy(line.chars + length, file.buffer + i, static_cast<size_t>(take));
+    length += take;
+    file.position = stop;
+    if (stop == filled) continue;
     if (c == EndOfFileMark) break;
     ++file.position;
     if (c == CarriageReturn && Peek(file) == LineFeed) ++file.position;

@@ -64,12 +64,14 @@ pad() { printf '║%-*s║\n' 78 "$1"; }  # ASCII texts only
 shell title 80 25
 run title "'$EXE'"
 wait_for title "Convert NC Mill Code File" || fail "no title screen"
+# The NC prompt offers the current directory with "*" in its field.
+wait_for title "$(cd "$WORK" && pwd -P)/*" || fail "no NC prompt"
 {
   double_line ╔ ╗
   pad "$(printf "%14s" "")Convert NC Mill Code File to Mastercam .NCI File"
   pad "$(printf "%31s" "")Version 1.00"
   double_line ╠ ╣
-  pad " NC Filename:"
+  pad " NC Filename: $(cd "$WORK" && pwd -P)/*"
   pad ""
   double_line ╠ ╣
   pad ""
@@ -167,5 +169,19 @@ FEEDER=""
 [ "$(t display -p -t interrupt '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on"
 t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
 wait_for interrupt "icanonecho." || fail "terminal modes not restored"
+
+# --- SIGTERM and SIGHUP give the terminal back too, with their exit codes.
+for sig in TERM:143 HUP:129; do
+  shell "sig${sig%%:*}" 80 25
+  run "sig${sig%%:*}" "'$EXE'"
+  wait_for "sig${sig%%:*}" "Convert NC Mill Code File" || fail "no title screen for SIG${sig%%:*}"
+  shell_pid=$(t display -p -t "sig${sig%%:*}" '#{pane_pid}')
+  program_pid=$(pgrep -P "$shell_pid" millnci)
+  [ -n "$program_pid" ] || fail "program not found under the shell"
+  kill "-${sig%%:*}" "$program_pid"
+  wait_for "sig${sig%%:*}" "EXIT=${sig##*:}" || fail "SIG${sig%%:*} did not end with ${sig##*:}"
+  [ "$(t display -p -t "sig${sig%%:*}" '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+  [ "$(t display -p -t "sig${sig%%:*}" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+done
 
 echo "terminal end-to-end: all passed"

@@ -8,15 +8,17 @@
 set -u
 EXE=$(realpath "$1")
 SERVER=millnci-picker-$$-$RANDOM
-WORK=$(mktemp -d)
+BASE=$(mktemp -d)
+WORK=$BASE/job  # the directory browsed; nothing else in it
+mkdir "$WORK"
 cleanup() {
   tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$WORK"
+  rm -rf "$BASE"
 }
 trap cleanup EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-cat >"$WORK/tmux.conf" <<'CONF'
+cat >"$BASE/tmux.conf" <<'CONF'
 set -g default-terminal tmux-256color
 set -g escape-time 0
 set -g remain-on-exit on
@@ -48,34 +50,52 @@ click() {
   t send-keys -t pick -l $'\e[<'"$1;$2;$3m"
 }
 
-# Colours of every cell of a row, "fg/bg" in SGR numbers, from the captured
-# escape sequences (tmux writes a foreground and a background code apart).
-declare -a ROWATTR
-read_attributes() {
-  local line fg=39 bg=49 i=0 column=0 c params code
-  line=$(t capture-pane -p -e -t pick | sed -n "${1}p")
-  ROWATTR=()
-  while ((i < ${#line})); do
-    c=${line:i:1}
-    if [ "$c" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
-      params=${line:i+2}
-      params=${params%%m*}
-      i=$((i + 3 + ${#params}))
-      [ -z "$params" ] && params=0
-      IFS=';' read -ra codes <<<"$params"
-      for code in "${codes[@]}"; do
-        case $code in
-          0) fg=39 bg=49 ;;
-          3[0-7] | 39 | 9[0-7]) fg=$code ;;
-          4[0-7] | 49 | 10[0-7]) bg=$code ;;
-        esac
-      done
-      continue
-    fi
-    column=$((column + 1))
-    ROWATTR[column]="$fg/$bg"
-    i=$((i + 1))
+# Colours of every cell of the screen, "fg/bg" in SGR numbers, from the
+# captured escape sequences. tmux writes a foreground and a background code
+# apart and carries them from one line to the next. ROWATTR holds the row
+# asked for.
+declare -a SCREENATTR ROWATTR
+read_screen() {
+  local line fg=39 bg=49 i column r=0 c params code
+  local shot previous=""
+  # A frame may still be on its way: read once two captures agree.
+  shot=$(t capture-pane -p -e -t pick)
+  while [ "$shot" != "$previous" ]; do
+    previous=$shot
+    shot=$(t capture-pane -p -e -t pick)
   done
+  SCREENATTR=()
+  while IFS= read -r line; do
+    r=$((r + 1))
+    i=0
+    column=0
+    while ((i < ${#line})); do
+      c=${line:i:1}
+      if [ "$c" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
+        params=${line:i+2}
+        params=${params%%m*}
+        i=$((i + 3 + ${#params}))
+        [ -z "$params" ] && params=0
+        IFS=';' read -ra codes <<<"$params"
+        for code in "${codes[@]}"; do
+          case $code in
+            0) fg=39 bg=49 ;;
+            3[0-7] | 39 | 9[0-7]) fg=$code ;;
+            4[0-7] | 49 | 10[0-7]) bg=$code ;;
+          esac
+        done
+        continue
+      fi
+      column=$((column + 1))
+      SCREENATTR[r * 100 + column]="$fg/$bg"
+      i=$((i + 1))
+    done
+  done <<<"$shot"
+}
+read_attributes() {  # row, of the screen last read
+  local column
+  ROWATTR=()
+  for ((column = 1; column <= 80; ++column)); do ROWATTR[column]=${SCREENATTR[$1 * 100 + column]:-}; done
 }
 # Checks a run of cells of the row last read.
 expect_attr() {  # first-column count fg/bg what
@@ -115,8 +135,8 @@ printf 'G0 X0. Y0. Z1.\r\nT1 M6\r\nG1 Z-0.1 F10.\r\nG1 X1. Y1.\r\nG2 X2. Y0. R1.
 for f in "$WORK"/*.NC; do touch -d '1996-01-15 14:05:08' "$f"; done
 SIZE=$(stat -c %s "$WORK/PART11.NC")
 
-t -f "$WORK/tmux.conf" new-session -d -s pick -x 80 -y 25 -c "$WORK" \
-  "env -i PATH=$PATH HOME=$WORK LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC TERM=tmux-256color '$EXE'; echo EXIT=\$?; sleep 1000"
+t -f "$BASE/tmux.conf" new-session -d -s pick -x 80 -y 25 -c "$WORK" \
+  "env -i PATH=$PATH HOME=$BASE LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC TERM=tmux-256color '$EXE'; echo EXIT=\$?; sleep 1000"
 t set -t pick window-size manual >/dev/null
 wait_for " NC Filename: $WORK/*" || fail "no NC prompt"
 
@@ -148,6 +168,7 @@ for ((r = 0; r < 10; ++r)); do
   if ((r == 0)); then expected+="↑"; elif ((r == 9)); then expected+="↓"; else expected+="░"; fi
   [ "$(cells $((r + 10)) 5 71)" = "$expected" ] || fail "list row $((r + 10)): '$(cells $((r + 10)) 5 71)' is not '$expected'"
 done
+read_screen
 read_attributes 9
 expect_attr 4 15 93/44 "frame top edge"
 expect_attr 19 42 97/40 "information line"
@@ -161,11 +182,13 @@ t send-keys -t pick Down Down Right
 wait_for " NC Filename: $WORK/PART11.NC " || fail "the echo does not show PART11.NC after Down Down Right"
 info="╣$(printf '%10s' "$SIZE") : 01/15/1996 :  2:05:08 (PM) ╠"
 [ "$(cells 9 19 42)" = "$info" ] || fail "information line '$(cells 9 19 42)' is not '$info'"
+read_screen
 read_attributes 5
 expect_attr 16 64 97/44 "echo in the prompt's field"
 expect_list_colours 19 12
 t send-keys -t pick Up Left
 wait_for " NC Filename: $WORK/SUB/ " || fail "Up Left did not reach SUB/"
+read_screen
 expect_list_colours 5 11
 
 # --- PgDn keeps the bar's cell on the next page.
@@ -174,12 +197,14 @@ wait_for " NC Filename: $WORK/PART61.NC " || fail "PgDn did not show PART61.NC i
 [ "$(cells 10 5 13)" = "   PART49.NC " ] || fail "the second page does not start with PART49.NC"
 [ "$(cells 12 33 13)" = "   POCKET.NC " ] || fail "POCKET.NC not at column 33, row 12"
 [ "$(cells 13 33 13)" = "             " ] || fail "cells after the end of the list not blank"
+read_screen
 expect_list_colours 19 12
 
 # --- A left click moves the bar to the clicked entry; the pointer shows the
 # cell under it with its colours changed.
 click 0 38 12
 wait_for " NC Filename: $WORK/POCKET.NC " || fail "the left click did not move the bar to POCKET.NC"
+read_screen
 expect_list_colours 33 12 38 12
 read_attributes 12
 [ "${ROWATTR[38]}" != 97/41 ] || fail "no mouse pointer on the clicked cell"

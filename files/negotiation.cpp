@@ -54,6 +54,9 @@ void Prompt(NameInProgress& name, std::string_view caption, int row) {
 void ShowAccepted(const NameInProgress& name, std::string_view caption, int row) {
   TextString shown = MakeText(caption);
   AppendText(shown, View(name.text));
+  // A long path would run on into the next rows, over the frame and the
+  // separator line that nothing draws again; the row ends at column 79.
+  CutText(shown, FieldEndColumn - 1);
   WriteAt(2, row, NormalColor, FieldEndColumn, shown);
 }
 

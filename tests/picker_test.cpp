@@ -200,6 +200,9 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   EXPECT_EQ(video.cursorStartLine, 6);  // the underline of a colour display
   EXPECT_EQ(mouseDriver.maxX, 632);
   EXPECT_EQ(mouseDriver.maxY, 192);
+  // The pointer was brought into the window when the picker confined it.
+  EXPECT_EQ(mouseDriver.x, (5 - 1) * 8);
+  EXPECT_EQ(mouseDriver.y, (10 - 1) * 8);
   EXPECT_FALSE(MouseState.MouseShown);
   EXPECT_TRUE(MouseState.MouseEnabled);
 }

@@ -3,6 +3,7 @@
 // what happens to existing files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +199,33 @@ TEST(ProgramRun, NamesLongerThan255CharactersAreRefused) {
     EXPECT_NE(run.err.find("Name Longer Than 255 Characters:"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
   }
+}
+
+// An existing NCI file that cannot be read is asked about like any other.
+TEST(ProgramRun, WriteOnlyNciFileIsAskedAboutToo) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), SmallFile);
+  WriteFileBytes(dir.File("wo.NCI"), "keep me");
+  chmod(dir.path.c_str(), 0777);
+  chmod(dir.File("a.nc").c_str(), 0644);
+  chmod(dir.File("wo.NCI").c_str(), 0666 & ~0444);
+  // Root reads any file, so the run is made as an ordinary user when it can be.
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      GTEST_SKIP() << "running as root without setpriv";
+    }
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  std::string command = "cd '" + dir.path + "' && " + asUser + "timeout 60 '" + MILLNCI_EXECUTABLE +
+                        "' a.nc wo 1 </dev/null 2>err.txt";
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadFileBytes(dir.File("err.txt")).find("wo.NCI Exists, OverWrite ? <y,n>"),
+            std::string::npos)
+      << ReadFileBytes(dir.File("err.txt"));
+  chmod(dir.File("wo.NCI").c_str(), 0644);
+  EXPECT_EQ(ReadFileBytes(dir.File("wo.NCI")), "keep me");
 }
 
 TEST(ProgramRun, FilesThatCannotBeOpenedAreFatal) {

@@ -107,13 +107,19 @@ expect_attr() {  # first-column count fg/bg what
 # The list area, rows 10 to 19, cell by cell: the bar (black on grey made
 # bright white on red) on the 13 cells from its column, the list in black on
 # light grey, the arrows of the scroll bar in the bar's colours and its
-# shading in grey on black. skip: a cell under the mouse pointer.
-expect_list_colours() {  # bar-column bar-row [skip-column skip-row]
+# shading in grey on black. The cell under the mouse pointer (POINTER_COLUMN,
+# POINTER_ROW) must show other colours than its neighbours would.
+POINTER_COLUMN=5 POINTER_ROW=10 # the picker brings the pointer into its window
+expect_list_colours() {  # bar-column bar-row
   local r column want
   for ((r = 10; r <= 19; ++r)); do
     read_attributes "$r"
     for ((column = 5; column <= 74; ++column)); do
-      [ "$column" = "${3:-0}" ] && [ "$r" = "${4:-0}" ] && continue
+      if ((column == POINTER_COLUMN && r == POINTER_ROW)); then
+        [ "${ROWATTR[column]:-}" != 30/47 ] && [ "${ROWATTR[column]:-}" != 97/41 ] ||
+          fail "no mouse pointer at column $column, row $r"
+        continue
+      fi
       want=30/47
       ((r == $2 && column >= $1 && column < $1 + 13)) && want=97/41
       [ "${ROWATTR[column]:-}" = "$want" ] || fail "row $r cell $column is ${ROWATTR[column]:-none}, not $want"
@@ -200,14 +206,12 @@ wait_for " NC Filename: $WORK/PART61.NC " || fail "PgDn did not show PART61.NC i
 read_screen
 expect_list_colours 19 12
 
-# --- A left click moves the bar to the clicked entry; the pointer shows the
-# cell under it with its colours changed.
+# --- A left click moves the bar to the clicked entry, and the pointer.
 click 0 38 12
+POINTER_COLUMN=38 POINTER_ROW=12
 wait_for " NC Filename: $WORK/POCKET.NC " || fail "the left click did not move the bar to POCKET.NC"
 read_screen
-expect_list_colours 33 12 38 12
-read_attributes 12
-[ "${ROWATTR[38]}" != 97/41 ] || fail "no mouse pointer on the clicked cell"
+expect_list_colours 33 12
 screen | grep -qF "Convert NC Mill Code File" || fail "title gone while picking"
 
 # --- A right click picks the file: the picker closes, the NC name is the

@@ -222,4 +222,29 @@ cmp -s "$WORK/first.NCI" "$WORK/REF.NCI" || fail "yes did not convert into first
 t send-keys -t again Escape
 wait_for again "EXIT=0" || fail "Esc did not end the program with 0"
 
+# --- A name longer than the field: the field shows the part around the
+# cursor within its 64 cells, and the frame and the rows below stay whole.
+LONG="$DIR/a-directory-with-a-rather-long-name/and-one-more-level-below-it"
+mkdir -p "$LONG"
+OFFER="$LONG/*"
+((${#OFFER} > 64)) || fail "test directory name too short"
+shell long
+run long "cd '$LONG' && '$EXE'"
+# The cursor stands after the text, in the field's last cell.
+wait_row "long name shows its tail" long 5 "1F: NC Filename: " "70:${OFFER:${#OFFER}-63}"
+wait_cursor "long name" long 79 5
+wait_row "row below the long name" long 6 "$BLANK"
+t send-keys -t long Home
+wait_row "long name shows its head" long 5 "1F: NC Filename: " "70:${OFFER:0:64}"
+wait_cursor "long name after Home" long 16 5
+t send-keys -t long End
+wait_row "long name after End" long 5 "1F: NC Filename: " "70:${OFFER:${#OFFER}-63}"
+wait_cursor "long name after End" long 79 5
+# End cleared the first-key rule: the character goes after the text.
+type_keys long "x"
+wait_row "typing appends to a long name" long 5 "1F: NC Filename: " "70:${OFFER:${#OFFER}-62}x"
+wait_cursor "long name after typing" long 79 5
+t send-keys -t long Escape
+wait_for long "EXIT=0" || fail "Esc did not end the program with 0"
+
 echo "prompts end-to-end: all passed"

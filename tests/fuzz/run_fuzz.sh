@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine's libFuzzer target with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it for a fixed time (default 30 s).
+# UndefinedBehaviorSanitizer, and runs it for a fixed time (default 30 s);
+# a failing input is left in the build directory as crash-*.
 #
 #   tests/fuzz/run_fuzz.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
@@ -16,4 +17,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp tests/fuzz/seeds/* "$work"/
 "$build/tests/fuzz/engine_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
-  -dict=tests/fuzz/nc.dict -print_final_stats=1 "$work"
+  -dict=tests/fuzz/nc.dict -print_final_stats=1 -artifact_prefix="$build/" "$work"

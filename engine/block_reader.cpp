@@ -67,7 +67,8 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
       if (kept == CommentStart) break;
       continue;
     }
-    if (IsCapital(kept)) {
+    // Every kept character from "A" up is a capital letter.
+    if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
       if (open >= 0) length[open] = static_cast<uint8_t>(at - start[open]);
       int n = kept - 'A';

@@ -40,6 +40,28 @@ RunResult Batch(const std::string& nc, const std::string& nci, const std::string
   return RunMillnci(Quote(nc) + " " + Quote(nci) + " 1", keys);
 }
 
+// Runs the executable in dir with the arguments and standard input, as an
+// ordinary user when the tests run as root (root reads and writes through
+// any permission bits); false when that is not possible here.
+bool RunAsOrdinaryUser(const TempDir& dir, const std::string& arguments, const std::string& keys,
+                       RunResult& result) {
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      return false;
+    }
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  chmod(dir.path.c_str(), 0777);
+  WriteFileBytes(dir.File("keys.txt"), keys);
+  std::string command = "cd '" + dir.path + "' && " + asUser + "timeout 60 '" + MILLNCI_EXECUTABLE +
+                        "' " + arguments + " <keys.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = ReadFileBytes(dir.File("err.txt"));
+  return true;
+}
+
 // --- Whole conversions --------------------------------------------------
 
 TEST(ProgramRun, GoldenCasesConvertByteForByteThroughTheExecutable) {
@@ -206,24 +228,12 @@ TEST(ProgramRun, WriteOnlyNciFileIsAskedAboutToo) {
   TempDir dir;
   WriteFileBytes(dir.File("a.nc"), SmallFile);
   WriteFileBytes(dir.File("wo.NCI"), "keep me");
-  chmod(dir.path.c_str(), 0777);
   chmod(dir.File("a.nc").c_str(), 0644);
   chmod(dir.File("wo.NCI").c_str(), 0666 & ~0444);
-  // Root reads any file, so the run is made as an ordinary user when it can be.
-  std::string asUser;
-  if (geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      GTEST_SKIP() << "running as root without setpriv";
-    }
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
-  std::string command = "cd '" + dir.path + "' && " + asUser + "timeout 60 '" + MILLNCI_EXECUTABLE +
-                        "' a.nc wo 1 </dev/null 2>err.txt";
-  int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_NE(ReadFileBytes(dir.File("err.txt")).find("wo.NCI Exists, OverWrite ? <y,n>"),
-            std::string::npos)
-      << ReadFileBytes(dir.File("err.txt"));
+  RunResult run;
+  if (!RunAsOrdinaryUser(dir, "a.nc wo 1", "", run)) GTEST_SKIP() << "root without setpriv";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("wo.NCI Exists, OverWrite ? <y,n>"), std::string::npos) << run.err;
   chmod(dir.File("wo.NCI").c_str(), 0644);
   EXPECT_EQ(ReadFileBytes(dir.File("wo.NCI")), "keep me");
 }
@@ -238,14 +248,14 @@ TEST(ProgramRun, FilesThatCannotBeOpenedAreFatal) {
       << run.err;
   // Esc after the error still ends with 1.
   EXPECT_EQ(Batch(dir.File("a.nc"), dir.File("nodir/b"), "\033").exitCode, 1);
-  if (geteuid() != 0) {  // root writes through any permission bits
-    WriteFileBytes(dir.File("ro.NCI"), "old");
-    chmod(dir.File("ro.NCI").c_str(), 0444);
-    run = Batch(dir.File("a.nc"), dir.File("ro"), "y\033");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("ERROR Opening " + dir.File("ro.NCI")), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");
-  }
+  // A write-protected NCI file: asked about, yes, then it cannot be created.
+  WriteFileBytes(dir.File("ro.NCI"), "old");
+  chmod(dir.File("ro.NCI").c_str(), 0444);
+  chmod(dir.File("a.nc").c_str(), 0644);
+  if (!RunAsOrdinaryUser(dir, "a.nc ro 1", "y\033", run)) GTEST_SKIP() << "root without setpriv";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("ERROR Opening " + dir.File("ro.NCI")), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");
 }
 
 TEST(ProgramRun, FailedWriteExitsWithTheErrorNumberAndNamesTheFile) {

@@ -197,7 +197,9 @@ bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
       // Creating the NCI file would empty the very file about to be read.
       ShowNotice(View(nci.text), "NCI File Is The NC File:");
       lastKey = ScanUp;
-    } else if (FileExists(nci.text)) {
+    } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
+      // A file the user may write but not read would otherwise be emptied
+      // without the question.
       AskOverwrite(View(nci.text));
     }
     if (lastKey != KeyEnter) continue;

@@ -168,6 +168,9 @@ wait_row "NCI row blank" user 6 "$BLANK"
 wait_row "message line blank" user 8 "$BLANK"
 wait_cursor "NC prompt" user $((16 + ${#DIR} + 2)) 5
 
+# Pointer reports (as the terminal sends them once the picker has asked for
+# the mouse) must not hold up the keys behind them.
+t send-keys -t user -l -- $'\e[<35;20;12M\e[<0;21;12M\e[<0;21;12m'
 type_keys user "POCKET.NC"
 # The first key replaced the offered name; the cursor follows the text.
 wait_row "typed NC name" user 5 "1F: NC Filename: " "70:POCKET.NC"
@@ -221,5 +224,30 @@ wait_row "message line blank after the conversion" again 8 "$BLANK"
 cmp -s "$WORK/first.NCI" "$WORK/REF.NCI" || fail "yes did not convert into first.NCI"
 t send-keys -t again Escape
 wait_for again "EXIT=0" || fail "Esc did not end the program with 0"
+
+# --- A name longer than the field: the field shows the part around the
+# cursor within its 64 cells, and the frame and the rows below stay whole.
+LONG="$DIR/a-directory-with-a-rather-long-name/and-one-more-level-below-it"
+mkdir -p "$LONG"
+OFFER="$LONG/*"
+((${#OFFER} > 64)) || fail "test directory name too short"
+shell long
+run long "cd '$LONG' && '$EXE'"
+# The cursor stands after the text, in the field's last cell.
+wait_row "long name shows its tail" long 5 "1F: NC Filename: " "70:${OFFER:${#OFFER}-63}"
+wait_cursor "long name" long 79 5
+wait_row "row below the long name" long 6 "$BLANK"
+t send-keys -t long Home
+wait_row "long name shows its head" long 5 "1F: NC Filename: " "70:${OFFER:0:64}"
+wait_cursor "long name after Home" long 16 5
+t send-keys -t long End
+wait_row "long name after End" long 5 "1F: NC Filename: " "70:${OFFER:${#OFFER}-63}"
+wait_cursor "long name after End" long 79 5
+# End cleared the first-key rule: the character goes after the text.
+type_keys long "x"
+wait_row "typing appends to a long name" long 5 "1F: NC Filename: " "70:${OFFER:${#OFFER}-62}x"
+wait_cursor "long name after typing" long 79 5
+t send-keys -t long Escape
+wait_for long "EXIT=0" || fail "Esc did not end the program with 0"
 
 echo "prompts end-to-end: all passed"

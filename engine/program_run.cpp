@@ -19,8 +19,9 @@ constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers
 constexpr std::string_view ShortCopyrightText = "(c) the millnci developers";
 
 // Presenting is the terminal's business; the conversion only offers it a
-// frame now and then so a long file shows progress without slowing down.
-constexpr unsigned PresentEveryLines = 256;
+// frame now and then (the terminal takes one when its frame time has come),
+// so a long file shows progress without slowing down.
+constexpr unsigned PresentEveryLines = 64;
 
 // The line being converted. Kept here, not on the stack, like the other
 // program-wide records, and reused for every line.
@@ -78,7 +79,9 @@ void ConvertOpenFiles() {
     WriteConsoleLine(currentLine);
     InterpretBlock(currentLine);
     WriteBlockRecords();
-    if (++linesSincePresent == PresentEveryLines) {
+    // Also before the input is read from the file again: on a pipe that
+    // read may wait, and the screen should show what came so far.
+    if (++linesSincePresent == PresentEveryLines || ncFile.position >= ncFile.filled) {
       linesSincePresent = 0;
       SyncConsoleCells();
       PresentIfDue();

@@ -54,6 +54,9 @@ void Prompt(NameInProgress& name, std::string_view caption, int row) {
 void ShowAccepted(const NameInProgress& name, std::string_view caption, int row) {
   TextString shown = MakeText(caption);
   AppendText(shown, View(name.text));
+  // A long path would run on into the next rows, over the frame and the
+  // separator line that nothing draws again; the row ends at column 79.
+  CutText(shown, FieldEndColumn - 1);
   WriteAt(2, row, NormalColor, FieldEndColumn, shown);
 }
 
@@ -194,7 +197,9 @@ bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
       // Creating the NCI file would empty the very file about to be read.
       ShowNotice(View(nci.text), "NCI File Is The NC File:");
       lastKey = ScanUp;
-    } else if (FileExists(nci.text)) {
+    } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
+      // A file the user may write but not read would otherwise be emptied
+      // without the question.
       AskOverwrite(View(nci.text));
     }
     if (lastKey != KeyEnter) continue;

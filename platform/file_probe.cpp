@@ -13,6 +13,11 @@ bool CanOpenForReading(const char* path) {
   return readable;
 }
 
+bool ExistsAsFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 bool SameFile(const char* first, const char* second) {
   struct stat a;
   struct stat b;

@@ -5,6 +5,9 @@
 // True when the file can be opened for reading and is not a directory; it is
 // closed again at once. Opening never waits (a FIFO without a writer counts).
 bool CanOpenForReading(const char* path);
+// True when the name exists and is not a directory, whether or not it can
+// be read (an output that cannot be read is still a file to ask about).
+bool ExistsAsFile(const char* path);
 // True when both names exist and name the same file (device and inode), also
 // through symbolic or hard links.
 bool SameFile(const char* first, const char* second);

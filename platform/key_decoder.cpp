@@ -332,6 +332,11 @@ Parse ParseEscape(KeyDecoder& decoder, const unsigned char* b, int n) {
       Parameters p = X10AsSgr(b + 3, release);
       return MouseSgr(decoder, p, release, 6);
     }
+    if (n >= 3 && b[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
+      if (n < 4) return Incomplete;
+      if (b[3] >= 'A' && b[3] <= 'E') return Produce(4, FunctionKey(b[3] - 'A' + 1, 0));
+      return Swallow(b[3] >= 0x40 && b[3] <= 0x7E ? 4 : 3);
+    }
     for (int i = 2; i < n; ++i) {
       unsigned char c = b[i];
       if (c >= 0x40 && c <= 0x7E) return FinishCsi(decoder, b + 2, i - 2, i + 1, c);

@@ -45,14 +45,18 @@ void MouseDriverRead(uint8_t& buttons, int& x, int& y) {
   y = mouseDriver.y;
 }
 
+// As the PC's driver did, a new range brings the pointer inside it at once,
+// so that the picker's pointer never shows outside the picker's window.
 void MouseDriverSetXRange(int minimum, int maximum) {
   mouseDriver.minX = minimum;
   mouseDriver.maxX = maximum;
+  mouseDriver.x = std::clamp(mouseDriver.x, minimum, std::max(minimum, maximum));
 }
 
 void MouseDriverSetYRange(int minimum, int maximum) {
   mouseDriver.minY = minimum;
   mouseDriver.maxY = maximum;
+  mouseDriver.y = std::clamp(mouseDriver.y, minimum, std::max(minimum, maximum));
 }
 
 void MouseDriverSetTextCursor(int kind, uint16_t screenMask, uint16_t cursorMask) {

@@ -45,10 +45,14 @@ volatile sig_atomic_t redrawNeeded = 0;
 
 constexpr int64_t FrameIntervalNs = 1000000000 / 60;
 
-// CAN first: it cancels an escape sequence that a frame left half sent.
+// Own screen, no autowrap (the last column must not scroll), no bracketed
+// paste (pasted text arrives as plain keys).
 constexpr char SetupSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?2004l\x1b[0m\x1b[H\x1b[2J";
+// modifyOtherKeys: Ctrl+Enter, Ctrl+Backspace and Alt keys become tellable.
 constexpr char XtermKeysOn[] = "\x1b[>4;1m";
+// Clicks, drags and motion, reported in the SGR form (no 223-column limit).
 constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+// CAN first: it cancels an escape sequence that a frame left half sent.
 constexpr char RestoreSequence[] =
     "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[>4m\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h"
     "\x1b[?1049l";

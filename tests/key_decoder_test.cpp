@@ -85,6 +85,7 @@ TEST(KeyDecoder, EveryKeyForm) {
       {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "E82 E83 E73 E81"},
       {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", "E59 E60 E61 E62"},
       {"F1-F4 CSI 11-14~", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", "E59 E60 E61 E62"},
+      {"F1-F5 of the Linux console", "\x1b[[A\x1b[[E", "E59 E63"},
       {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "E63 E64 E65 E66 E67 E68"},
       {"Shift F1 and F10", "\x1b[1;2P\x1b[21;2~", "E84+s E93+s"},
       {"Ctrl F1 and F10", "\x1b[1;5P\x1b[21;5~", "E94+c E103+c"},

@@ -155,6 +155,23 @@ TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
 }
 
+TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
+  const std::string longDir = std::string(120, 'd');
+  std::filesystem::create_directory(dir.File(longDir));
+  WriteFileBytes(dir.File(longDir + "/a.nc"), "");
+  batchMode = true;
+  DrawTitleScreen();
+  const std::string frameRow6 = Row(6), separator = Row(7);
+  EXPECT_TRUE(NegotiateFiles(longDir + "/a.nc", longDir + "/b"));
+  CloseFile(ncFile);
+  CloseFile(nciFile);
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(Row(5).substr(1, 78), (" NC Filename: " + cwd + "/" + longDir).substr(0, 78));
+  EXPECT_EQ(Row(6)[0], frameRow6[0]);
+  EXPECT_EQ(Row(6)[79], frameRow6[79]);
+  EXPECT_EQ(Row(7), separator);
+}
+
 TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");

@@ -3,6 +3,7 @@
 // what happens to existing files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,28 @@ std::string Quote(const std::string& path) {
 
 RunResult Batch(const std::string& nc, const std::string& nci, const std::string& keys = "") {
   return RunMillnci(Quote(nc) + " " + Quote(nci) + " 1", keys);
+}
+
+// Runs the executable in dir with the arguments and standard input, as an
+// ordinary user when the tests run as root (root reads and writes through
+// any permission bits); false when that is not possible here.
+bool RunAsOrdinaryUser(const TempDir& dir, const std::string& arguments, const std::string& keys,
+                       RunResult& result) {
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      return false;
+    }
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  chmod(dir.path.c_str(), 0777);
+  WriteFileBytes(dir.File("keys.txt"), keys);
+  std::string command = "cd '" + dir.path + "' && " + asUser + "timeout 60 '" + MILLNCI_EXECUTABLE +
+                        "' " + arguments + " <keys.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = ReadFileBytes(dir.File("err.txt"));
+  return true;
 }
 
 // --- Whole conversions --------------------------------------------------
@@ -200,6 +223,21 @@ TEST(ProgramRun, NamesLongerThan255CharactersAreRefused) {
   }
 }
 
+// An existing NCI file that cannot be read is asked about like any other.
+TEST(ProgramRun, WriteOnlyNciFileIsAskedAboutToo) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), SmallFile);
+  WriteFileBytes(dir.File("wo.NCI"), "keep me");
+  chmod(dir.File("a.nc").c_str(), 0644);
+  chmod(dir.File("wo.NCI").c_str(), 0666 & ~0444);
+  RunResult run;
+  if (!RunAsOrdinaryUser(dir, "a.nc wo 1", "", run)) GTEST_SKIP() << "root without setpriv";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("wo.NCI Exists, OverWrite ? <y,n>"), std::string::npos) << run.err;
+  chmod(dir.File("wo.NCI").c_str(), 0644);
+  EXPECT_EQ(ReadFileBytes(dir.File("wo.NCI")), "keep me");
+}
+
 TEST(ProgramRun, FilesThatCannotBeOpenedAreFatal) {
   TempDir dir;
   WriteFileBytes(dir.File("a.nc"), SmallFile);
@@ -210,14 +248,14 @@ TEST(ProgramRun, FilesThatCannotBeOpenedAreFatal) {
       << run.err;
   // Esc after the error still ends with 1.
   EXPECT_EQ(Batch(dir.File("a.nc"), dir.File("nodir/b"), "\033").exitCode, 1);
-  if (geteuid() != 0) {  // root writes through any permission bits
-    WriteFileBytes(dir.File("ro.NCI"), "old");
-    chmod(dir.File("ro.NCI").c_str(), 0444);
-    run = Batch(dir.File("a.nc"), dir.File("ro"), "y\033");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("ERROR Opening " + dir.File("ro.NCI")), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");
-  }
+  // A write-protected NCI file: asked about, yes, then it cannot be created.
+  WriteFileBytes(dir.File("ro.NCI"), "old");
+  chmod(dir.File("ro.NCI").c_str(), 0444);
+  chmod(dir.File("a.nc").c_str(), 0644);
+  if (!RunAsOrdinaryUser(dir, "a.nc ro 1", "y\033", run)) GTEST_SKIP() << "root without setpriv";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("ERROR Opening " + dir.File("ro.NCI")), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");
 }
 
 TEST(ProgramRun, FailedWriteExitsWithTheErrorNumberAndNamesTheFile) {

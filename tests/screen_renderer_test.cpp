@@ -180,6 +180,43 @@ TEST_F(ScreenRendererTest, EightColourTerminalShowsBrightAsBold) {
   EXPECT_EQ(ColourIndex(cell.bg), 4);
 }
 
+TEST_F(ScreenRendererTest, CursorShapeAndPlaceFollowTheHardwareCursor) {
+  Render(3, 4, CursorUnderline);
+  EXPECT_NE(out.find("\x1b[4 q\x1b[?25h"), std::string::npos);
+  Render(3, 4, CursorUnderline);
+  EXPECT_EQ(out, "");
+  Render(10, 20, CursorBlock);
+  EXPECT_EQ(out, "\x1b[20;10H\x1b[2 q\x1b[?25h");
+  EXPECT_EQ(emulator.Cursor().row, 19);
+  EXPECT_EQ(emulator.Cursor().col, 9);
+  Render(10, 20, CursorHidden);
+  EXPECT_EQ(out, "\x1b[?25l");
+  // A change of cells hides a shown cursor while they are drawn.
+  Render(10, 20, CursorUnderline);
+  WriteAt(1, 1, 0x1F, 0, "x");
+  Render(10, 20, CursorUnderline);
+  EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u);
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+  state.linuxConsole = true;
+  Render(10, 20, CursorBlock);
+  EXPECT_EQ(out, "\x1b[?6c\x1b[?25h");
+}
+
+TEST_F(ScreenRendererTest, TooSmallNoticeThenTheWholeScreen) {
+  WriteAt(1, 1, 0x1F, 0, "screen");
+  Render();
+  out.clear();
+  RenderTooSmall(state, 70, 20, out);
+  emulator.Feed(out);
+  EXPECT_EQ(emulator.Cell(1, 1).chars[0], 'm');
+  EXPECT_NE(out.find("80 x 25"), std::string::npos);
+  out.clear();
+  RenderTooSmall(state, 10, 5, out);  // cut to the width it has
+  EXPECT_EQ(out.substr(out.size() - 10), "millnci ne");
+  Render();
+  ExpectEmulatorShows(emulator, video.cells);
+}
+
 TEST(TextPointer, InvertsColoursKeepsCharacter) {
   unsigned char cells[ScreenBytes] = {};
   int index = CellIndex(10, 5);

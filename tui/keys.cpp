@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 #include "platform/terminal.h"
 #include "platform/tone.h"
 
@@ -43,9 +44,19 @@ bool AskYesNo(KeyCode& key) {
 }
 
 void WaitForKey() {
-  do {
+  for (;;) {
     CtrlDown = ShiftState(4) != 0;
-  } while (!KeyWaiting());
+    if (KeyWaiting()) break;
+    // Once the picker has asked for mouse reports, pointer motion keeps
+    // arriving in the same queue as the keys. The driver takes a report that
+    // stands ahead of the keys, as a PC mouse driver tracked the pointer on
+    // its own; left in place it would hide every key behind it for good.
+    uint8_t buttons = 0;
+    int x = 0;
+    int y = 0;
+    MouseDriverRead(buttons, x, y);
+  }
+  // The key's own flags: it may have arrived only during the last poll.
   CtrlDown = ShiftState(4) != 0;
 }
 

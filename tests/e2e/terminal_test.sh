@@ -3,6 +3,7 @@
 # step polls the captured screen for what it expects; nothing sleeps a fixed
 # time. Usage: terminal_test.sh <millnci executable> <source dir>
 set -u
+export LC_ALL=C.UTF-8
 EXE=$(realpath "$1")
 SERVER=millnci-terminal-$$-$RANDOM
 WORK=$(mktemp -d)
@@ -64,12 +65,14 @@ pad() { printf '║%-*s║\n' 78 "$1"; }  # ASCII texts only
 shell title 80 25
 run title "'$EXE'"
 wait_for title "Convert NC Mill Code File" || fail "no title screen"
+# The NC prompt offers the current directory with "*" in its field.
+wait_for title "$(cd "$WORK" && pwd -P)/*" || fail "no NC prompt"
 {
   double_line ╔ ╗
   pad "$(printf "%14s" "")Convert NC Mill Code File to Mastercam .NCI File"
   pad "$(printf "%31s" "")Version 1.00"
   double_line ╠ ╣
-  pad " NC Filename:"
+  pad " NC Filename: $(cd "$WORK" && pwd -P)/*"
   pad ""
   double_line ╠ ╣
   pad ""
@@ -167,5 +170,47 @@ FEEDER=""
 [ "$(t display -p -t interrupt '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on"
 t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
 wait_for interrupt "icanonecho." || fail "terminal modes not restored"
+
+# --- The mouse pointer in the picker: the cell under it shows inverted
+# colours on the terminal only, and moves on with the pointer.
+mkdir "$WORK/pick"
+cp "$WORK/POCKET.NC" "$WORK/pick/A.NC"
+cp "$WORK/POCKET.NC" "$WORK/pick/POCKET.NC"
+shell picker 80 25
+t send-keys -t picker "cd pick" Enter
+run picker "'$EXE'"
+wait_for picker "NC Filename" || fail "no prompt for the picker"
+t send-keys -t picker -l '*.NC'
+t send-keys -t picker Enter
+wait_for picker "POCKET.NC" || fail "picker did not list the files"
+row=$(screen picker | grep -n "POCKET.NC" | head -1 | cut -d: -f1)
+line=$(screen picker | sed -n "${row}p")
+prefix=${line%%POCKET.NC*}
+column=$((${#prefix} + 1))
+pointer_on() { t capture-pane -p -e -t picker | grep -qF $'\e[37m\e[40mP'; }
+pointer_on && fail "inverted cell before the mouse moved"
+t send-keys -t picker -l $'\e[<35;'"$column;$row"'M'
+for ((i = 0; i < 400; ++i)); do pointer_on && break; sleep 0.05; done
+pointer_on || fail "no pointer drawn under the mouse"
+t send-keys -t picker -l $'\e[<35;'"$column;$((row + 3))"'M'
+for ((i = 0; i < 400; ++i)); do pointer_on || break; sleep 0.05; done
+pointer_on && fail "the pointer left its mark behind"
+t send-keys -t picker Escape
+t send-keys -t picker Escape
+wait_for picker "║$(printf "%20s" "")(c) the millnci developers" || fail "picker run did not end"
+
+# --- SIGTERM and SIGHUP give the terminal back too, with their exit codes.
+for sig in TERM:143 HUP:129; do
+  shell "sig${sig%%:*}" 80 25
+  run "sig${sig%%:*}" "'$EXE'"
+  wait_for "sig${sig%%:*}" "Convert NC Mill Code File" || fail "no title screen for SIG${sig%%:*}"
+  shell_pid=$(t display -p -t "sig${sig%%:*}" '#{pane_pid}')
+  program_pid=$(pgrep -P "$shell_pid" millnci)
+  [ -n "$program_pid" ] || fail "program not found under the shell"
+  kill "-${sig%%:*}" "$program_pid"
+  wait_for "sig${sig%%:*}" "EXIT=${sig##*:}" || fail "SIG${sig%%:*} did not end with ${sig##*:}"
+  [ "$(t display -p -t "sig${sig%%:*}" '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+  [ "$(t display -p -t "sig${sig%%:*}" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+done
 
 echo "terminal end-to-end: all passed"

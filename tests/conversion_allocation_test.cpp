@@ -1,0 +1,70 @@
+// The conversion loop allocates nothing: every allocation through operator
+// new is counted while a whole program converts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "engine/machine_state.h"
+#include "engine/program_run.h"
+#include "platform/text_file.h"
+#include "tests/test_support.h"
+
+namespace {
+bool countingAllocations = false;
+long allocations = 0;
+}  // namespace
+
+// Replacements for the whole test program; they only count while asked to.
+void* operator new(std::size_t size) {
+  if (countingAllocations) ++allocations;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) std::abort();
+  return block;
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+TEST(ConversionLoop, AllocatesNothingWhileConverting) {
+  testing_support::ResetEverything();
+  testing_support::TempDir dir;
+  std::string program = "%\nO100 (ALLOCATION CHECK)\n";
+  for (int i = 0; i < 3000; ++i) {
+    program += "N" + std::to_string(i) + " G1 X" + std::to_string(i % 97) + ".1234 Y-0.5 F20.\n";
+    if (i % 7 == 0) program += "G2 X1. Y1. I.5 J0\nG3 X2. Y0. R1.\n";
+    if (i % 500 == 0) program += "T" + std::to_string(i / 500 + 1) + " M6\nM8\n(COMMENT)\n";
+    if (i % 300 == 0) program += "G81 X1. Y1. Z-.5 R.1 F5.\nX2.\nG80\nG0 Z1.\n";
+  }
+  program += std::string(300, 'X') + "\n\r\n\x1a";
+  testing_support::WriteFileBytes(dir.File("in.nc"), program);
+  BindFile(ncFile, MakeText(dir.File("in.nc")));
+  BindFile(nciFile, MakeText(dir.File("out.NCI")));
+  ASSERT_EQ(OpenForReading(ncFile), 0);
+  ASSERT_EQ(CreateForWriting(nciFile), 0);
+  ResetMachineState();
+  machine.firstToolPending = true;
+  allocations = 0;
+  countingAllocations = true;
+  ConvertOpenFiles();
+  countingAllocations = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);
+}
+
+}  // namespace

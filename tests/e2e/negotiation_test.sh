@@ -1,0 +1,123 @@
+#!/bin/bash
+# A new user's session in a real terminal (tmux, 80 x 25), typed key by key:
+# names typed into both prompts, the echo of the conversion, the prompts
+# offered again, the overwrite question answered no and then yes, Esc and
+# the closing screen. Every step polls the captured screen; nothing sleeps a
+# fixed time. Usage: negotiation_test.sh <millnci executable> <source dir>
+set -u
+EXE=$(realpath "$1")
+SERVER=millnci-negotiation-$$-$RANDOM
+WORK=$(mktemp -d)
+cleanup() {
+  tmux -L "$SERVER" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+DIR=$(cd "$WORK" && pwd -P)
+
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g default-terminal tmux-256color
+set -g escape-time 0
+set -g remain-on-exit on
+set -g status off
+set -g history-limit 100
+CONF
+
+t() { tmux -L "$SERVER" "$@"; }
+screen() { t capture-pane -p -t "$1"; }
+row() { screen "$1" | sed -n "$2p"; }
+fail() {
+  echo "FAIL: $*"
+  screen user
+  exit 1
+}
+# Polls (up to about 20 s) until the pane shows the fixed text.
+wait_for() {
+  local i
+  for ((i = 0; i < 400; ++i)); do
+    screen "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Polls until row $2 is exactly $3.
+wait_row() {
+  local i
+  for ((i = 0; i < 400; ++i)); do
+    [ "$(row "$1" "$2")" = "$3" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+type_keys() { t send-keys -t user -l -- "$1"; }
+press() { t send-keys -t user "$@"; }
+pad() { printf '║%-*s║' 78 "$1"; }  # ASCII texts only
+separator() { printf '╠'; for ((i = 0; i < 78; ++i)); do printf '═'; done; printf '╣'; }
+
+printf '%%\r\nT1 M6\r\nG0 X0 Y0 Z.1 S1000 M3\r\nG1 Z-.1 F5.\r\nX1.\r\nG3 X2. Y1. I0 J1.\r\nG0 Z1.\r\nM30\r\n' \
+  >"$WORK/PART.NC"
+# The NCI file the run must give, from an unattended conversion.
+"$EXE" "$WORK/PART.NC" "$WORK/EXPECTED" 1 </dev/null >/dev/null 2>&1 || fail "batch conversion failed"
+
+t -f "$WORK/tmux.conf" new-session -d -s user -x 80 -y 25 -c "$WORK" \
+  "env -i PATH=$PATH HOME=$WORK LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HISTFILE=/dev/null PS1='sh> ' bash --norc --noprofile -i"
+t set -t user window-size manual >/dev/null
+wait_for user 'sh>' || fail "no shell prompt"
+type_keys "'$EXE'; echo EXIT=\$?"
+press Enter
+
+# Started without names: the NC prompt offers the current directory.
+wait_row user 5 "$(pad " NC Filename: $DIR/*")" || fail "NC prompt does not offer $DIR/*"
+# The first character typed replaces the offered name.
+type_keys "PART.NC"
+wait_row user 5 "$(pad " NC Filename: PART.NC")" || fail "typed NC name not shown"
+press Enter
+wait_row user 5 "$(pad " NC Filename: $DIR/PART.NC")" || fail "NC name not accepted as a full path"
+wait_row user 6 "$(pad "NCI Filename: $DIR/*.NCI")" || fail "NCI prompt does not offer $DIR/*.NCI"
+colours=$(t capture-pane -p -e -t user | sed -n 6p)
+# Caption bright white on blue, the field being edited black on light grey.
+grep -qF $'\e[97mNCI Filename: \e[30m\e[47m'"$DIR/*.NCI" <<<"$colours" || fail "NCI prompt colours"
+type_keys "out"
+press Enter
+
+# The conversion echoes every line, then the prompts come back with the
+# command-line names (none: the current directory again).
+wait_for user "║G3 X2. Y1. I0 J1." || fail "no echo of the NC lines"
+wait_row user 5 "$(pad " NC Filename: $DIR/*")" || fail "prompts not offered again"
+[ "$(row user 10)" = "$(pad "%")" ] || fail "echo does not start at row 10"
+[ "$(row user 17)" = "$(pad "M30")" ] || fail "echo does not end with M30 on row 17"
+[ "$(row user 9)" = "$(separator)" ] || fail "separator above the echo changed"
+cmp -s "$WORK/out.NCI" "$WORK/EXPECTED.NCI" || fail "interactive NCI differs from the unattended one"
+
+# The same names again: the overwrite question stands on row 8.
+type_keys "PART.NC"
+press Enter
+wait_row user 6 "$(pad "NCI Filename: $DIR/*.NCI")" || fail "NCI prompt not offered on the second pass"
+type_keys "out"
+press Enter
+question="$DIR/out.NCI Exists, OverWrite ? <y,n> "
+wait_row user 8 "$(pad "$question")" || fail "no overwrite question"
+colours=$(t capture-pane -p -e -t user | sed -n 8p)
+grep -qF $'\e[97m\e[41m'"$question" <<<"$colours" || fail "question not bright white on red"
+echo changed >"$WORK/out.NCI"
+# Keys other than the answers are ignored; n answers no: the message line is
+# clear again and the NC prompt comes up with the name as edited.
+type_keys "x"
+type_keys "n"
+wait_row user 8 "$(pad "")" || fail "message line not restored after no"
+wait_row user 5 "$(pad " NC Filename: $DIR/PART.NC")" || fail "NC prompt not shown again after no"
+[ "$(cat "$WORK/out.NCI")" = changed ] || fail "no overwrote the NCI file"
+press Enter
+press Enter
+wait_row user 8 "$(pad "$question")" || fail "no overwrite question the second time"
+type_keys "y"
+wait_row user 5 "$(pad " NC Filename: $DIR/*")" || fail "prompts not offered after the conversion"
+cmp -s "$WORK/out.NCI" <(sed -n '9,$p' "$WORK/EXPECTED.NCI") ||
+  fail "second conversion does not continue from the first one's state"
+
+# Esc ends: the closing screen keeps the title block, the program exits 0.
+press Escape
+wait_for user "EXIT=0" || fail "Esc did not end the program with 0"
+wait_for user "║$(printf "%20s" "")(c) the millnci developers" || fail "no closing title block"
+[ "$(t display -p -t user '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+echo "negotiation e2e: ok"

@@ -1,0 +1,316 @@
+// The interactive negotiation flows as a user types them: names edited in
+// the real input field, the notices, the overwrite question and the fatal
+// open errors, with real files in a temporary current directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/program_run.h"
+#include "files/negotiation.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/text_file.h"
+#include "platform/video.h"
+#include "tests/test_support.h"
+#include "tui/screen.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+// Queues a key script: characters stand for themselves, braces name the
+// extended keys the prompts act on.
+void Keys(std::string_view script) {
+  struct Named {
+    std::string_view name;
+    unsigned char scan;
+  };
+  static constexpr Named names[] = {{"Up", 72},   {"Down", 80}, {"F1", 59},
+                                    {"Home", 71}, {"End", 79},  {"PgDn", 81}};
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '{') {
+      QueueKey(static_cast<unsigned char>(script[i]));
+      continue;
+    }
+    size_t close = script.find('}', i);
+    std::string_view name = script.substr(i + 1, close - i - 1);
+    bool found = false;
+    for (const Named& n : names) {
+      if (n.name == name) {
+        QueueExtendedKey(n.scan);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << "unknown key " << name;
+    i = close;
+  }
+}
+
+class NegotiationFlow : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::ResetEverything();
+    UseFakeClock(2);  // the beeps' delays pass at once
+    ChooseColorScheme();
+    oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    cwd = std::filesystem::current_path().string();
+    DrawTitleScreen();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldDir);
+    if (ncFile.fd >= 0) CloseFile(ncFile);
+    if (nciFile.fd >= 0) CloseFile(nciFile);
+    testing_support::ResetEverything();
+  }
+
+  // Runs the negotiation and returns what it reported on stderr (the
+  // headless echo of the message line).
+  std::string Negotiate(std::string_view nc, std::string_view nci, bool& result) {
+    testing::internal::CaptureStderr();
+    result = NegotiateFiles(nc, nci);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  std::string Path(const std::string& name) const { return cwd + "/" + name; }
+
+  TempDir dir;
+  std::filesystem::path oldDir;
+  std::string cwd;
+};
+
+// Columns 2 to 79 of a prompt row after the negotiation has shown it.
+std::string AcceptedRow(std::string_view caption, const std::string& name) {
+  std::string row = std::string(caption) + name;
+  row.resize(78, ' ');
+  return row;
+}
+
+std::string RowText(int row) {
+  return std::string(View(ScreenText(2, row, 78)));
+}
+
+void ExpectRowColor(int row, unsigned char attribute) {
+  for (int column = 2; column <= 79; ++column) {
+    ASSERT_EQ(CellAttribute(CellIndex(column, row)), attribute) << "column " << column;
+  }
+}
+
+TEST_F(NegotiationFlow, BothNamesEmptyOfferTheCurrentDirectory) {
+  Keys("{Down}\033");
+  bool result = true;
+  Negotiate("", "", result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("*")));
+  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("*.NCI")));
+  ExpectRowColor(5, NormalColor);
+  ExpectRowColor(6, NormalColor);
+}
+
+TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
+  WriteFileBytes(dir.File("Part.nc"), "G0 X1.\n");
+  // The first typed character replaces the offered "*" names.
+  Keys("Part.nc\rout.txt\r");
+  bool result = false;
+  Negotiate("", "", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(lastKey, NoKey);
+  EXPECT_EQ(View(ncFileName), Path("Part.nc"));
+  EXPECT_EQ(View(nciFileName), Path("out.NCI"));
+  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
+  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
+  EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
+}
+
+TEST_F(NegotiationFlow, EditingKeepsThePartOfTheNameNotDeleted) {
+  WriteFileBytes(dir.File("part2.nc"), "");
+  // Backspace keeps the offered name: "part1.nc" loses "1.nc", gains "2.nc".
+  Keys(
+      "\x08\x08\x08\x08"
+      "2.nc\r\r");
+  bool result = false;
+  Negotiate("part1.nc", "out", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(View(ncFileName), Path("part2.nc"));
+}
+
+TEST_F(NegotiationFlow, F1PutsTheMaskOfTheRowIntoTheField) {
+  std::filesystem::create_directory(dir.File("sub"));
+  Keys("{F1}\033");
+  bool result = true;
+  Negotiate("sub/a.nc", "out", result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("sub/*.*")));
+
+  Keys("{Down}{F1}\033");
+  Negotiate("sub/a.nc", "sub/out", result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("sub/*.NCI")));
+
+  // Editing goes on after F1, and the mask is replaced by what is typed.
+  WriteFileBytes(dir.File("a.nc"), "");
+  Keys("{F1}a.nc\r\r");
+  Negotiate("sub/x.nc", "out", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(View(ncFileName), Path("a.nc"));
+}
+
+TEST_F(NegotiationFlow, UpAndDownMoveBetweenThePrompts) {
+  WriteFileBytes(dir.File("b.nc"), "");
+  // NC prompt: Down; NCI prompt: Up back to NC; retype NC; Enter through NCI.
+  Keys("{Down}{Up}b.nc\r\r");
+  bool result = false;
+  Negotiate("a.nc", "out", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(View(ncFileName), Path("b.nc"));
+}
+
+TEST_F(NegotiationFlow, MissingNcFileShowsTheNoticeThenBothPrompts) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  // Enter, Enter: the notice waits for Esc alone; then the NC prompt takes a
+  // new name and the NCI prompt comes up again.
+  Keys("\r\rxy\033a.nc\r\r");
+  bool result = false;
+  std::string err = Negotiate("none.nc", "out", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(err, "Can Not Find " + Path("none.nc") + " Press <ESC>...\n");
+  EXPECT_EQ(View(ncFileName), Path("a.nc"));
+  // The notice's snapshot was restored: the message line is a blank title row.
+  EXPECT_EQ(RowText(8), std::string(78, ' '));
+}
+
+TEST_F(NegotiationFlow, ClearedNcFieldBecomesTheDirectoryAndIsNotFound) {
+  // Ctrl+Backspace at the end of the name deletes all of it.
+  Keys("\x7f\r\r\033\033");
+  bool result = true;
+  std::string err = Negotiate("a.nc", "out", result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(err, "Can Not Find " + cwd + "/ Press <ESC>...\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI")));
+}
+
+TEST_F(NegotiationFlow, OverwriteQuestionTakesOnlyItsAnswers) {
+  struct Answer {
+    const char* keys;  // after Enter in both prompts
+    bool yes;
+  };
+  const Answer answers[] = {
+      {"\r", true},    {"y", true},  {"Y", true},  {"x1 q\ty", true},
+      {"\033", false}, {"n", false}, {"N", false}, {"a{F1}{Up}n", false},
+  };
+  WriteFileBytes(dir.File("a.nc"), "G0\n");
+  for (const Answer& answer : answers) {
+    WriteFileBytes(dir.File("b.NCI"), "old");
+    // After a no both prompts come up again; Esc in the NC prompt ends.
+    Keys(std::string("\r\r") + answer.keys + (answer.yes ? "" : "\033"));
+    bool result = !answer.yes;
+    std::string err = Negotiate("a.nc", "b", result);
+    EXPECT_EQ(result, answer.yes) << answer.keys;
+    EXPECT_EQ(err, Path("b.NCI") + " Exists, OverWrite ? <y,n> \n") << answer.keys;
+    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), answer.yes ? "" : "old") << answer.keys;
+    EXPECT_EQ(RowText(8), std::string(78, ' ')) << answer.keys;
+    if (ncFile.fd >= 0) CloseFile(ncFile);
+    if (nciFile.fd >= 0) CloseFile(nciFile);
+  }
+}
+
+TEST_F(NegotiationFlow, NoToTheQuestionShowsBothPromptsWithTheEditedNames) {
+  WriteFileBytes(dir.File("a.nc"), "G0\n");
+  WriteFileBytes(dir.File("b.NCI"), "old");
+  // No; the prompts hold the names as accepted; the NCI name is changed.
+  Keys(
+      "\r\rn\r{End}\x08\x08\x08\x08\x08"
+      "c\r");
+  bool result = false;
+  Negotiate("a.nc", "b", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(View(nciFileName), Path("c.NCI"));
+  EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
+}
+
+TEST_F(NegotiationFlow, EscInEitherPromptEndsWithTheEditsShown) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  Keys("x.nc\033");
+  bool result = true;
+  Negotiate("a.nc", "out", result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("x.nc")));
+  // The NCI prompt was never shown: row 6 is still the blank title row.
+  EXPECT_EQ(RowText(6), std::string(78, ' '));
+
+  Keys("\rzz\033");
+  Negotiate("a.nc", "out", result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("a.nc")));
+  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("zz.NCI")));
+  EXPECT_EQ(ncFile.fd, -1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("zz.NCI")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI")));
+}
+
+TEST_F(NegotiationFlow, SameFileUnderAnotherNameIsRefused) {
+  WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
+  ASSERT_EQ(symlink("a.NCI", dir.File("link.nc").c_str()), 0);
+  // Refused; Esc closes the notice; the NCI name is changed in the prompts.
+  Keys("\r\r\033\rb\r");
+  bool result = false;
+  std::string err = Negotiate("link.nc", "a", result);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(err, "NCI File Is The NC File: " + Path("a.NCI") + " Press <ESC>...\n");
+  EXPECT_EQ(View(nciFileName), Path("b.NCI"));
+  EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
+}
+
+using NegotiationFlowDeathTest = NegotiationFlow;
+
+TEST_F(NegotiationFlowDeathTest, TypedNameInAMissingDirectoryIsFatal) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  EXPECT_EXIT(
+      {
+        Keys("\rnodir/out\rx\033");
+        NegotiateFiles("a.nc", "");
+        std::_Exit(99);
+      },
+      testing::ExitedWithCode(1), "ERROR Opening .*/nodir/out.NCI Press <ESC>...");
+}
+
+TEST_F(NegotiationFlowDeathTest, NciNameThatIsADirectoryIsFatal) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  std::filesystem::create_directory(dir.File("d.NCI"));
+  // A directory is no existing file: no question, the creation fails.
+  EXPECT_EXIT(
+      {
+        Keys("\r\r\033");
+        NegotiateFiles("a.nc", "d");
+        std::_Exit(99);
+      },
+      testing::ExitedWithCode(1), "ERROR Opening .*/d.NCI Press <ESC>...");
+}
+
+TEST_F(NegotiationFlowDeathTest, WriteProtectedNciIsFatalAfterYes) {
+  WriteFileBytes(dir.File("a.nc"), "");
+  WriteFileBytes(dir.File("ro.NCI"), "old");
+  ASSERT_EQ(chmod(dir.File("ro.NCI").c_str(), 0444), 0);
+  // Root writes through permission bits, so the child gives up root first.
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(98);
+        Keys("\r\ry\033");
+        NegotiateFiles("a.nc", "ro");
+        std::_Exit(99);
+      },
+      testing::ExitedWithCode(1), "ERROR Opening .*/ro.NCI Press <ESC>...");
+  EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");
+}
+
+}  // namespace

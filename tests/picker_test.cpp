@@ -11,6 +11,7 @@
 
 #include "files/dir_list.h"
 #include "files/negotiation.h"
+#include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -408,6 +409,20 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+}
+
+TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
+  for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
+  SetListBlockBudget(5);
+  UseFakeClock(1);   // the beep need not take real time
+  QueueKey(KeyEsc);  // the notice
+  Key(ScanEnd);
+  QueueKey(KeyEsc);  // the picker
+  EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
+  // The five entries read first are shown, the notice gone.
+  for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(5, row, 8), "       F") << row;
+  EXPECT_EQ(Row(5, 15, 13), std::string(13, ' '));
+  EXPECT_EQ(Row(32, 20, 16), "\xCD\xB9 5 Files(s) \xCC\xCD");
 }
 
 TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {

@@ -168,6 +168,9 @@ wait_row "NCI row blank" user 6 "$BLANK"
 wait_row "message line blank" user 8 "$BLANK"
 wait_cursor "NC prompt" user $((16 + ${#DIR} + 2)) 5
 
+# Pointer reports (as the terminal sends them once the picker has asked for
+# the mouse) must not hold up the keys behind them.
+t send-keys -t user -l -- $'\e[<35;20;12M\e[<0;21;12M\e[<0;21;12m'
 type_keys user "POCKET.NC"
 # The first key replaced the offered name; the cursor follows the text.
 wait_row "typed NC name" user 5 "1F: NC Filename: " "70:POCKET.NC"

@@ -67,7 +67,8 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
       if (kept == CommentStart) break;
       continue;
     }
-    if (IsCapital(kept)) {
+    // Every kept character from "A" up is a capital letter.
+    if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
       if (open >= 0) length[open] = static_cast<uint8_t>(at - start[open]);
       int n = kept - 'A';
@@ -216,11 +217,12 @@ double ReadRealText(std::string_view text) {
     negative = *p == '-';
     ++p;
   }
-  int64_t mantissa = 0;
+  uint64_t mantissa = 0;  // wraps harmlessly for long texts, which go the long road
   int digitCount = 0;
   int fractionDigits = 0;
   bool point = false;
   for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+
   if (p < end && *p == '.') {
     point = true;
     for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) {
@@ -230,7 +232,8 @@ double ReadRealText(std::string_view text) {
   }
   if (p != end || digitCount > 15 || (digitCount == 0 && !point)) return ReadAnyRealText(text);
   // Both operands are exact, so the one division is correctly rounded.
-  double magnitude = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
+  double magnitude =
+      static_cast<double>(static_cast<int64_t>(mantissa)) / exactPowersOfTen[fractionDigits];
   double value = negative ? -magnitude : magnitude;
   return value == AbsentRealValue ? AbsentRealValue : value;
 }

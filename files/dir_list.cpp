@@ -61,10 +61,6 @@ TextString TwoDigits(int value) {
   return MakeText(digits);
 }
 
-}  // namespace
-
-namespace {
-
 // The place the walk of the insertion rule finds for e.
 DirEntry* WalkedPlace(const DirEntry* e) {
   const bool directory = IsDirectory(e);
@@ -175,11 +171,13 @@ void FreeList() {
 
 void ReadDirectory() {
   const int w = WindowWidth();
-  // 1. The full path; a ".." that expanding left behind takes the directory
-  //    name before it along.
+  // 1. The full path; a ".." component that expanding left behind takes the
+  //    directory name before it along. Only a whole component counts: "a.."
+  //    is an ordinary name here.
   listMask = ExpandPath(listMask);
-  int parent = FindText(listMask, "../");
+  int parent = FindText(listMask, "/../");
   if (parent >= 0) {
+    ++parent;
     DeleteChars(listMask, parent, 3);
     do {
       if (parent == 0) break;

@@ -361,6 +361,13 @@ TEST_F(ReadDirectoryTest, ListsSubdirectoryWithParentFirstAndNeverDot) {
   EXPECT_EQ(View(listMask), dir.path + "/work/*.NC");
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.nc", "b.nc"}));
   FreeList();
+  // A name ending in ".." is a name like any other.
+  std::filesystem::create_directories(dir.File("work/v2.."));
+  WriteFileBytes(dir.File("work/v2../c.nc"), "1");
+  ReadWith(70, dir.path + "/work/v2../");
+  EXPECT_EQ(View(listMask), dir.path + "/work/v2../*.*");
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "c.nc"}));
+  FreeList();
 }
 
 TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {

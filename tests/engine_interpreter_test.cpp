@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
+#include "engine/arc_geometry.h"
+#include "engine/block_reader.h"
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "tests/test_support.h"
@@ -171,6 +174,126 @@ TEST_F(InterpreterTest, HugeWordsCountAsNotProgrammed) {
   Run("X1.5");
   Run("X1" + std::string(150, '0'));
   EXPECT_EQ(machine.x, 1.5);
+}
+
+// Reads a G number text: an optional sign and digits only.
+bool ReadCode(const TextString& text, int& value) {
+  std::string t(View(text));
+  size_t digits = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+  if (digits == t.size() || t.find_first_not_of("0123456789", digits) != std::string::npos) {
+    return false;
+  }
+  value = std::stoi(t);
+  return true;
+}
+
+// The G words the long way: find the word, cut its text to four
+// characters, delete the first occurrence of "G" and that text, repeat.
+void RemoveMotionWordsLiterally(TextString& block) {
+  while (FindChar(block, 'G') >= 0) {
+    TextString t = WordText('G', block);
+    CutText(t, 4);
+    std::string word = "G" + std::string(View(t));
+    DeleteChars(block, FindText(block, word), static_cast<int>(word.size()));
+    int code;
+    if (ReadCode(t, code) &&
+        ((code >= 0 && code <= 3) || (code >= 73 && code <= 76) || (code >= 80 && code <= 89))) {
+      machine.motion = static_cast<uint8_t>(code);
+    }
+  }
+}
+
+// The block's steps one after the other exactly as stated, through the
+// general word removers and the plain readers, with no shortcut.
+void InterpretLiterally(const TextString& line) {
+  TextString block = NormaliseBlock(line);
+  if (block.length == 0) {
+    machine.savedMotion = machine.motion;
+    machine.motion = EmptyBlockMarker;
+    return;
+  }
+  ApplyPlaneWords(block);
+  ApplyCompensationWords(block);
+  RemoveMotionWordsLiterally(block);
+  ApplyCoolantWords(block);
+  machine.prevX = machine.x;
+  machine.prevY = machine.y;
+  machine.prevZ = machine.z;
+  ReadRealWord('X', block, machine.x);
+  ReadRealWord('Y', block, machine.y);
+  ReadRealWord('Z', block, machine.z);
+  if (machine.plane == 18) {
+    MoveGeometry(machine.prevX, machine.prevZ, machine.x, machine.z);
+  } else if (machine.plane == 19) {
+    MoveGeometry(machine.prevY, machine.prevZ, machine.y, machine.z);
+  } else {
+    MoveGeometry(machine.prevX, machine.prevY, machine.x, machine.y);
+  }
+  if (machine.motion == 2 || machine.motion == 3) {
+    ArcGeometry(block, machine.plane);
+  } else {
+    ResetArcWords();
+  }
+  machine.feed = ReadRealText(View(WordText('F', block)));
+  ReadIntegerWord('D', block, machine.diameterOffset);
+  ReadIntegerWord('H', block, machine.lengthOffset);
+  ReadIntegerWord('O', block, machine.programNumber);
+  ReadIntegerWord('S', block, machine.spindleSpeed);
+  ReadIntegerWord('T', block, machine.toolNumber);
+  ReadRealWord('P', block, machine.dwellP);
+  ReadRealWord('Q', block, machine.peckQ);
+  ReadRealWord('R', block, machine.levelR);
+}
+
+void ExpectSameState(const MachineState& a, const MachineState& b, const std::string& line) {
+  EXPECT_EQ(a.plane, b.plane) << line;
+  EXPECT_EQ(a.motion, b.motion) << line;
+  EXPECT_EQ(a.savedMotion, b.savedMotion) << line;
+  EXPECT_EQ(a.cutterComp, b.cutterComp) << line;
+  EXPECT_EQ(a.coolant, b.coolant) << line;
+  EXPECT_EQ(a.programNumber, b.programNumber) << line;
+  EXPECT_EQ(a.diameterOffset, b.diameterOffset) << line;
+  EXPECT_EQ(a.lengthOffset, b.lengthOffset) << line;
+  EXPECT_EQ(a.spindleSpeed, b.spindleSpeed) << line;
+  EXPECT_EQ(a.toolNumber, b.toolNumber) << line;
+  for (auto field : {&MachineState::x, &MachineState::y, &MachineState::z, &MachineState::prevX,
+                     &MachineState::prevY, &MachineState::prevZ, &MachineState::feed,
+                     &MachineState::dwellP, &MachineState::peckQ, &MachineState::levelR,
+                     &MachineState::moveAngle, &MachineState::moveLength, &MachineState::arcCentre1,
+                     &MachineState::arcCentre2, &MachineState::arcNormalStart}) {
+    EXPECT_EQ(a.*field, b.*field) << line;
+  }
+}
+
+TEST_F(InterpreterTest, AgreesWithTheStepsDoneLiterally) {
+  const char* pieces[] = {
+      "G0",   "G1",     "G01",   "G2",   "G3",  "G03",   "G17",    "G170", "G18", "G19", "G40",
+      "G41",  "G42",    "G80",   "G81",  "G83", "G73",   "G99",    "G4",   "G",   "G+3", "G-1",
+      "G1.5", "G00005", "G1234", "M8",   "M81", "M0008", "M00008", "M9",   "M7",  "M",   "M3",
+      "M-8",  "X1.5",   "Y-2",   "Z.5",  "X",   "X1-2",  "I1",     "J-1",  "K.5", "I0",  "R1",
+      "R-1",  "F10",    "F",     "S900", "T3",  "T",     "N10",    "P500", "Q.2", "D1",  "H2",
+      "O7",   " ",      "\t",    "(C)",  "!",   "%",     "x2",     "g2",   "m8",
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> count(0, 7);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> space(0, 2);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line;
+    for (int k = count(random); k > 0; --k) {
+      line += pieces[pick(random)];
+      if (space(random) == 0) line += ' ';
+    }
+    MachineState before = machine;
+    InterpretBlock(MakeText(line));
+    MachineState viaShortcuts = machine;
+    machine = before;
+    InterpretLiterally(MakeText(line));
+    ExpectSameState(viaShortcuts, machine, line);
+    if (HasFailure()) return;
+    // Keep the run going as the writer would.
+    if (machine.motion == EmptyBlockMarker) machine.motion = machine.savedMotion;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "files/dir_list.h"
 #include "files/negotiation.h"
+#include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -410,6 +411,20 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
 }
 
+TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
+  for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
+  SetListBlockBudget(5);
+  UseFakeClock(1);   // the beep need not take real time
+  QueueKey(KeyEsc);  // the notice
+  Key(ScanEnd);
+  QueueKey(KeyEsc);  // the picker
+  EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
+  // The five entries read first are shown, the notice gone.
+  for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(5, row, 8), "       F") << row;
+  EXPECT_EQ(Row(5, 15, 13), std::string(13, ' '));
+  EXPECT_EQ(Row(32, 20, 16), "\xCD\xB9 5 Files(s) \xCC\xCD");
+}
+
 TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
@@ -434,6 +449,19 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   PromptFileName(name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
   EXPECT_EQ(lastKey, KeyEsc);
+}
+
+// The whole program, headless, with the keys piped in as a terminal sends
+// them: F1, Enter, Down twice, Enter picks B.NC, which is converted.
+TEST_F(PickerTest, PipedKeysPickTheFileThatIsConverted) {
+  WriteFileBytes(dir.File("A.NC"), "G0 X0. Y0.\r\nG1 X1. F10.\r\nM30\r\n");
+  WriteFileBytes(dir.File("B.NC"), "G0 X5. Y5.\r\nG1 X7. F20.\r\nM30\r\n");
+  auto picked = testing_support::RunMillnci("", "\x1bOP\r\x1b[B\x1b[B\rOUT\r\x1b", dir.path);
+  ASSERT_EQ(picked.exitCode, 0) << picked.err;
+  auto reference = testing_support::RunMillnci("B.NC REF.NCI 1", "", dir.path);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("OUT.NCI")),
+            testing_support::ReadFileBytes(dir.File("REF.NCI")));
 }
 
 }  // namespace

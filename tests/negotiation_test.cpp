@@ -277,4 +277,24 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
+TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  DrawTitleScreen();
+  // A relative name that the current directory makes longer than 255: the
+  // prompt holds its first 255 characters. Enter: refused; Enter again on the
+  // same cut name: refused again; a short name typed over it is accepted.
+  const std::string longName(250, 'b');
+  ScriptKeys("\r\r\033\r\r\033a.nc\r\r");
+  testing::internal::CaptureStderr();
+  bool opened = NegotiateFiles(longName, "b");
+  std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(opened);
+  size_t first = messages.find("Name Longer Than 255 Characters: ");
+  ASSERT_NE(first, std::string::npos) << messages;
+  EXPECT_NE(messages.find("Name Longer Than 255 Characters: ", first + 1), std::string::npos)
+      << messages;
+  EXPECT_EQ(messages.find("Can Not Find"), std::string::npos) << messages;
+  EXPECT_EQ(View(ncFileName), std::filesystem::current_path().string() + "/a.nc");
+}
+
 }  // namespace

@@ -386,26 +386,13 @@ Parse ParseEscape(KeyDecoder& decoder, const unsigned char* b, int n) {
   return Swallow(2);
 }
 
-// UTF-8 text typed at the terminal, back into the code page.
-Parse ParseUtf8(const unsigned char* b, int n) {
-  unsigned char lead = b[0];
-  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0) return Swallow(1);
-  uint32_t codePoint = lead & (0x3F >> (length - 1));
-  for (int i = 1; i < length; ++i) {
-    if (i >= n) return Incomplete;
-    if ((b[i] & 0xC0) != 0x80) return Swallow(i);
-    codePoint = (codePoint << 6) | (b[i] & 0x3F);
-  }
-  int character = CodePageFromUnicode(codePoint);
-  if (character < 0) return Swallow(length);
-  return Produce(length, Ordinary(static_cast<unsigned char>(character)));
-}
-
 Parse ParseFront(KeyDecoder& decoder, const unsigned char* b, int n) {
   unsigned char c = b[0];
   if (c == Esc) return ParseEscape(decoder, b, n);
-  if (c >= 0x80) return ParseUtf8(b, n);
+  // Bytes of typed text beyond ASCII pass as they are: names are byte
+  // strings, so a UTF-8 name typed here must reach the file system exactly
+  // as the terminal sent it (and shows through the code page like any text).
+  if (c >= 0x80) return Produce(1, Ordinary(c));
   if (c == 0) return Swallow(1);  // Ctrl+Space: a lone 0 would start an extended key
   if (c == decoder.eraseChar) return Produce(1, Ordinary(8));
   if (c == 8 || c == 127) return Produce(1, Ordinary(127, ShiftFlagCtrl));

@@ -110,8 +110,8 @@ TEST(KeyDecoder, EveryKeyForm) {
       {"unknown CSI swallowed whole", "\x1b[99~x\x1b[?1;2c\x1b[200~y", "K120 K121"},
       {"unknown SS3 swallowed", "\x1bOxq", "K113"},
       {"NUL never a lone 0", std::string("a\0b", 3), "K97 K98"},
-      {"UTF-8 text into the code page", "\xc3\xa9\xe2\x95\x90", "K130 K205"},
-      {"UTF-8 outside the code page swallowed", "\xe2\x82\xac!", "K33"},
+      {"UTF-8 text passes byte by byte", "\xc3\xa9\xe2\x82\xac!", "K195 K169 K226 K130 K172 K33"},
+      {"other high bytes pass too", "\xff\x80", "K255 K128"},
       {"broken sequence then text", "\x1b[1;\rx", "K13 K120"},
   };
   for (const Row& row : rows) {
@@ -127,7 +127,8 @@ TEST(KeyDecoder, EraseCharacterDecidesBackspace) {
 TEST(KeyDecoder, SplitReadsJoinIntoOneKey) {
   EXPECT_EQ(Decode({{"\x1b", 0}, {"[", 5}, {"1;5", 10}, {"D", 20}}), "E115+c");
   EXPECT_EQ(Decode({{"\x1b[<0;10;", 0}, {"5M", 3}}), "M1@72,32");
-  EXPECT_EQ(Decode({{"\xe2\x95", 0}, {"\x90", 2}}), "K205");
+  // Text bytes need no joining: each passes as it arrives.
+  EXPECT_EQ(Decode({{"\xe2\x95", 0}, {"\x90", 2}}), "K226 K149 K144");
 }
 
 TEST(KeyDecoder, LoneEscAfterItsTime) {

@@ -451,4 +451,17 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   EXPECT_EQ(lastKey, KeyEsc);
 }
 
+// The whole program, headless, with the keys piped in as a terminal sends
+// them: F1, Enter, Down twice, Enter picks B.NC, which is converted.
+TEST_F(PickerTest, PipedKeysPickTheFileThatIsConverted) {
+  WriteFileBytes(dir.File("A.NC"), "G0 X0. Y0.\r\nG1 X1. F10.\r\nM30\r\n");
+  WriteFileBytes(dir.File("B.NC"), "G0 X5. Y5.\r\nG1 X7. F20.\r\nM30\r\n");
+  auto picked = testing_support::RunMillnci("", "\x1bOP\r\x1b[B\x1b[B\rOUT\r\x1b", dir.path);
+  ASSERT_EQ(picked.exitCode, 0) << picked.err;
+  auto reference = testing_support::RunMillnci("B.NC REF.NCI 1", "", dir.path);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("OUT.NCI")),
+            testing_support::ReadFileBytes(dir.File("REF.NCI")));
+}
+
 }  // namespace

@@ -225,6 +225,23 @@ cmp -s "$WORK/first.NCI" "$WORK/REF.NCI" || fail "yes did not convert into first
 t send-keys -t again Escape
 wait_for again "EXIT=0" || fail "Esc did not end the program with 0"
 
+# --- A UTF-8 name typed at the terminal reaches the file system byte for
+# byte; the field shows its bytes through the code page (é is C3 A9: ├⌐).
+printf 'G0 X1.\r\n' >"$WORK/café.nc"
+shell utf8
+run utf8 "'$EXE'"
+wait_row "NC prompt for the UTF-8 name" utf8 5 "1F: NC Filename: " "70:$DIR/*"
+type_keys utf8 "café.nc"
+wait_row "typed UTF-8 name" utf8 5 "1F: NC Filename: " "70:caf├⌐.nc"
+t send-keys -t utf8 Enter
+wait_row "NCI prompt after the UTF-8 name" utf8 6 "1F:NCI Filename: " "70:$DIR/*.NCI"
+type_keys utf8 "été"
+t send-keys -t utf8 Enter
+wait_for utf8 "║G0 X1." || fail "the UTF-8 NC file was not converted"
+[ -s "$WORK/été.NCI" ] || fail "no été.NCI written"
+t send-keys -t utf8 Escape
+wait_for utf8 "EXIT=0" || fail "Esc did not end the program with 0"
+
 # --- A name longer than the field: the field shows the part around the
 # cursor within its 64 cells, and the frame and the rows below stay whole.
 LONG="$DIR/a-directory-with-a-rather-long-name/and-one-more-level-below-it"

@@ -83,8 +83,11 @@ void ConvertOpenFiles() {
     // read may wait, and the screen should show what came so far.
     if (++linesSincePresent == PresentEveryLines || ncFile.position >= ncFile.filled) {
       linesSincePresent = 0;
-      SyncConsoleCells();
-      PresentIfDue();
+      // Without a terminal nothing reads the cells before the echo ends.
+      if (TerminalAttached()) {
+        SyncConsoleCells();
+        PresentIfDue();
+      }
     }
   } while (!AtEnd(ncFile));
   ReleaseConsoleEcho();

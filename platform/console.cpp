@@ -12,54 +12,65 @@ namespace {
 
 // While the echo is held, the window's rows live here, in a ring whose first
 // row is the window's top row: a scroll then only moves `top` instead of
-// moving every row's cells. SyncConsoleCells copies them back in order.
+// moving every row's cells. Characters and attributes are kept apart, so a
+// line is one copy and one fill; SyncConsoleCells puts them back together
+// into the screen cells, in order.
 struct HeldEcho {
   bool held;
   int top;  // ring index of the window's top row
-  unsigned char rows[ScreenRows][ScreenColumns * 2];
+  unsigned char chars[ScreenRows][ScreenColumns];
+  unsigned char attributes[ScreenRows][ScreenColumns];
 };
-HeldEcho echo = {false, 0, {}};
+HeldEcho echo = {false, 0, {}, {}};
 
-// A whole row of blanks in the attribute it was made for, copied in one go.
-struct BlankCells {
-  unsigned char attribute;
-  bool made;
-  unsigned char cells[ScreenColumns * 2];
-};
-BlankCells blanks = {0, false, {}};
-
+int WindowWidth() {
+  return consoleWindow.right - consoleWindow.left + 1;
+}
 int WindowHeight() {
   return consoleWindow.bottom - consoleWindow.top + 1;
 }
-size_t RowBytes() {
-  return static_cast<size_t>(consoleWindow.right - consoleWindow.left + 1) * 2;
+
+// The ring index of an absolute screen row inside the window.
+int HeldRow(int row) {
+  int index = echo.top + row - consoleWindow.top;  // below twice the height
+  return index >= WindowHeight() ? index - WindowHeight() : index;
 }
 
-// The cells of an absolute screen row inside the window, from its left column.
-unsigned char* RowCells(int row) {
-  if (echo.held) return echo.rows[(echo.top + row - consoleWindow.top) % WindowHeight()];
+unsigned char* ScreenRowCells(int row) {
   return &CellChar(CellIndex(consoleWindow.left, row));
 }
 
-void BlankRow(int row) {
-  if (!blanks.made || blanks.attribute != OutputAttribute) {
-    for (int i = 0; i < ScreenColumns; ++i) {
-      blanks.cells[2 * i] = ' ';
-      blanks.cells[2 * i + 1] = OutputAttribute;
-    }
-    blanks.attribute = OutputAttribute;
-    blanks.made = true;
+// Writes count characters from the window's column offset on, in the
+// output attribute.
+void PutRun(int row, int offset, const char* chars, int count) {
+  const unsigned char attribute = OutputAttribute;
+  if (echo.held) {
+    int index = HeldRow(row);
+    std::memcpy(echo.chars[index] + offset, chars, static_cast<size_t>(count));
+    std::memset(echo.attributes[index] + offset, attribute, static_cast<size_t>(count));
+    return;
   }
-  std::memcpy(RowCells(row), blanks.cells, RowBytes());
+  unsigned char* cell = ScreenRowCells(row) + offset * 2;
+  for (int i = 0; i < count; ++i) {
+    cell[2 * i] = static_cast<unsigned char>(chars[i]);
+    cell[2 * i + 1] = attribute;
+  }
+}
+
+void BlankRow(int row) {
+  static char blanks[ScreenColumns];
+  if (blanks[0] != ' ') std::memset(blanks, ' ', sizeof blanks);
+  PutRun(row, 0, blanks, WindowWidth());
 }
 
 void ScrollUp() {
   const ConsoleWindow& w = consoleWindow;
   if (echo.held) {
-    echo.top = (echo.top + 1) % WindowHeight();
+    if (++echo.top == WindowHeight()) echo.top = 0;
   } else {
+    const size_t rowBytes = static_cast<size_t>(WindowWidth()) * 2;
     for (int row = w.top; row < w.bottom; ++row) {
-      std::memcpy(RowCells(row), RowCells(row + 1), RowBytes());
+      std::memcpy(ScreenRowCells(row), ScreenRowCells(row + 1), rowBytes);
     }
   }
   BlankRow(w.bottom);
@@ -83,13 +94,17 @@ void ResetConsole() {
   video.cursorRow = 1;
   echo.held = false;
   echo.top = 0;
-  blanks.made = false;
 }
 
 void HoldConsoleEcho() {
   if (echo.held) return;
   for (int row = consoleWindow.top; row <= consoleWindow.bottom; ++row) {
-    std::memcpy(echo.rows[row - consoleWindow.top], RowCells(row), RowBytes());
+    const unsigned char* cell = ScreenRowCells(row);
+    const int index = row - consoleWindow.top;
+    for (int i = 0; i < WindowWidth(); ++i) {
+      echo.chars[index][i] = cell[2 * i];
+      echo.attributes[index][i] = cell[2 * i + 1];
+    }
   }
   echo.top = 0;
   echo.held = true;
@@ -97,8 +112,14 @@ void HoldConsoleEcho() {
 
 void SyncConsoleCells() {
   if (!echo.held) return;
+  const int width = WindowWidth();
   for (int row = consoleWindow.top; row <= consoleWindow.bottom; ++row) {
-    std::memcpy(&CellChar(CellIndex(consoleWindow.left, row)), RowCells(row), RowBytes());
+    unsigned char* cell = ScreenRowCells(row);
+    const int index = HeldRow(row);
+    for (int i = 0; i < width; ++i) {
+      cell[2 * i] = echo.chars[index][i];
+      cell[2 * i + 1] = echo.attributes[index][i];
+    }
   }
 }
 
@@ -146,18 +167,12 @@ int CursorRow() {
 void WriteConsoleLine(const TextString& text) {
   // Characters go to the screen as they are: control codes inside an NC
   // line are shown as their code page glyphs, never acted on. The echo of
-  // every NC line comes through here, so a row's run is written in one loop.
-  const unsigned char attribute = OutputAttribute;
+  // every NC line comes through here, so a row's part is written as a run.
   int done = 0;
   while (done < text.length) {
     if (video.cursorColumn > consoleWindow.right) NewLine();
     int run = std::min(text.length - done, consoleWindow.right - video.cursorColumn + 1);
-    unsigned char* cell = RowCells(video.cursorRow) + (video.cursorColumn - consoleWindow.left) * 2;
-    const char* chars = text.chars + done;
-    for (int i = 0; i < run; ++i) {
-      cell[2 * i] = static_cast<unsigned char>(chars[i]);
-      cell[2 * i + 1] = attribute;
-    }
+    PutRun(video.cursorRow, video.cursorColumn - consoleWindow.left, text.chars + done, run);
     done += run;
     video.cursorColumn += run;
   }

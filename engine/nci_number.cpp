@@ -57,6 +57,16 @@ char* WriteFixedDigits(char* p, uint64_t value, int count) {
 
 // Writes a value below 2^32 in as many digits as it has.
 char* WriteSmallDigits(char* p, uint32_t value) {
+  // Most integer parts of coordinates have one or two digits.
+  if (value < 10) {
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+  }
+  if (value < 100) {
+    p[0] = digitPairs[2 * value];
+    p[1] = digitPairs[2 * value + 1];
+    return p + 2;
+  }
   int count = 1;
   for (uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) ++count;
   char* end = p + count;

@@ -205,14 +205,18 @@ void MoveRight() {
 
 // pickedPath := the listed directory + the highlighted entry's name ("/"
 // after a directory); an empty cell gives the bare directory. Enter makes
-// it the next mask.
+// it the next mask. An entry whose path would not fit the 255 characters
+// of a path is taken like an empty cell: a cut path would name another file.
 void TakeHighlighted() {
   const DirEntry* entry = picker.shown[CellIndex(HighlightColumn(), HighlightRow())];
   SplitPath(listMask);
   pickedPath = pathDir;
   if (entry != nullptr) {
-    AppendText(pickedPath, View(entry->name));
-    if (entry->attr == DirectoryAttr) AppendChar(pickedPath, '/');
+    int length = pathDir.length + entry->name.length + (entry->attr == DirectoryAttr ? 1 : 0);
+    if (length <= MaxTextLength) {
+      AppendText(pickedPath, View(entry->name));
+      if (entry->attr == DirectoryAttr) AppendChar(pickedPath, '/');
+    }
   }
   if (lastKey == KeyEnter) listMask = pickedPath;
 }

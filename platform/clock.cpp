@@ -30,6 +30,12 @@ uint16_t TickCount() {
   return static_cast<uint16_t>(ticks);
 }
 
+void PauseBetweenSamples() {
+  if (fake.readsPerTick > 0) return;
+  timespec pause = {0, 1000000};
+  nanosleep(&pause, nullptr);
+}
+
 void UseFakeClock(int readsPerTick) {
   fake = {readsPerTick, 0, 0};
 }

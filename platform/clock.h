@@ -5,6 +5,10 @@
 #include <cstdint>
 
 uint16_t TickCount();
+// Gives the processor away for a moment (a millisecond) between two samples
+// of a polling wait, so that a wait does not burn a core; a no-op under the
+// fake clock, whose time moves only with the reads.
+void PauseBetweenSamples();
 
 // Tests: a fake clock that advances one tick every readsPerTick reads of
 // TickCount (0 switches back to the real clock).

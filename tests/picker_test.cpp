@@ -239,6 +239,25 @@ TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
   EXPECT_EQ(Row(1, 6, 8), "next row");
 }
 
+TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
+  // A directory path of 239 characters with a short and a long name in it.
+  std::string deep = dir.path;
+  while (deep.size() < 240 - 20) deep += "/" + std::string(19, 'd');
+  deep += "/" + std::string(238 - deep.size(), 'e');
+  ASSERT_EQ(deep.size(), 239u);
+  std::filesystem::create_directories(deep);
+  WriteFileBytes(deep + "/short.nc", "1");                         // 248 characters
+  WriteFileBytes(deep + "/" + std::string(20, 'x') + ".nc", "1");  // 263 characters
+  // short.nc, then the long one: taken like an empty cell, so the whole
+  // directory is read again: "..", short.nc, the long one.
+  Key(ScanDown);
+  QueueKey(KeyEnter);
+  Key(ScanDown);
+  QueueKey(KeyEnter);
+  EXPECT_EQ(Pick(deep + "/*.nc"), deep + "/short.nc");
+  EXPECT_FALSE(cancelled);
+}
+
 TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   MakeBigDirectory();
   // A file ends the picker.

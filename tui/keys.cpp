@@ -78,6 +78,5 @@ void WaitTicks(int count) {
 
 void WaitTick() {
   uint16_t start = TickCount();
-  while (TickCount() == start) {
-  }
+  while (TickCount() == start) PauseBetweenSamples();
 }

@@ -49,6 +49,15 @@ wait_row() {
   done
   return 1
 }
+# Polls until row $2, captured with its colours, holds the text $3.
+wait_colours() {
+  local i
+  for ((i = 0; i < 400; ++i)); do
+    t capture-pane -p -e -t "$1" | sed -n "$2p" | grep -qF -- "$3" && return 0
+    sleep 0.05
+  done
+  return 1
+}
 type_keys() { t send-keys -t user -l -- "$1"; }
 press() { t send-keys -t user "$@"; }
 pad() { printf '║%-*s║' 78 "$1"; }  # ASCII texts only
@@ -105,7 +114,9 @@ echo changed >"$WORK/out.NCI"
 type_keys "x"
 type_keys "n"
 wait_row user 8 "$(pad "")" || fail "message line not restored after no"
-wait_row user 5 "$(pad " NC Filename: $DIR/PART.NC")" || fail "NC prompt not shown again after no"
+# The NC field is being edited again (field colours), holding the edited name.
+wait_colours user 5 $'\e[97m NC Filename: \e[30m\e[47m'"$DIR/PART.NC" ||
+  fail "NC prompt not shown again after no"
 [ "$(cat "$WORK/out.NCI")" = changed ] || fail "no overwrote the NCI file"
 press Enter
 press Enter

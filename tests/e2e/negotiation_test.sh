@@ -6,11 +6,16 @@
 # fixed time. Usage: negotiation_test.sh <millnci executable> <source dir>
 set -u
 EXE=$(realpath "$1")
+# Commands are typed into an 80-column shell: a short link to the
+# executable keeps them on one line whatever the build directory is.
+LINKDIR=$(mktemp -d /tmp/mnXXXX)
+ln -s "$EXE" "$LINKDIR/millnci"
+EXE=$LINKDIR/millnci
 SERVER=millnci-negotiation-$$-$RANDOM
 WORK=$(mktemp -d)
 cleanup() {
   tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$LINKDIR"
 }
 trap cleanup EXIT
 DIR=$(cd "$WORK" && pwd -P)

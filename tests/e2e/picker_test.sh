@@ -7,13 +7,18 @@
 # Usage: picker_test.sh <millnci executable> <source dir>
 set -u
 EXE=$(realpath "$1")
+# Commands are typed into an 80-column shell: a short link to the
+# executable keeps them on one line whatever the build directory is.
+LINKDIR=$(mktemp -d /tmp/mnXXXX)
+ln -s "$EXE" "$LINKDIR/millnci"
+EXE=$LINKDIR/millnci
 SERVER=millnci-picker-$$-$RANDOM
 BASE=$(mktemp -d)
 WORK=$BASE/job  # the directory browsed; nothing else in it
 mkdir "$WORK"
 cleanup() {
   tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$BASE"
+  rm -rf "$BASE" "$LINKDIR"
 }
 trap cleanup EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

@@ -5,13 +5,18 @@
 set -u
 export LC_ALL=C.UTF-8
 EXE=$(realpath "$1")
+# Commands are typed into an 80-column shell: a short link to the
+# executable keeps them on one line whatever the build directory is.
+LINKDIR=$(mktemp -d /tmp/mnXXXX)
+ln -s "$EXE" "$LINKDIR/millnci"
+EXE=$LINKDIR/millnci
 SERVER=millnci-terminal-$$-$RANDOM
 WORK=$(mktemp -d)
 FEEDER=""
 cleanup() {
   [ -n "$FEEDER" ] && kill "$FEEDER" 2>/dev/null
   tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$LINKDIR"
 }
 trap cleanup EXIT
 

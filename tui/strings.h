@@ -1,7 +1,7 @@
 // Fixed-capacity text strings and the small string functions built on them.
 //
 // A TextString holds 0 to 255 bytes in the display's code page (CP437) with
-// its length kept beside them, like the strings of the original PC program.
+// its length kept beside them.
 // It never allocates: the conversion path copies them freely. Positions in
 // these helpers are 0-based; a value that would grow past the capacity is cut.
 #pragma once

@@ -30,6 +30,12 @@ struct RecordText {
     end += 2;
   }
   void Integer(int value) {
+    // Most integers of a record are single digits: motion codes, plane and
+    // compensation fields.
+    if (value >= 0 && value <= 9) {
+      *end++ = static_cast<char>('0' + value);
+      return;
+    }
     unsigned magnitude =
         value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     if (value < 0) *end++ = '-';

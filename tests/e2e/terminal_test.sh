@@ -82,12 +82,13 @@ FEEDER=""
 wait_for batch "EXIT=0" || fail "batch conversion did not exit 0"
 [ -s "$WORK/LONG.NCI" ] || fail "no NCI file written"
 run batch "'$EXE' POCKET.NC POCKET.NCI 1"
-# The session already shows the long conversion's EXIT=0: wait for this run's.
+# The session already shows the long conversion's EXIT=0: wait for this run's
+# own result line (the command line itself also holds "EXIT=").
 for ((i = 0; i < 400; ++i)); do
-  screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -qF "EXIT=" && break
+  screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT=" && break
   sleep 0.05
 done
-screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -qF "EXIT=0" ||
+screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT=0" ||
   fail "small batch conversion did not exit 0"
 {
   double_line ╔ ╗

@@ -50,17 +50,17 @@ constexpr double LargestWordMagnitude = 1e150;
 // alone, and nothing after a comment start survives. The same pass notes
 // where the first word of each letter lies.
 void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWords& words) {
-  // Plain locals throughout: stores through a char pointer may alias
-  // anything, so fields would be reloaded after every character.
+  // Plain locals for everything read back in the loop: stores through a char
+  // pointer may alias anything, so fields would be reloaded after every
+  // character. The index entries are only stored, so they go straight in.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
   const unsigned char* inEnd = in + line.length;
   char* out = block.chars;
   char* const outStart = out;
   uint32_t present = 0;
   uint32_t repeated = 0;
-  uint8_t start[26];
-  uint8_t length[26];
-  int open = -1;  // the letter whose first word is being read, or -1
+  int open = -1;      // the letter whose first word is being read, or -1
+  int openStart = 0;  // where that word's number text starts
   for (; in < inEnd; ++in) {
     unsigned char kept = normalTable[*in];
     if (kept <= CommentStart) {
@@ -70,12 +70,13 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
     // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
-      if (open >= 0) length[open] = static_cast<uint8_t>(at - start[open]);
+      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
       int n = kept - 'A';
       open = -1;
       if (!((present >> n) & 1u)) {
         present |= 1u << n;
-        start[n] = static_cast<uint8_t>(at + 1);
+        openStart = at + 1;
+        words.start[n] = static_cast<uint8_t>(openStart);
         open = n;
       } else {
         repeated |= 1u << n;
@@ -84,15 +85,10 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
     *out++ = static_cast<char>(kept);
   }
   int total = static_cast<int>(out - outStart);
-  if (open >= 0) length[open] = static_cast<uint8_t>(total - start[open]);
+  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;
   words.present = present;
   words.repeated = repeated;
-  for (uint32_t bits = present; bits != 0; bits &= bits - 1) {
-    int n = __builtin_ctz(bits);
-    words.start[n] = start[n];
-    words.length[n] = length[n];
-  }
 }
 
 void NormaliseBlockInto(const TextString& line, TextString& block) {

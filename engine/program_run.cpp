@@ -75,7 +75,7 @@ void ConvertOpenFiles() {
   // empty line.
   unsigned linesSincePresent = 0;
   do {
-    currentLine = ReadLine(ncFile);
+    ReadLineInto(ncFile, currentLine);
     WriteConsoleLine(currentLine);
     InterpretBlock(currentLine);
     WriteBlockRecords();

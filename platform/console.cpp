@@ -58,6 +58,15 @@ void PutRun(int row, int offset, const char* chars, int count) {
 }
 
 void BlankRow(int row) {
+  if (echo.held) {
+    // Every conversion line scrolls a row in: blanking the whole ring row at
+    // a fixed size costs a few stores. The columns past the window's width
+    // are never put back on the screen.
+    int index = HeldRow(row);
+    std::memset(echo.chars[index], ' ', ScreenColumns);
+    std::memset(echo.attributes[index], OutputAttribute, ScreenColumns);
+    return;
+  }
   static char blanks[ScreenColumns];
   if (blanks[0] != ' ') std::memset(blanks, ' ', sizeof blanks);
   PutRun(row, 0, blanks, WindowWidth());

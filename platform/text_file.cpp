@@ -141,8 +141,7 @@ int FindControl(const unsigned char* bytes, int i, int filled) {
 // A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
 // unread, so that AtEnd sees it. Other control characters are ordinary
 // characters of the line.
-TextString ReadLine(TextFile& file) {
-  TextString line;
+void ReadLineInto(TextFile& file, TextString& line) {
   int length = 0;
   for (;;) {
     if (file.position >= file.filled && !Fill(file)) break;
@@ -170,6 +169,11 @@ TextString ReadLine(TextFile& file) {
     break;
   }
   line.length = length;
+}
+
+TextString ReadLine(TextFile& file) {
+  TextString line;
+  ReadLineInto(file, line);
   return line;
 }
 

@@ -33,6 +33,9 @@ int OpenForReading(TextFile& file);
 int CreateForWriting(TextFile& file);
 // Failed reads and writes stop the program with the error report.
 TextString ReadLine(TextFile& file);
+// The same into a line the caller keeps: the conversion reuses one line
+// without clearing or copying its 256 bytes for every line read.
+void ReadLineInto(TextFile& file, TextString& line);
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, const TextString& text);
 void WriteText(TextFile& file, const char* chars, int length);

@@ -4,47 +4,9 @@
 # offered again, the overwrite question answered no and then yes, Esc and
 # the closing screen. Every step polls the captured screen; nothing sleeps a
 # fixed time. Usage: negotiation_test.sh <millnci executable> <source dir>
-set -u
-EXE=$(realpath "$1")
-# Commands are typed into an 80-column shell: a short link to the
-# executable keeps them on one line whatever the build directory is.
-LINKDIR=$(mktemp -d /tmp/mnXXXX)
-ln -s "$EXE" "$LINKDIR/millnci"
-EXE=$LINKDIR/millnci
-SERVER=millnci-negotiation-$$-$RANDOM
-WORK=$(mktemp -d)
-cleanup() {
-  tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$WORK" "$LINKDIR"
-}
-trap cleanup EXIT
-DIR=$(cd "$WORK" && pwd -P)
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+e2e_setup negotiation "$1"
 
-cat >"$WORK/tmux.conf" <<'CONF'
-set -g default-terminal tmux-256color
-set -g escape-time 0
-set -g remain-on-exit on
-set -g status off
-set -g history-limit 100
-CONF
-
-t() { tmux -L "$SERVER" "$@"; }
-screen() { t capture-pane -p -t "$1"; }
-row() { screen "$1" | sed -n "$2p"; }
-fail() {
-  echo "FAIL: $*"
-  screen user
-  exit 1
-}
-# Polls (up to about 20 s) until the pane shows the fixed text.
-wait_for() {
-  local i
-  for ((i = 0; i < 400; ++i)); do
-    screen "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # Polls until row $2 is exactly $3.
 wait_row() {
   local i
@@ -73,10 +35,7 @@ printf '%%\r\nT1 M6\r\nG0 X0 Y0 Z.1 S1000 M3\r\nG1 Z-.1 F5.\r\nX1.\r\nG3 X2. Y1.
 # The NCI file the run must give, from an unattended conversion.
 "$EXE" "$WORK/PART.NC" "$WORK/EXPECTED" 1 </dev/null >/dev/null 2>&1 || fail "batch conversion failed"
 
-t -f "$WORK/tmux.conf" new-session -d -s user -x 80 -y 25 -c "$WORK" \
-  "env -i PATH=$PATH HOME=$WORK LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HISTFILE=/dev/null PS1='sh> ' bash --norc --noprofile -i"
-t set -t user window-size manual >/dev/null
-wait_for user 'sh>' || fail "no shell prompt"
+shell user
 type_keys "'$EXE'; echo EXIT=\$?"
 press Enter
 

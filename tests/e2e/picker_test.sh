@@ -5,50 +5,12 @@
 # right click picks the file, which is then converted. Every step polls the
 # captured screen; nothing sleeps a fixed time.
 # Usage: picker_test.sh <millnci executable> <source dir>
-set -u
-EXE=$(realpath "$1")
-# Commands are typed into an 80-column shell: a short link to the
-# executable keeps them on one line whatever the build directory is.
-LINKDIR=$(mktemp -d /tmp/mnXXXX)
-ln -s "$EXE" "$LINKDIR/millnci"
-EXE=$LINKDIR/millnci
-SERVER=millnci-picker-$$-$RANDOM
-BASE=$(mktemp -d)
-WORK=$BASE/job  # the directory browsed; nothing else in it
-mkdir "$WORK"
-cleanup() {
-  tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$BASE" "$LINKDIR"
-}
-trap cleanup EXIT
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+e2e_setup picker "$1"
+# WORK is the directory browsed; nothing else is in it.
 
-cat >"$BASE/tmux.conf" <<'CONF'
-set -g default-terminal tmux-256color
-set -g escape-time 0
-set -g remain-on-exit on
-set -g status off
-CONF
-
-t() { tmux -L "$SERVER" "$@"; }
-screen() { t capture-pane -p -t pick; }
-fail() {
-  echo "FAIL: $*"
-  screen
-  exit 1
-}
-# Polls (up to about 20 s) until the pane shows the fixed text.
-wait_for() {
-  local i
-  for ((i = 0; i < 400; ++i)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-row() { screen | sed -n "${1}p"; }
 # The text of count cells of a row from a column on (columns from 1).
-cells() { local r; r=$(row "$1"); printf '%s' "${r:$(($2 - 1)):$3}"; }
+cells() { local r; r=$(row pick "$1"); printf '%s' "${r:$(($2 - 1)):$3}"; }
 # A mouse button going down and up on a cell (SGR: 0 left, 1 middle, 2 right).
 click() {
   t send-keys -t pick -l $'\e[<'"$1;$2;$3M"
@@ -146,16 +108,15 @@ printf 'G0 X0. Y0. Z1.\r\nT1 M6\r\nG1 Z-0.1 F10.\r\nG1 X1. Y1.\r\nG2 X2. Y0. R1.
 for f in "$WORK"/*.NC; do touch -d '1996-01-15 14:05:08' "$f"; done
 SIZE=$(stat -c %s "$WORK/PART11.NC")
 
-t -f "$BASE/tmux.conf" new-session -d -s pick -x 80 -y 25 -c "$WORK" \
-  "env -i PATH=$PATH HOME=$BASE LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC TERM=tmux-256color '$EXE'; echo EXIT=\$?; sleep 1000"
-t set -t pick window-size manual >/dev/null
-wait_for " NC Filename: $WORK/*" || fail "no NC prompt"
+session pick 80 25 \
+  "env -i PATH=$PATH HOME=$E2E_BASE LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC TERM=tmux-256color '$EXE'; echo EXIT=\$?; sleep 1000"
+wait_for pick " NC Filename: $WORK/*" || fail "no NC prompt"
 
 # --- F1 puts the mask into the field; Enter opens the picker on it.
 t send-keys -t pick F1
-wait_for " NC Filename: $WORK/*.*" || fail "F1 did not put the mask into the field"
+wait_for pick " NC Filename: $WORK/*.*" || fail "F1 did not put the mask into the field"
 t send-keys -t pick Enter
-wait_for "═╣ 73 Files(s) ╠═" || fail "the picker did not open with its count"
+wait_for pick "═╣ 73 Files(s) ╠═" || fail "the picker did not open with its count"
 
 # The frame one cell outside the window, the count on its bottom edge.
 [ "$(cells 9 4 1)" = "╔" ] && [ "$(cells 9 76 1)" = "╗" ] || fail "frame top corners"
@@ -190,7 +151,7 @@ expect_list_colours 5 10
 # --- The arrows move the bar: the echo in the prompt's field and the
 # information line on the frame follow it.
 t send-keys -t pick Down Down Right
-wait_for " NC Filename: $WORK/PART11.NC " || fail "the echo does not show PART11.NC after Down Down Right"
+wait_for pick " NC Filename: $WORK/PART11.NC " || fail "the echo does not show PART11.NC after Down Down Right"
 info="╣$(printf '%10s' "$SIZE") : 01/15/1996 :  2:05:08 (PM) ╠"
 [ "$(cells 9 19 42)" = "$info" ] || fail "information line '$(cells 9 19 42)' is not '$info'"
 read_screen
@@ -198,13 +159,13 @@ read_attributes 5
 expect_attr 16 64 97/44 "echo in the prompt's field"
 expect_list_colours 19 12
 t send-keys -t pick Up Left
-wait_for " NC Filename: $WORK/SUB/ " || fail "Up Left did not reach SUB/"
+wait_for pick " NC Filename: $WORK/SUB/ " || fail "Up Left did not reach SUB/"
 read_screen
 expect_list_colours 5 11
 
 # --- PgDn keeps the bar's cell on the next page.
 t send-keys -t pick Right Down PgDn
-wait_for " NC Filename: $WORK/PART61.NC " || fail "PgDn did not show PART61.NC in the bar's cell"
+wait_for pick " NC Filename: $WORK/PART61.NC " || fail "PgDn did not show PART61.NC in the bar's cell"
 [ "$(cells 10 5 13)" = "   PART49.NC " ] || fail "the second page does not start with PART49.NC"
 [ "$(cells 12 33 13)" = "   POCKET.NC " ] || fail "POCKET.NC not at column 33, row 12"
 [ "$(cells 13 33 13)" = "             " ] || fail "cells after the end of the list not blank"
@@ -214,15 +175,15 @@ expect_list_colours 19 12
 # --- A left click moves the bar to the clicked entry, and the pointer.
 click 0 38 12
 POINTER_COLUMN=38 POINTER_ROW=12
-wait_for " NC Filename: $WORK/POCKET.NC " || fail "the left click did not move the bar to POCKET.NC"
+wait_for pick " NC Filename: $WORK/POCKET.NC " || fail "the left click did not move the bar to POCKET.NC"
 read_screen
 expect_list_colours 33 12
-screen | grep -qF "Convert NC Mill Code File" || fail "title gone while picking"
+screen pick | grep -qF "Convert NC Mill Code File" || fail "title gone while picking"
 
 # --- A right click picks the file: the picker closes, the NC name is the
 # file, and the NCI prompt follows.
 click 2 38 12
-wait_for "NCI Filename: $WORK/*.NCI" || fail "the right click did not pick the file"
+wait_for pick "NCI Filename: $WORK/*.NCI" || fail "the right click did not pick the file"
 [ "$(cells 5 2 $((14 + ${#WORK} + 10)))" = " NC Filename: $WORK/POCKET.NC" ] || fail "NC name not the picked file"
 [ "$(cells 9 4 1)" = "═" ] || fail "the screen under the picker was not restored"
 [ "$(cells 12 5 13)" = "             " ] || fail "picker entries left on the screen"
@@ -230,10 +191,10 @@ wait_for "NCI Filename: $WORK/*.NCI" || fail "the right click did not pick the f
 # --- Convert it, then leave.
 t send-keys -t pick -l "POCKET.NCI"
 t send-keys -t pick Enter
-wait_for "G2 X2. Y0. R1." || fail "no echo of the converted program"
-wait_for " NC Filename: $WORK/*" || fail "prompts not offered again"
+wait_for pick "G2 X2. Y0. R1." || fail "no echo of the converted program"
+wait_for pick " NC Filename: $WORK/*" || fail "prompts not offered again"
 t send-keys -t pick Escape
-wait_for "EXIT=0" || fail "Esc did not end the program with exit 0"
+wait_for pick "EXIT=0" || fail "Esc did not end the program with exit 0"
 [ -s "$WORK/POCKET.NCI" ] || fail "no NCI file written"
 grep -q $'^1\r$' "$WORK/POCKET.NCI" || fail "NCI file without a move record"
 

@@ -4,61 +4,9 @@
 # yes. Rows 5, 6 and 8 are checked cell by cell with their colours. Every
 # step polls the captured screen; nothing sleeps a fixed time.
 # Usage: prompts_test.sh <millnci executable> <source dir>
-set -u
-export LC_ALL=C.UTF-8
-EXE=$(realpath "$1")
-# Commands are typed into an 80-column shell: a short link to the
-# executable keeps them on one line whatever the build directory is.
-LINKDIR=$(mktemp -d /tmp/mnXXXX)
-ln -s "$EXE" "$LINKDIR/millnci"
-EXE=$LINKDIR/millnci
-SERVER=millnci-prompts-$$-$RANDOM
-WORK=$(mktemp -d)
-cleanup() {
-  tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$WORK" "$LINKDIR"
-}
-trap cleanup EXIT
-# The program names files by the path the system gives for its directory.
-DIR=$(cd "$WORK" && pwd -P)
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+e2e_setup prompts "$1"
 
-cat >"$WORK/tmux.conf" <<'CONF'
-set -g default-terminal tmux-256color
-set -g escape-time 0
-set -g remain-on-exit on
-set -g status off
-set -g history-limit 100
-CONF
-
-t() { tmux -L "$SERVER" "$@"; }
-shell() {  # name
-  t -f "$WORK/tmux.conf" new-session -d -s "$1" -x 80 -y 25 -c "$WORK" \
-    "env -i PATH=$PATH HOME=$WORK LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HISTFILE=/dev/null PS1='sh> ' bash --norc --noprofile -i"
-  t set -t "$1" window-size manual >/dev/null
-  wait_for "$1" 'sh>' || fail "$1: no shell prompt"
-}
-screen() { t capture-pane -p -t "$1"; }
-fail() {
-  echo "FAIL: $*"
-  for s in $(t list-sessions -F '#S' 2>/dev/null); do
-    echo "--- $s"
-    screen "$s"
-  done
-  exit 1
-}
-# Polls (up to about 20 s) until the pane shows the fixed text.
-wait_for() {
-  local i
-  for ((i = 0; i < 400; ++i)); do
-    screen "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-run() {  # session command
-  t send-keys -t "$1" -l -- "$2; echo EXIT=\$?"
-  t send-keys -t "$1" Enter
-}
 # Types a text one key at a time, as a user does.
 type_keys() {  # session text
   local i

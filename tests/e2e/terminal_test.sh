@@ -2,62 +2,8 @@
 # The program in a real terminal: tmux at 80 x 25 with a UTF-8 locale. Every
 # step polls the captured screen for what it expects; nothing sleeps a fixed
 # time. Usage: terminal_test.sh <millnci executable> <source dir>
-set -u
-export LC_ALL=C.UTF-8
-EXE=$(realpath "$1")
-# Commands are typed into an 80-column shell: a short link to the
-# executable keeps them on one line whatever the build directory is.
-LINKDIR=$(mktemp -d /tmp/mnXXXX)
-ln -s "$EXE" "$LINKDIR/millnci"
-EXE=$LINKDIR/millnci
-SERVER=millnci-terminal-$$-$RANDOM
-WORK=$(mktemp -d)
-FEEDER=""
-cleanup() {
-  [ -n "$FEEDER" ] && kill "$FEEDER" 2>/dev/null
-  tmux -L "$SERVER" kill-server 2>/dev/null
-  rm -rf "$WORK" "$LINKDIR"
-}
-trap cleanup EXIT
-
-cat >"$WORK/tmux.conf" <<'CONF'
-set -g default-terminal tmux-256color
-set -g escape-time 0
-set -g remain-on-exit on
-set -g status off
-set -g history-limit 100
-CONF
-
-t() { tmux -L "$SERVER" "$@"; }
-# A fresh window running an interactive shell that prints nothing of its own.
-shell() {  # name columns rows
-  t -f "$WORK/tmux.conf" new-session -d -s "$1" -x "$2" -y "$3" -c "$WORK" \
-    "env -i PATH=$PATH HOME=$WORK LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HISTFILE=/dev/null PS1='sh> ' bash --norc --noprofile -i"
-  t set -t "$1" window-size manual >/dev/null
-  wait_for "$1" 'sh>' || fail "$1: no shell prompt"
-}
-screen() { t capture-pane -p -t "$1"; }
-fail() {
-  echo "FAIL: $*"
-  for s in $(t list-sessions -F '#S' 2>/dev/null); do
-    echo "--- $s"
-    screen "$s"
-  done
-  exit 1
-}
-# Polls (up to about 20 s) until the pane shows the fixed text.
-wait_for() {
-  local i
-  for ((i = 0; i < 400; ++i)); do
-    screen "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-run() {  # session command...
-  t send-keys -t "$1" -l -- "$2; echo EXIT=\$?"
-  t send-keys -t "$1" Enter
-}
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
+e2e_setup terminal "$1"
 
 # A small NC file and one that never ends: a FIFO fed by a writer, so the
 # program is in the middle of a conversion for as long as the test wants.
@@ -71,13 +17,13 @@ shell title 80 25
 run title "'$EXE'"
 wait_for title "Convert NC Mill Code File" || fail "no title screen"
 # The NC prompt offers the current directory with "*" in its field.
-wait_for title "$(cd "$WORK" && pwd -P)/*" || fail "no NC prompt"
+wait_for title "$DIR/*" || fail "no NC prompt"
 {
   double_line ╔ ╗
   pad "$(printf "%14s" "")Convert NC Mill Code File to Mastercam .NCI File"
   pad "$(printf "%31s" "")Version 1.00"
   double_line ╠ ╣
-  pad " NC Filename: $(cd "$WORK" && pwd -P)/*"
+  pad " NC Filename: $DIR/*"
   pad ""
   double_line ╠ ╣
   pad ""
@@ -136,12 +82,13 @@ FEEDER=""
 wait_for batch "EXIT=0" || fail "batch conversion did not exit 0"
 [ -s "$WORK/LONG.NCI" ] || fail "no NCI file written"
 run batch "'$EXE' POCKET.NC POCKET.NCI 1"
-# The session already shows the long conversion's EXIT=0: wait for this run's.
+# The session already shows the long conversion's EXIT=0: wait for this run's
+# own result line (the command line itself also holds "EXIT=").
 for ((i = 0; i < 400; ++i)); do
-  screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -qF "EXIT=" && break
+  screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT=" && break
   sleep 0.05
 done
-screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -qF "EXIT=0" ||
+screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT=0" ||
   fail "small batch conversion did not exit 0"
 {
   double_line ╔ ╗

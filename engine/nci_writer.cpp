@@ -9,9 +9,23 @@
 
 namespace {
 
+// The text of the value last written in one field of the records. A value's
+// text never changes, and consecutive records mostly repeat the Z level, the
+// unchanged-feed mark and often one more axis, so the text is copied instead
+// of worked out again. Texts longer than the room are not kept.
+constexpr int MemoTextRoom = 16;
+struct NumberMemo {
+  double value;
+  int length;  // 0 while it holds no text
+  char chars[MemoTextRoom];
+};
+
+NumberMemo xMemo, yMemo, zMemo, feedMemo;
+
 // One record is put together here and handed to the file in one piece.
-// Room for the longest record: twelve numbers of the longest form.
-constexpr int RecordCapacity = 16 * NciNumberMaxLength;
+// Room for the longest record: twelve numbers of the longest form, and a
+// memo's whole room past the last one.
+constexpr int RecordCapacity = 16 * NciNumberMaxLength + MemoTextRoom;
 
 struct RecordText {
   char chars[RecordCapacity];
@@ -48,6 +62,22 @@ struct RecordText {
     while (count > 0) *end++ = digits[--count];
   }
   void Number(double value) { end += NciNumberChars(value, end); }
+  void Number(double value, NumberMemo& memo) {
+    // The fixed-size copies may carry bytes past the text; the next field
+    // or nothing written overwrites them.
+    if (memo.length != 0 && value == memo.value) {
+      std::memcpy(end, memo.chars, MemoTextRoom);
+      end += memo.length;
+      return;
+    }
+    int length = NciNumberChars(value, end);
+    if (length <= MemoTextRoom) {
+      memo.value = value;
+      memo.length = length;
+      std::memcpy(memo.chars, end, MemoTextRoom);
+    }
+    end += length;
+  }
   void CodeLine(int recordCode) {
     Integer(recordCode);
     LineEnd();
@@ -74,6 +104,10 @@ bool BlockMoves() {
 }
 
 }  // namespace
+
+void ResetNciWriter() {
+  for (NumberMemo* memo : {&xMemo, &yMemo, &zMemo, &feedMemo}) *memo = NumberMemo{};
+}
 
 int CycleType(int motion) {
   switch (motion) {
@@ -158,13 +192,13 @@ void WriteMoveRecord() {
     record.CodeLine(machine.motion);
     record.Integer(comp);
     record.Space();
-    record.Number(machine.x);
+    record.Number(machine.x, xMemo);
     record.Space();
-    record.Number(machine.y);
+    record.Number(machine.y, yMemo);
     record.Space();
-    record.Number(machine.z);
+    record.Number(machine.z, zMemo);
     record.Space();
-    record.Number(feed);
+    record.Number(feed, feedMemo);
     record.LineEnd();
     record.Write();
   }
@@ -189,17 +223,17 @@ void WriteArcRecord() {
   record.Space();
   record.Integer(comp);
   record.Space();
-  record.Number(machine.x);
+  record.Number(machine.x, xMemo);
   record.Space();
-  record.Number(machine.y);
+  record.Number(machine.y, yMemo);
   record.Space();
   record.Number(centre1);
   record.Space();
   record.Number(centre2);
   record.Space();
-  record.Number(machine.z);
+  record.Number(machine.z, zMemo);
   record.Space();
-  record.Number(feed);
+  record.Number(feed, feedMemo);
   record.LineEnd();
   record.Write();
   // 4.
@@ -219,11 +253,11 @@ void WriteCycleRecord() {
     if (!BlockMoves()) return;
     record.CodeLine(100);
     record.Literal("0 ");
-    record.Number(machine.x);
+    record.Number(machine.x, xMemo);
     record.Space();
-    record.Number(machine.y);
+    record.Number(machine.y, yMemo);
     record.Space();
-    record.Number(machine.z);
+    record.Number(machine.z, zMemo);
     record.Space();
     record.Number(machine.levelR);
   } else {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Forgets the number texts kept from earlier records.
+void ResetNciWriter();
+
 // After every NC line, empty ones included.
 void WriteBlockRecords();
 // Once, after the last line.

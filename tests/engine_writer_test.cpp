@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "engine/block_reader.h"
 #include "engine/machine_state.h"
+#include "engine/nci_number.h"
 #include "engine/nci_writer.h"
 #include "tests/engine_convert.h"
 #include "tests/test_support.h"
@@ -84,6 +87,9 @@ const WriterCase writerCases[] = {
      "81\r\n3 5. 0. 0. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n"
      "81\r\n4 6. 0. 0. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n"
      "81\r\n5 7. 0. 0. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n"},
+    // Only an exactly equal feed is marked unchanged, though both are written 10.
+    {"FeedsAreComparedExactly", "G1 X1. F10.\nX2. F10.0000000000001\nX3. F10.0000000000001\n",
+     "1\r\n0 1. 0. 0. 10.\r\n1\r\n0 2. 0. 0. 10.\r\n1\r\n0 3. 0. 0. -1.\r\n"},
     {"NumberTextIsRoundedFromTheShortestDigits", "G1 X1.00000000005 Y-.0000000000003\n",
      "1\r\n0 1.0000000001 -0. 0. -1.\r\n"},
 };
@@ -92,6 +98,47 @@ INSTANTIATE_TEST_SUITE_P(Records, WriterTest, testing::ValuesIn(writerCases),
                          [](const testing::TestParamInfo<WriterCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Values that repeat in a field and move between fields, and texts too long
+// to be kept for the next record.
+TEST(WriteMoveRecord, NumbersAgreeWithTheirTextsOverManyRecords) {
+  testing_support::ResetEverything();
+  const char* values[] = {"0",
+                          "-0",
+                          "1.",
+                          "-1.",
+                          "1.5",
+                          "-.2359",
+                          "7.7187",
+                          "32000",
+                          "12.3456789012345",
+                          ".000000000001",
+                          "123456789012345678901",
+                          "-1"
+                          "00000000000000000000"};
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<size_t> pick(0, std::size(values) - 1);
+  std::string nc;
+  std::string expected;
+  double x = 0, y = 0, z = 0, lastFeed = AbsentRealValue;
+  auto text = [](double value) { return std::string(View(NciNumberText(value))); };
+  for (int n = 0; n < 3000; ++n) {
+    const char* words[4] = {values[pick(random)], values[pick(random)], values[pick(random)],
+                            values[pick(random)]};
+    nc +=
+        std::string("G1 X") + words[0] + " Y" + words[1] + " Z" + words[2] + " F" + words[3] + "\n";
+    double nx = ReadRealText(words[0]), ny = ReadRealText(words[1]), nz = ReadRealText(words[2]);
+    double feed = ReadRealText(words[3]);
+    if (nx == x && ny == y && nz == z) continue;
+    x = nx;
+    y = ny;
+    z = nz;
+    expected += "1\r\n0 " + text(x) + " " + text(y) + " " + text(z) + " " +
+                (feed == lastFeed ? "-1." : text(feed)) + "\r\n";
+    lastFeed = feed;
+  }
+  EXPECT_EQ(ConvertText(nc), expected);
+}
 
 TEST(WriteEndRecord, AnEmptyFileHoldsOnlyTheEndRecord) {
   testing_support::ResetEverything();

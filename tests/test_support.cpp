@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/machine_state.h"
+#include "engine/nci_writer.h"
 #include "engine/program_run.h"
 #include "files/negotiation.h"
 #include "files/picker.h"
@@ -55,6 +56,7 @@ void ResetEverything() {
   ResetProgramRun();
   UseFakeClock(0);
   ResetMachineState();
+  ResetNciWriter();
   ResetTextFiles();
 }
 

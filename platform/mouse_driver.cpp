@@ -17,7 +17,10 @@ void ResetMouseDriver() {
 }
 
 bool MouseDriverReset() {
-  mouseDriver.present = pretendPresent || TerminalAttached();
+  // The Linux console is never asked for mouse reports (it has none in the
+  // form the decoder reads), so there is no mouse there: a pointer would sit
+  // still on the screen while the keys move the bar.
+  mouseDriver.present = pretendPresent || (TerminalAttached() && !TerminalIsLinuxConsole());
   // Reports are asked for only now, so that until a mouse is wanted the
   // terminal's own selection with the mouse keeps working.
   TerminalEnableMouse();

@@ -16,7 +16,8 @@ struct MouseDriverState {
 extern MouseDriverState mouseDriver;
 
 void ResetMouseDriver();
-// Whether a mouse can be had: true with a terminal (or when a test says so).
+// Whether a mouse can be had: true with a terminal that reports one (any
+// but the Linux console), or when a test says so.
 bool MouseDriverReset();
 void MouseDriverShow();
 void MouseDriverHide();

@@ -111,6 +111,37 @@ TEST(ArcGeometry, G19UsesYAndZWithJAndK) {
   EXPECT_EQ(machine.arcNormalStart, 7.0);
 }
 
+struct PlaneArcCase {
+  std::string line;  // from X7. Y5. Z0
+  int motion;
+  double centre1, centre2, normalStart;
+};
+
+// The side test with the plane's own first offset word; in G18 the code is
+// exchanged once per line, also when the side test holds.
+TEST(ArcGeometry, SideTestInG18AndG19) {
+  const double s = std::sqrt(1.5) * std::sqrt(0.5);
+  const PlaneArcCase cases[] = {
+      {"G18 G2 X8. Z1. I-1.", 3, 7, 1, 5},
+      {"G18 G3 X8. Z-1. K-1.", 2, 7, -1, 5},
+      {"G18 G3 X8. Z1. I1.", 2, 8, 0, 5},
+      {"G19 G3 Y4. Z1. J-1.", 3, 4, 0, 7},
+      {"G19 G2 Y4. Z1. J-1.", 3, 4, 0, 7},
+      {"G19 G2 Y4. Z1. J1.", 2, 5, 1, 7},
+      {"G19 G2 Y4. Z-1. J1. K1.", 3, 4.5 + s, -0.5 - s, 7},
+      {"G19 G2 Y6. Z1. R-1.", 3, 5, 1, 7},
+  };
+  for (const auto& c : cases) {
+    testing_support::ResetEverything();
+    InterpretBlock(MakeText("X7. Y5. Z0"));
+    InterpretBlock(MakeText(c.line));
+    EXPECT_EQ(machine.motion, c.motion) << c.line;
+    EXPECT_NEAR(machine.arcCentre1, c.centre1, Near) << c.line;
+    EXPECT_NEAR(machine.arcCentre2, c.centre2, Near) << c.line;
+    EXPECT_EQ(machine.arcNormalStart, c.normalStart) << c.line;
+  }
+}
+
 TEST(ArcGeometry, ShortRadiusStillGivesACentre) {
   testing_support::ResetEverything();
   InterpretBlock(MakeText("G3 X4. Y0 R1."));

@@ -92,6 +92,13 @@ TEST(ReadRealText, ReadsSignedDecimalsAndRefusesTheRest) {
       {"0.1", 0.1},
       {"123456789.123456789", 123456789.123456789},
       {"0.00000000000000000000000001", 1e-26},
+      {"+.", 0.0},
+      {"-.", -0.0},
+      {"+-1", AbsentRealValue},
+      {"5-", AbsentRealValue},
+      {"..", AbsentRealValue},
+      {".5.", AbsentRealValue},
+      {"-32000.0000001", -32000.0000001},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadRealText(c.text), c.value) << c.text;
@@ -176,6 +183,10 @@ TEST(ReadIntegerText, ReadsTheDigitsAsA16BitNumber) {
       {"2147483648", AbsentValue},
       {"0000000000000000000012", 12},
       {"99999999999999999999999", AbsentValue},
+      {"+5", 5},
+      {"1-2", 12},
+      {"-32768", -32768},
+      {"98304", -32768},  // 0x18000: the low 16 bits only
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadIntegerText(c.text), c.value) << c.text;

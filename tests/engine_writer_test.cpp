@@ -87,6 +87,9 @@ const WriterCase writerCases[] = {
      "81\r\n3 5. 0. 0. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n"
      "81\r\n4 6. 0. 0. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n"
      "81\r\n5 7. 0. 0. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n"},
+    // Only an exactly equal feed is marked unchanged, though both are written 10.
+    {"FeedsAreComparedExactly", "G1 X1. F10.\nX2. F10.0000000000001\nX3. F10.0000000000001\n",
+     "1\r\n0 1. 0. 0. 10.\r\n1\r\n0 2. 0. 0. 10.\r\n1\r\n0 3. 0. 0. -1.\r\n"},
     {"NumberTextIsRoundedFromTheShortestDigits", "G1 X1.00000000005 Y-.0000000000003\n",
      "1\r\n0 1.0000000001 -0. 0. -1.\r\n"},
 };

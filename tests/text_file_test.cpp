@@ -87,6 +87,19 @@ TEST(TextFile, LinesAcrossBufferBoundaries) {
   EXPECT_EQ(lines[4], "END");
 }
 
+TEST(TextFile, LineEndsAndEndMarksAtEveryPlaceAroundARefill) {
+  // The file is read in pieces a little smaller than the buffer; every place
+  // near its size is tried, so one of them puts the CR last in a piece and
+  // its LF first in the next, and the end mark first in a piece.
+  const std::string longLine(255, 'a');
+  for (int at = TextFileBufferSize - 40; at <= TextFileBufferSize + 2; ++at) {
+    std::string head(static_cast<size_t>(at), 'a');
+    EXPECT_EQ(LinesOf(head + "\r\nNEXT"), (std::vector<std::string>{longLine, "NEXT"})) << at;
+    EXPECT_EQ(LinesOf(head + "\n\x1aMORE\n"), (std::vector<std::string>{longLine})) << at;
+    EXPECT_EQ(LinesOf(head + "\x1a\nMORE\n"), (std::vector<std::string>{longLine})) << at;
+  }
+}
+
 TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
   testing_support::ResetEverything();
   TempDir dir;

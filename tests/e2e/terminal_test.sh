@@ -157,6 +157,25 @@ t send-keys -t picker Escape
 t send-keys -t picker Escape
 wait_for picker "║$(printf "%20s" "")(c) the millnci developers" || fail "picker run did not end"
 
+# --- The Linux console sends no mouse reports to the program, so it has no
+# mouse there: the picker works with keys alone and shows no pointer.
+shell console 80 25
+t send-keys -t console "cd pick" Enter
+run console "TERM=linux '$EXE'"
+wait_for console "NC Filename" || fail "no prompt on the Linux console"
+t send-keys -t console -l '*.NC'
+t send-keys -t console Enter
+wait_for console "POCKET.NC" || fail "picker did not list the files on the Linux console"
+t send-keys -t console Down
+wait_for console "Filename: $DIR/pick/POCKET.NC" || fail "Down did not move the bar on the Linux console"
+# The bar left the first cell (its attribute 0x70 inverted would be grey on
+# black); nothing on the list's first row may show a pointer there.
+t capture-pane -p -e -t console | sed -n 10p | grep -qF $'\e[37m\e[40m ' &&
+  fail "a mouse pointer shown on the Linux console, which reports no mouse"
+t send-keys -t console Escape
+t send-keys -t console Escape
+wait_for console "EXIT=0" || fail "the Linux console run did not end"
+
 # --- SIGTERM and SIGHUP give the terminal back too, with their exit codes.
 for sig in TERM:143 HUP:129; do
   shell "sig${sig%%:*}" 80 25

@@ -10,6 +10,10 @@
 
 namespace {
 
+// The block text of the line being interpreted, reused from line to line so
+// that no 256 bytes are cleared for every line.
+TextString blockText;
+
 // G and M numbers are read from at most this many characters of their text.
 constexpr int CodeTextLimit = 4;
 
@@ -172,9 +176,13 @@ void ApplyCoolantWords(TextString& block) {
   block.length = kept;
 }
 
+void ResetInterpreter() {
+  blockText = TextString{};
+}
+
 void InterpretBlock(const TextString& line) {
   // 1. The block text, and where its words are.
-  TextString block;
+  TextString& block = blockText;
   BlockWords words;
   NormaliseAndIndexBlock(line, block, words);
   // 2. An empty block only parks the motion code for the record writer.

@@ -6,6 +6,8 @@
 #include "tui/strings.h"
 
 void InterpretBlock(const TextString& line);
+// Clears the block text kept from the last line.
+void ResetInterpreter();
 
 // The steps that take words out of the block text, each shortening it in
 // place.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
 #include "engine/program_run.h"
@@ -57,6 +58,7 @@ void ResetEverything() {
   UseFakeClock(0);
   ResetMachineState();
   ResetNciWriter();
+  ResetInterpreter();
   ResetTextFiles();
 }
 

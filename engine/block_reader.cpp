@@ -1,8 +1,10 @@
 #include "engine/block_reader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -201,6 +203,24 @@ double ReadAnyRealText(std::string_view text) {
   return value;
 }
 
+// True when the four characters at p are digits; value is then their
+// number. Most coordinates have four decimals: this reads them in a few
+// steps on one 32-bit word instead of four rounds of a loop.
+bool ReadFourDigits(const char* p, uint32_t& value) {
+  uint32_t chunk;
+  std::memcpy(&chunk, p, 4);
+  if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap32(chunk);
+  // The first character is now the low byte. A digit (0x30 to 0x39) has the
+  // high nibble 3, and still has it after adding 6.
+  if (((chunk & 0xF0F0F0F0u) | (((chunk + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) {
+    return false;
+  }
+  uint32_t digits = chunk - 0x30303030u;         // bytes a, b, c, d, each 0 to 9
+  uint32_t pairs = digits * 10 + (digits >> 8);  // byte 0 is 10a + b, byte 2 is 10c + d
+  value = (pairs & 0xFFu) * 100 + ((pairs >> 16) & 0xFFu);
+  return true;
+}
+
 }  // namespace
 
 // Word texts of a block hold only signs, points and digits, and nearly all
@@ -221,7 +241,14 @@ double ReadRealText(std::string_view text) {
 
   if (p < end && *p == '.') {
     point = true;
-    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) {
+    ++p;
+    uint32_t four;
+    if (end - p >= 4 && ReadFourDigits(p, four)) {
+      mantissa = mantissa * 10000 + four;
+      p += 4;
+      fractionDigits = 4;
+    }
+    for (; p < end && IsDigit(*p); ++p, ++fractionDigits) {
       mantissa = mantissa * 10 + (*p - '0');
     }
     digitCount += fractionDigits;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "engine/block_reader.h"
 #include "engine/machine_state.h"
@@ -123,9 +124,14 @@ TEST(ReadRealText, GivesTheCorrectlyRoundedDouble) {
   EXPECT_EQ(ReadRealText("-0"), 0.0);
 }
 
-// The rule read plainly: [+|-] digits [. digits] with a digit or the point,
+// The rule read plainly: characters other than signs, points and digits
+// are skipped; then [+|-] digits [. digits] with a digit or the point,
 // converted by the standard library.
-double ReadRealPlainly(const std::string& text) {
+double ReadRealPlainly(const std::string& whole) {
+  std::string text;
+  for (char c : whole) {
+    if (std::string_view("+-.0123456789").find(c) != std::string_view::npos) text += c;
+  }
   size_t signs = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   std::string number = text.substr(signs);
   size_t point = number.find('.');
@@ -145,7 +151,7 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
   std::uniform_int_distribution<int> digitCount(0, 12);
   std::uniform_int_distribution<int> digit('0', '9');
   std::uniform_int_distribution<int> choice(0, 9);
-  const char odd[] = {'.', '-', '+'};
+  const char odd[] = {'.', '-', '+', 'X', ':', '/', '\xFA', '\xFF'};
   for (int n = 0; n < 200000; ++n) {
     std::string text;
     if (choice(random) < 3) text += choice(random) < 5 ? '-' : '+';
@@ -155,7 +161,7 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
     // Now and then a character out of place.
     if (choice(random) == 0) {
       std::uniform_int_distribution<size_t> at(0, text.size());
-      text.insert(at(random), 1, odd[choice(random) % 3]);
+      text.insert(at(random), 1, odd[choice(random) % std::size(odd)]);
     }
     double value = ReadRealText(text);
     ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(ReadRealPlainly(text)))

@@ -238,14 +238,21 @@ void InterpretBlock(const TextString& line) {
   // 11. F is not modal.
   machine.feed =
       HasWord(words, 'F') ? ReadRealText(IndexedWordText(block, words, 'F')) : AbsentRealValue;
-  // 12. (N is not used.)
-  readInteger('D', machine.diameterOffset);
-  readInteger('H', machine.lengthOffset);
-  readInteger('O', machine.programNumber);
-  readInteger('S', machine.spindleSpeed);
-  readInteger('T', machine.toolNumber);
+  // 12. (N is not used.) Most blocks hold none of these words, nor of the
+  // next step's, so one test passes over each step.
+  constexpr uint32_t integerLetters =
+      LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
+  if (words.present & integerLetters) {
+    readInteger('D', machine.diameterOffset);
+    readInteger('H', machine.lengthOffset);
+    readInteger('O', machine.programNumber);
+    readInteger('S', machine.spindleSpeed);
+    readInteger('T', machine.toolNumber);
+  }
   // 13. R is the canned-cycle level in arc blocks too.
-  readReal('P', machine.dwellP);
-  readReal('Q', machine.peckQ);
-  readReal('R', machine.levelR);
+  if (words.present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
+    readReal('P', machine.dwellP);
+    readReal('Q', machine.peckQ);
+    readReal('R', machine.levelR);
+  }
 }

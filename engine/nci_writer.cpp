@@ -22,13 +22,14 @@ struct NumberMemo {
 
 NumberMemo xMemo, yMemo, zMemo, feedMemo;
 
-// One record is put together here and handed to the file in one piece.
-// Room for the longest record: twelve numbers of the longest form, and a
-// memo's whole room past the last one.
+// One record is put together in place at the end of the file's write
+// buffer, and counted in when it is complete. Room for the longest record:
+// twelve numbers of the longest form, and a memo's whole room past the last
+// one.
 constexpr int RecordCapacity = 16 * NciNumberMaxLength + MemoTextRoom;
 
 struct RecordText {
-  char chars[RecordCapacity];
+  char* const chars = TextRoom(nciFile, RecordCapacity);
   char* end = chars;
 
   void Literal(const char* text) {
@@ -82,7 +83,7 @@ struct RecordText {
     Integer(recordCode);
     LineEnd();
   }
-  void Write() { WriteText(nciFile, chars, static_cast<int>(end - chars)); }
+  void Write() { CommitText(nciFile, static_cast<int>(end - chars)); }
 };
 
 bool IsCycleCode(int motion) {

@@ -202,6 +202,15 @@ void WriteText(TextFile& file, const char* chars, int length) {
   file.filled += length;
 }
 
+char* TextRoom(TextFile& file, int length) {
+  if (file.filled + length > TextFileBufferSize) Flush(file);
+  return reinterpret_cast<char*>(file.buffer) + file.filled;
+}
+
+void CommitText(TextFile& file, int length) {
+  file.filled += length;
+}
+
 void WriteText(TextFile& file, const TextString& text) {
   WriteText(file, text.chars, text.length);
 }

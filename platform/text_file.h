@@ -40,6 +40,11 @@ bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, const TextString& text);
 void WriteText(TextFile& file, const char* chars, int length);
 void WriteLineEnd(TextFile& file);
+// For text put together in place: room for up to length bytes (at most
+// TextFileBufferSize) at the end of the write buffer, which is written out
+// first when it has less; CommitText then adds the bytes that were put there.
+char* TextRoom(TextFile& file, int length);
+void CommitText(TextFile& file, int length);
 // Reading: closes; its failure is ignored. Writing: flushes and closes, and
 // a failure there stops the program like any other failed write.
 void CloseFile(TextFile& file);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "engine/block_reader.h"
@@ -117,6 +121,46 @@ TEST(ReadRealText, GivesTheCorrectlyRoundedDouble) {
   EXPECT_EQ(ReadRealText("9007199254740993"), 9007199254740992.0);
   EXPECT_EQ(ReadRealText("1.00000000005"), 1.00000000005);
   EXPECT_EQ(ReadRealText("-0"), 0.0);
+}
+
+// The rule read plainly: [+|-] digits [. digits] with a digit or the point,
+// converted by the standard library.
+double ReadRealPlainly(const std::string& text) {
+  size_t signs = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  std::string number = text.substr(signs);
+  size_t point = number.find('.');
+  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos ||
+      (point != std::string::npos && number.find('.', point + 1) != std::string::npos)) {
+    return AbsentRealValue;
+  }
+  double magnitude = 0.0;
+  if (number != ".") std::from_chars(number.data(), number.data() + number.size(), magnitude);
+  if (!(magnitude < 1e150)) return AbsentRealValue;
+  double value = signs == 1 && text[0] == '-' ? -magnitude : magnitude;
+  return value == AbsentRealValue ? AbsentRealValue : value;
+}
+
+TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> digitCount(0, 12);
+  std::uniform_int_distribution<int> digit('0', '9');
+  std::uniform_int_distribution<int> choice(0, 9);
+  const char odd[] = {'.', '-', '+'};
+  for (int n = 0; n < 200000; ++n) {
+    std::string text;
+    if (choice(random) < 3) text += choice(random) < 5 ? '-' : '+';
+    for (int k = digitCount(random); k > 0; --k) text += static_cast<char>(digit(random));
+    if (choice(random) < 8) text += '.';
+    for (int k = digitCount(random); k > 0; --k) text += static_cast<char>(digit(random));
+    // Now and then a character out of place.
+    if (choice(random) == 0) {
+      std::uniform_int_distribution<size_t> at(0, text.size());
+      text.insert(at(random), 1, odd[choice(random) % 3]);
+    }
+    double value = ReadRealText(text);
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(ReadRealPlainly(text)))
+        << text << " read as " << value;
+  }
 }
 
 struct IntegerCase {

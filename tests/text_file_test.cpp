@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,14 @@ TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
     WriteText(nciFile, MakeText("line " + std::to_string(i)));
     WriteLineEnd(nciFile);
     expected += "line " + std::to_string(i) + "\r\n";
+    // Text put together in place: only the committed bytes count, however
+    // much room was asked for.
+    char* room = TextRoom(nciFile, 5000);
+    std::string part = "part " + std::to_string(i);
+    std::string withRest = part + "rest";
+    std::memcpy(room, withRest.data(), withRest.size());
+    CommitText(nciFile, static_cast<int>(part.size()));
+    expected += part;
   }
   std::string big(3 * TextFileBufferSize + 7, 'z');
   WriteText(nciFile, big.data(), static_cast<int>(big.size()));

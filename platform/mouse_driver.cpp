@@ -29,6 +29,10 @@ bool MouseDriverReset() {
   return mouseDriver.present;
 }
 
+void MouseDriverRelease() {
+  TerminalDisableMouse();
+}
+
 void MouseDriverShow() {
   mouseDriver.pointerShown = true;
 }

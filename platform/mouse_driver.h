@@ -19,6 +19,8 @@ void ResetMouseDriver();
 // Whether a mouse can be had: true with a terminal that reports one (any
 // but the Linux console), or when a test says so.
 bool MouseDriverReset();
+// The mouse is no longer read: the terminal stops sending reports.
+void MouseDriverRelease();
 void MouseDriverShow();
 void MouseDriverHide();
 void MouseDriverRead(uint8_t& buttons, int& x, int& y);

@@ -52,6 +52,7 @@ constexpr char SetupSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?2004l\x1b[0m\x1b[H\x1
 constexpr char XtermKeysOn[] = "\x1b[>4;1m";
 // Clicks, drags and motion, reported in the SGR form (no 223-column limit).
 constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char MouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // CAN first: it cancels an escape sequence that a frame left half sent.
 constexpr char RestoreSequence[] =
     "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[>4m\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h"
@@ -340,6 +341,12 @@ void TerminalEnableMouse() {
   if (!terminal.attached || terminal.mouseOn || terminal.linuxConsole) return;
   terminal.mouseOn = true;
   TerminalSend(MouseOn);
+}
+
+void TerminalDisableMouse() {
+  if (!terminal.attached || !terminal.mouseOn) return;
+  terminal.mouseOn = false;
+  TerminalSend(MouseOff);
 }
 
 void TerminalSend(std::string_view bytes) {

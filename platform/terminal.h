@@ -24,6 +24,8 @@ void RestoreTerminal();
 void RestoreTerminalKeepingRows(int rows);
 // Mouse reports on (the mouse driver's reset).
 void TerminalEnableMouse();
+// Mouse reports off again, so the terminal's own selection works once more.
+void TerminalDisableMouse();
 // Bytes for the terminal outside the frames (the bell); sent in order.
 void TerminalSend(std::string_view bytes);
 // Whether the terminal is the Linux console (it has its own bell sequences).

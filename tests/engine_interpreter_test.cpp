@@ -101,6 +101,16 @@ TEST_F(InterpreterTest, CodeTextsMatchOnCharactersAlone) {
   Run("X1G00005");
   EXPECT_EQ(machine.x, 15.0);
   EXPECT_EQ(machine.motion, 0);
+  // Each code text goes once: the second G17 is the start of the G word G170,
+  // which then leaves whole.
+  ResetMachineState();
+  Run("X1G17G170");
+  EXPECT_EQ(machine.plane, 17);
+  EXPECT_EQ(machine.x, 1.0);
+  ResetMachineState();
+  Run("X1G41G411");
+  EXPECT_EQ(machine.cutterComp, 41);
+  EXPECT_EQ(machine.x, 1.0);
   // Deleting G17 can make a G18 appear; it counts.
   ResetMachineState();
   Run("G1G178");

@@ -41,6 +41,11 @@ const WriterCase writerCases[] = {
      "1\r\n40 4. 0. 0. -1.\r\n"},
     {"ToolChangeLineWritesOnlyTheHeader", "T2 S1200 M8 G0 Z1.\nX1.\n",
      Header1001 + "0 1 1 2 0 0 0 1200 -32000. 1 0. 0. 1. 0. 0. 0. 0 0\r\n0\r\n0 1. 0. 1. -1.\r\n"},
+    // The header's z, not the last rapid's, is the next cycle's initial level.
+    {"ToolChangeSetsTheInitialLevel", "G0 Z2.\nG1 Z1.\nT1\nG81 X1. Z-1.\n",
+     "0\r\n0 0. 0. 2. -1.\r\n1\r\n0 0. 0. 1. -1.\r\n" + Header1001 +
+         "0 1 1 1 0 0 0 0 -32000. 0 0. 0. 1. 0. 0. 0. 0 0\r\n"
+         "81\r\n0 1. 0. -1. 0 -32000. 0. 0. 0. 0. 1. 0.\r\n"},
     {"LaterToolChangesAre1002", "T1\nT1\nT200\nT200\nT1\n",
      Header1001 + "0 1 1 1 0 0 0 0 -32000. 0 0. 0. 0. 0. 0. 0. 0 0\r\n" +
          Header1001.substr(0, Header1001.size() - 6) +
@@ -59,6 +64,10 @@ const WriterCase writerCases[] = {
      "81\r\n1 2. 0. -1. 1 -32000. 0.2 0.2 0. 0. 1. 0.\r\n"},
     {"RapidAfterCycleCancelsIt", "G81 X1. Z-1.\nG0 Z2.\nZ3.\n",
      "81\r\n0 1. 0. -1. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n80\r\n\r\n0\r\n0 1. 0. 3. -1.\r\n"},
+    // The rapid that became a cancel still gives the next cycle its initial level.
+    {"CancellingRapidSetsTheInitialLevel", "G81 X1. Z-1.\nG0 Z5.\nG81 X2. Z-1.\n",
+     "81\r\n0 1. 0. -1. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n80\r\n\r\n"
+     "81\r\n0 2. 0. -1. 0 -32000. 0. 0. 0. 0. 5. 0.\r\n"},
     {"RapidAfterCycleThatDoesNotMove", "G81 X1. Z-1.\nG0\nX2.\n",
      "81\r\n0 1. 0. -1. 0 -32000. 0. 0. 0. 0. 0. 0.\r\n80\r\n\r\n"},
     {"FeedAfterCycleWritesNoCancel", "G81 X1. Z-1.\nG1 X2.\n",
@@ -66,6 +75,10 @@ const WriterCase writerCases[] = {
     {"CancelRepeatsWhileModal", "G80\nX1.\nM9\n", "80\r\n\r\n80\r\n\r\n80\r\n\r\n"},
     {"EmptyLinesWriteNothingAndKeepTheMotion", "G1 X1.\n\n(NOTE)\n%\nX2.\n",
      "1\r\n0 1. 0. 0. -1.\r\n1\r\n0 2. 0. 0. -1.\r\n"},
+    {"ArcsMarkTheCompensationLikeMoves",
+     "G0 X10. Y10.\nG41 G2 X11. Y11. R1.\nG3 X12. Y10. R1.\nG40 G1 X13.\n",
+     "0\r\n0 10. 10. 0. -1.\r\n2\r\n0 41 11. 11. 11. 10. 0. -1.\r\n"
+     "3\r\n0 0 12. 10. 12. 11. 0. -1.\r\n1\r\n40 13. 10. 0. -1.\r\n"},
     {"ArcInG18WritesTheStartYAsCentre1", "Y5.\nG18 G2 X1. Z1. I1. K0\n",
      "1\r\n0 0. 5. 0. -1.\r\n3\r\n1 0 1. 5. 5. 1. 1. -1.\r\n"},
     {"ArcInG19WritesTheStartXAsCentre2", "X7.\nG19 G3 Y1. Z1. J0 K1.\n",

@@ -20,6 +20,9 @@ void EnableMouse() {
 
 void DisableMouse() {
   MouseState.MouseEnabled = false;
+  // Nothing reads the mouse until the next reset: let the terminal keep its
+  // own use of it (selecting text) meanwhile.
+  MouseDriverRelease();
 }
 
 void ShowMouse() {

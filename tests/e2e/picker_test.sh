@@ -117,6 +117,7 @@ t send-keys -t pick F1
 wait_for pick " NC Filename: $WORK/*.*" || fail "F1 did not put the mask into the field"
 t send-keys -t pick Enter
 wait_for pick "═╣ 73 Files(s) ╠═" || fail "the picker did not open with its count"
+[ "$(t display -p -t pick '#{mouse_any_flag}')" = 1 ] || fail "the picker did not ask for mouse reports"
 
 # The frame one cell outside the window, the count on its bottom edge.
 [ "$(cells 9 4 1)" = "╔" ] && [ "$(cells 9 76 1)" = "╗" ] || fail "frame top corners"
@@ -186,6 +187,8 @@ click 2 38 12
 wait_for pick "NCI Filename: $WORK/*.NCI" || fail "the right click did not pick the file"
 [ "$(cells 5 2 $((14 + ${#WORK} + 10)))" = " NC Filename: $WORK/POCKET.NC" ] || fail "NC name not the picked file"
 [ "$(cells 9 4 1)" = "═" ] || fail "the screen under the picker was not restored"
+# Back in the prompts the mouse is the terminal's again (selecting text).
+[ "$(t display -p -t pick '#{mouse_any_flag}')" = 0 ] || fail "mouse reports still on after the picker"
 [ "$(cells 12 5 13)" = "             " ] || fail "picker entries left on the screen"
 
 # --- Convert it, then leave.

@@ -77,10 +77,7 @@ class InputFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    for (int i = 0; i < ScreenCellCount; ++i) {
-      CellChar(i) = Sentinel;
-      CellAttribute(i) = SentinelColor;
-    }
+    testing_support::FillScreen(Sentinel, SentinelColor);
   }
 
   FieldRun Run(int column, int row, int endColumn, const std::string& text, int cursorIndex,

@@ -62,6 +62,13 @@ void ResetEverything() {
   ResetTextFiles();
 }
 
+void FillScreen(unsigned char character, unsigned char attribute) {
+  for (int i = 0; i < ScreenCellCount; ++i) {
+    CellChar(i) = character;
+    CellAttribute(i) = attribute;
+  }
+}
+
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

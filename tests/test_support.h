@@ -1,5 +1,6 @@
-// Helpers shared by the unit tests: temporary directories on the real file
-// system and running the real executable.
+// Helpers shared by the unit tests: resetting every record, filling the
+// screen with a sentinel, temporary directories on the real file system and
+// running the real executable.
 #pragma once
 
 #include <string>
@@ -23,6 +24,10 @@ std::string ReadFileBytes(const std::string& path);
 // Puts every program-wide record back to its start so a test starts clean.
 // Each room's reset is listed here.
 void ResetEverything();
+
+// Every screen cell to one character and attribute, so that a test can see
+// which cells were written and which were left alone.
+void FillScreen(unsigned char character, unsigned char attribute);
 
 struct RunResult {
   int exitCode = -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -24,6 +25,11 @@ std::string ReadFileBytes(const std::string& path);
 // Puts every program-wide record back to its start so a test starts clean.
 // Each room's reset is listed here.
 void ResetEverything();
+
+// Queues a key script: characters stand for themselves, braces name keys
+// ("{Enter}", "{Up}", "{CEnd}"; the names are listed in test_support.cpp).
+// An unknown name fails the test.
+void QueueKeyScript(std::string_view script);
 
 // Every screen cell to one character and attribute, so that a test can see
 // which cells were written and which were left alone.

@@ -1,5 +1,6 @@
 #include "files/negotiation.h"
 
+#include <cstring>
 #include <string>
 
 #include "files/picker.h"
@@ -72,13 +73,21 @@ void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption,
   ShowAccepted(name, caption, row);
 }
 
+// The message line names the file only; headless, the system's reason goes
+// on its own line too, or a missing folder, a folder in the file's place and
+// a write-protected file would all read the same.
+[[noreturn]] void OpeningFailed(const TextString& name, int errorNumber) {
+  ReportMessage("millnci: " + std::string(View(name)) + ": " + std::strerror(errorNumber));
+  FatalError("Opening " + std::string(View(name)));
+}
+
 void OpenBothFiles() {
   BindFile(ncFile, ncFileName);
   BindFile(nciFile, nciFileName);
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
-  if (OpenForReading(ncFile) != 0) FatalError("Opening " + std::string(View(ncFileName)));
-  if (CreateForWriting(nciFile) != 0) FatalError("Opening " + std::string(View(nciFileName)));
+  if (int error = OpenForReading(ncFile); error != 0) OpeningFailed(ncFileName, error);
+  if (int error = CreateForWriting(nciFile); error != 0) OpeningFailed(nciFileName, error);
 }
 
 }  // namespace

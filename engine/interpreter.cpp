@@ -63,16 +63,20 @@ void ApplyCodeTexts(TextString& block, const std::string_view (&texts)[3], const
   }
 }
 
-// True when some plane or compensation code text ("G17" to "G19", "G40" to
-// "G42") occurs in the block. Without one the two steps cannot change
-// anything, and most blocks have none.
+// Whether the two characters after a "G" make a plane or compensation code
+// text ("G17" to "G19", "G40" to "G42").
+bool IsPlaneOrCompensationDigits(char tens, char units) {
+  return (tens == '1' && units >= '7' && units <= '9') ||
+         (tens == '4' && units >= '0' && units <= '2');
+}
+
+// True when some plane or compensation code text occurs in the block.
+// Without one the two steps cannot change anything, and most blocks have
+// none.
 bool HasPlaneOrCompensationText(const TextString& block) {
   for (int i = 0; i + 2 < block.length; ++i) {
-    if (block.chars[i] != 'G') continue;
-    char tens = block.chars[i + 1];
-    char units = block.chars[i + 2];
-    if ((tens == '1' && units >= '7' && units <= '9') ||
-        (tens == '4' && units >= '0' && units <= '2')) {
+    if (block.chars[i] == 'G' &&
+        IsPlaneOrCompensationDigits(block.chars[i + 1], block.chars[i + 2])) {
       return true;
     }
   }
@@ -93,14 +97,7 @@ bool ApplySingleCodeWords(const TextString& block, const BlockWords& words) {
   std::string_view gText = IndexedWordText(block, words, 'G');
   std::string_view mText = IndexedWordText(block, words, 'M');
   if (gText.size() > CodeTextLimit || mText.size() > CodeTextLimit) return false;
-  if (gText.size() >= 2) {
-    char tens = gText[0];
-    char units = gText[1];
-    if ((tens == '1' && units >= '7' && units <= '9') ||
-        (tens == '4' && units >= '0' && units <= '2')) {
-      return false;
-    }
-  }
+  if (gText.size() >= 2 && IsPlaneOrCompensationDigits(gText[0], gText[1])) return false;
   int code;
   if (HasWord(words, 'G') && ReadCodeNumber(gText, code) && IsMotionCode(code)) {
     machine.motion = static_cast<uint8_t>(code);

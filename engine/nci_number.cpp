@@ -12,9 +12,9 @@ constexpr int KeptDigits = 11;  // significant digits, and decimal places
 constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,
                                        1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
 
-// Writes the trimmed text of the decimal number digits[0..count) x 10^-point
-// places after the start: pointAt is how many of the digits stand before the
-// point (it may be negative or beyond count).
+// Writes the trimmed text of the decimal whose digits are digits[0..count),
+// pointAt of them before the point (pointAt may be negative: zeros follow the
+// point first; or beyond count: zeros fill up to the point).
 int FormatDigits(bool negative, const char* digits, int count, int pointAt, char* out) {
   char* p = out;
   // A zero keeps no sign, but a negative value that rounded to zero does.
@@ -67,29 +67,14 @@ char* WriteSmallDigits(char* p, uint32_t value) {
     p[1] = digitPairs[2 * value + 1];
     return p + 2;
   }
-  int count = 1;
-  for (uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) ++count;
-  char* end = p + count;
-  char* q = end;
-  while (value >= 100) {
-    unsigned pair = value % 100;
-    value /= 100;
-    q -= 2;
-    q[0] = digitPairs[2 * pair];
-    q[1] = digitPairs[2 * pair + 1];
-  }
-  if (value >= 10) {
-    q[-2] = digitPairs[2 * value];
-    q[-1] = digitPairs[2 * value + 1];
-  } else {
-    q[-1] = static_cast<char>('0' + value);
-  }
-  return end;
+  int count = 3;
+  for (uint32_t bound = 1000; count < 10 && value >= bound; bound *= 10) ++count;
+  return WriteFixedDigits(p, value, count);
 }
 
 // The road of most coordinates and feeds: values with at most four decimals
-// below 400000 (so that m fits 32 bits). If the decimal m / 10^4 reads back as the value, it is the
-// value's shortest text (two different decimals of at most 15 significant
+// below 400000 (so that m fits 32 bits). If the decimal m / 10^4 reads back
+// as the value, it is the value's shortest text (two different decimals of at most 15 significant
 // digits never give the same double), and it needs no rounding (at most 10
 // significant digits, at most 4 places). Returns the length, or 0.
 int FourPlacesChars(double magnitude, bool negative, char* out) {

@@ -100,6 +100,14 @@ double FeedField() {
   return machine.feed == machine.lastFeedWritten ? -1.0 : machine.feed;
 }
 
+// The writer memory after a move or arc record, which the unchanged marks
+// of the next one compare against.
+void NoteMoveWritten() {
+  machine.lastCompWritten = machine.cutterComp;
+  machine.lastMotionWritten = machine.motion;
+  machine.lastFeedWritten = machine.feed;
+}
+
 bool BlockMoves() {
   return machine.x != machine.prevX || machine.y != machine.prevY || machine.z != machine.prevZ;
 }
@@ -205,9 +213,7 @@ void WriteMoveRecord() {
   }
   // 4.
   if (machine.motion == 0) machine.lastRapidZ = machine.z;
-  machine.lastCompWritten = machine.cutterComp;
-  machine.lastMotionWritten = machine.motion;
-  machine.lastFeedWritten = machine.feed;
+  NoteMoveWritten();
 }
 
 void WriteArcRecord() {
@@ -238,9 +244,7 @@ void WriteArcRecord() {
   record.LineEnd();
   record.Write();
   // 4.
-  machine.lastCompWritten = machine.cutterComp;
-  machine.lastMotionWritten = machine.motion;
-  machine.lastFeedWritten = machine.feed;
+  NoteMoveWritten();
 }
 
 void WriteCycleRecord() {

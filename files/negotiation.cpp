@@ -1,5 +1,6 @@
 #include "files/negotiation.h"
 
+#include <cstring>
 #include <string>
 
 #include "files/picker.h"
@@ -60,13 +61,33 @@ void ShowAccepted(const NameInProgress& name, std::string_view caption, int row)
   WriteAt(2, row, NormalColor, FieldEndColumn, shown);
 }
 
+// One name's turn: prompted for when its name part is "*" (typed so, or
+// left empty), when the user moved between the prompts, or whenever the run
+// is interactive; then put in its final form and shown.
+void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption, int row) {
+  Normalise(name, nciForm, true);
+  if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
+    Prompt(name, caption, row);
+  }
+  Normalise(name, nciForm, false);
+  ShowAccepted(name, caption, row);
+}
+
+// The message line names the file only; headless, the system's reason goes
+// on its own line too, or a missing folder, a folder in the file's place and
+// a write-protected file would all read the same.
+[[noreturn]] void OpeningFailed(const TextString& name, int errorNumber) {
+  ReportMessage("millnci: " + std::string(View(name)) + ": " + std::strerror(errorNumber));
+  FatalError("Opening " + std::string(View(name)));
+}
+
 void OpenBothFiles() {
   BindFile(ncFile, ncFileName);
   BindFile(nciFile, nciFileName);
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
-  if (OpenForReading(ncFile) != 0) FatalError("Opening " + std::string(View(ncFileName)));
-  if (CreateForWriting(nciFile) != 0) FatalError("Opening " + std::string(View(nciFileName)));
+  if (int error = OpenForReading(ncFile); error != 0) OpeningFailed(ncFileName, error);
+  if (int error = CreateForWriting(nciFile); error != 0) OpeningFailed(nciFileName, error);
 }
 
 }  // namespace
@@ -168,20 +189,9 @@ bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
   NameInProgress nci = {MakeText(nciName), nciName.size() > MaxTextLength};
   lastKey = KeyEnter;
   for (;;) {
-    Normalise(nc, false, true);
-    if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
-      Prompt(nc, NcCaption, NcRow);
-    }
-    Normalise(nc, false, false);
-    ShowAccepted(nc, NcCaption, NcRow);
+    NegotiateName(nc, false, NcCaption, NcRow);
     if (lastKey == KeyEsc) return false;
-
-    Normalise(nci, true, true);
-    if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
-      Prompt(nci, NciCaption, NciRow);
-    }
-    Normalise(nci, true, false);
-    ShowAccepted(nci, NciCaption, NciRow);
+    NegotiateName(nci, true, NciCaption, NciRow);
     ncFileName = nc.text;
     nciFileName = nci.text;
     if (lastKey == KeyEsc) return false;

@@ -5,6 +5,12 @@
 #include <unistd.h>
 
 bool CanOpenForReading(const char* path) {
+  struct stat named;
+  if (stat(path, &named) != 0 || S_ISDIR(named.st_mode)) return false;
+  // A FIFO is asked, not opened: opening and closing it would release a
+  // writer waiting for its reader, whose write then breaks or is lost, and
+  // the real opening afterwards would wait for a writer that has gone.
+  if (S_ISFIFO(named.st_mode)) return access(path, R_OK) == 0;
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;

@@ -3,7 +3,8 @@
 #pragma once
 
 // True when the file can be opened for reading and is not a directory; it is
-// closed again at once. Opening never waits (a FIFO without a writer counts).
+// closed again at once. Opening never waits; a FIFO is not opened at all (a
+// FIFO without a writer counts when its permissions allow reading).
 bool CanOpenForReading(const char* path);
 // True when the name exists and is not a directory, whether or not it can
 // be read (an output that cannot be read is still a file to ask about).

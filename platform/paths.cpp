@@ -47,11 +47,6 @@ std::string ExpandPathUncut(std::string_view given, std::string_view currentDir,
   return result;
 }
 
-TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
-                          std::string_view homeDir) {
-  return MakeText(ExpandPathUncut(View(name), currentDir, homeDir));
-}
-
 std::string ExpandPathUncut(std::string_view name) {
   char current[PATH_MAX];
   const char* cwd = getcwd(current, sizeof current) ? current : "/";
@@ -84,8 +79,4 @@ void SplitPath(const TextString& path) {
     pathName = SubText(final, 0, dot);
     pathExt = SubText(final, dot, final.length);
   }
-}
-
-bool PathTooLong(std::string_view path) {
-  return path.size() > MaxTextLength;
 }

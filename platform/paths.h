@@ -18,15 +18,10 @@ extern TextString pathExt;   // that "." and the rest (empty when there is none)
 // removes the directory before it, never above "/". A name that ends in "/",
 // "." or ".." (or is empty) gives a directory path ending in "/".
 TextString ExpandPath(const TextString& name);
-// The same with the current and home directories given (pure, for tests).
-TextString ExpandPathFrom(const TextString& name, std::string_view currentDir,
-                          std::string_view homeDir);
 // The same full path, not cut to a text string's 255 characters, so that a
 // caller can refuse a name that would not fit instead of using another.
 std::string ExpandPathUncut(std::string_view name);
+// The same with the current and home directories given: pure.
 std::string ExpandPathUncut(std::string_view name, std::string_view currentDir,
                             std::string_view homeDir);
 void SplitPath(const TextString& path);
-// Whether a path would not fit the 255 characters of a text string: such
-// names are refused instead of being cut into another file's name.
-bool PathTooLong(std::string_view path);

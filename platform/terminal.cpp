@@ -235,9 +235,7 @@ void Restore(int keepRows) {
   Flush(true);
   terminal.out.clear();
   terminal.sent = 0;
-  SendRestore();
-  tcsetattr(terminal.fd, TCSADRAIN, &terminal.saved);
-  tcflush(terminal.fd, TCIFLUSH);
+  RestoreNow();
   if (keepRows > 0) {
     std::string rows;
     for (int row = 1; row <= keepRows && row <= ScreenRows; ++row) {

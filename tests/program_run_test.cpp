@@ -246,6 +246,16 @@ TEST(ProgramRun, FilesThatCannotBeOpenedAreFatal) {
   EXPECT_NE(run.err.find("ERROR Opening " + dir.File("nodir/b.NCI") + " Press <ESC>..."),
             std::string::npos)
       << run.err;
+  // Headless, the system's reason is told too: a missing folder, a folder in
+  // the NCI file's place and a write-protected file look alike otherwise.
+  EXPECT_NE(run.err.find("millnci: " + dir.File("nodir/b.NCI") + ": No such file or directory"),
+            std::string::npos)
+      << run.err;
+  mkdir(dir.File("d.NCI").c_str(), 0755);
+  run = Batch(dir.File("a.nc"), dir.File("d"), "y");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("millnci: " + dir.File("d.NCI") + ": Is a directory"), std::string::npos)
+      << run.err;
   // Esc after the error still ends with 1.
   EXPECT_EQ(Batch(dir.File("a.nc"), dir.File("nodir/b"), "\033").exitCode, 1);
   // A write-protected NCI file: asked about, yes, then it cannot be created.
@@ -255,6 +265,7 @@ TEST(ProgramRun, FilesThatCannotBeOpenedAreFatal) {
   if (!RunAsOrdinaryUser(dir, "a.nc ro 1", "y\033", run)) GTEST_SKIP() << "root without setpriv";
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("ERROR Opening " + dir.File("ro.NCI")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("ro.NCI: Permission denied"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");
 }
 

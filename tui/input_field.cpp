@@ -138,12 +138,12 @@ void ToggleInsert(Field& f) {
 
 void DeleteUnderCursor(Field& f) {
   if (f.p <= f.text.length) DeleteChars(f.text, f.p - 1, 1);
-  FieldWrite(f, f.column, f.endColumn, f.text);
+  RedrawField(f);
 }
 
 void DeleteToEnd(Field& f) {
   if (f.p <= f.text.length) DeleteChars(f.text, f.p - 1, f.text.length - f.p + 1);
-  FieldWrite(f, f.column, f.endColumn, f.text);
+  RedrawField(f);
 }
 
 void Backspace(Field& f) {
@@ -160,7 +160,7 @@ void DeleteToStart(Field& f) {
   if (f.p == 1) return;
   DeleteChars(f.text, 0, f.p - 1);
   f.p = 1;
-  FieldWrite(f, f.column, f.endColumn, f.text);
+  RedrawField(f);
 }
 
 void WordLeft(Field& f) {
@@ -183,7 +183,7 @@ void WordRight(Field& f) {
 void InsertSpace(Field& f) {
   if (f.text.length >= f.width) return;  // a full field overwrites instead
   InsertText(f.text, std::min(f.p - 1, f.text.length), " ");
-  FieldWrite(f, f.column, f.endColumn, f.text);
+  RedrawField(f);
 }
 
 void PutChar(Field& f, unsigned char ch) {

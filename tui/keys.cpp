@@ -10,6 +10,13 @@
 
 bool CtrlDown = false;
 
+namespace {
+
+// The Ctrl bit of the shift flags byte.
+constexpr unsigned char CtrlFlag = 0x04;
+
+}  // namespace
+
 void ResetKeys() {
   CtrlDown = false;
 }
@@ -27,14 +34,14 @@ bool AskYesNo(KeyCode& key) {
   for (;;) {
     KeyCode code = ReadKeyCode();
     switch (code) {
-      case 13:
-      case 89:
-      case 121:
+      case KeyEnter:
+      case 'Y':
+      case 'y':
         key = code;
         return true;
-      case 27:
-      case 78:
-      case 110:
+      case KeyEsc:
+      case 'N':
+      case 'n':
         key = code;
         return false;
       default:
@@ -45,7 +52,7 @@ bool AskYesNo(KeyCode& key) {
 
 void WaitForKey() {
   for (;;) {
-    CtrlDown = ShiftState(4) != 0;
+    CtrlDown = ShiftState(CtrlFlag) != 0;
     if (KeyWaiting()) break;
     // Once the picker has asked for mouse reports, pointer motion keeps
     // arriving in the same queue as the keys. The driver takes a report that
@@ -57,7 +64,7 @@ void WaitForKey() {
     MouseDriverRead(buttons, x, y);
   }
   // The key's own flags: it may have arrived only during the last poll.
-  CtrlDown = ShiftState(4) != 0;
+  CtrlDown = ShiftState(CtrlFlag) != 0;
 }
 
 void Beep(int frequencyHz, int durationMs) {

@@ -40,7 +40,7 @@ void ResetKeys();
 unsigned char ShiftState(unsigned char mask);
 // Reads codes until one is Esc.
 void WaitForEsc();
-// Reads codes until one of 13, 27, 78, 89, 110, 121; true for 13, 89, 121.
+// Reads codes until one is Enter, Esc, Y, y, N or n; true for Enter, Y and y.
 bool AskYesNo(KeyCode& key);
 // Waits until a key is waiting, without reading it; samples CtrlDown.
 void WaitForKey();

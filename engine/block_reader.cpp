@@ -150,7 +150,7 @@ int16_t ReadIntegerText(std::string_view text) {
 
 namespace {
 
-// Any text, the rule as stated: characters other than signs, points and
+// Any text, read the long way: characters other than signs, points and
 // digits are skipped first.
 double ReadAnyRealText(std::string_view text) {
   // Only "+", "-", "." and digits take part; a sign must come first.

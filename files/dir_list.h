@@ -50,7 +50,7 @@ void ReadDirectory();
 bool AddEntry(const SearchResult& result);
 // Puts currentEntry, just filled, at its place in the list.
 void InsertSorted();
-// Tests: false makes every insertion walk the list (the rule as written);
+// Tests: false makes every insertion walk the list from its start;
 // true lets it find the same place through an index.
 void UseListIndex(bool enabled);
 // Positive exactly when a comes after b: character codes, then length.

@@ -92,6 +92,39 @@ DecodedKey FunctionKey(int number, unsigned char flags) {
   return Extended(static_cast<unsigned char>(base + number - 11), flags);
 }
 
+// The final letters that CSI and SS3 sequences share: the arrows, Home, End
+// and F1 to F4. False for any other final.
+bool LetterFinalKey(unsigned char final, unsigned char flags, DecodedKey& key) {
+  switch (final) {
+    case 'A':
+      key = NavigationKey(NavUp, flags);
+      return true;
+    case 'B':
+      key = NavigationKey(NavDown, flags);
+      return true;
+    case 'C':
+      key = NavigationKey(NavRight, flags);
+      return true;
+    case 'D':
+      key = NavigationKey(NavLeft, flags);
+      return true;
+    case 'H':
+      key = NavigationKey(NavHome, flags);
+      return true;
+    case 'F':
+      key = NavigationKey(NavEnd, flags);
+      return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      key = FunctionKey(final - 'P' + 1, flags);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Alt held with a character: the PC's Alt scan codes; false when it has none.
 bool AltCharacter(unsigned int c, unsigned char flags, DecodedKey& key) {
   if (c >= 'a' && c <= 'z') c -= 32;
@@ -247,24 +280,9 @@ Parse FinishCsi(KeyDecoder& decoder, const unsigned char* bytes, int length, int
   }
   if (p.prefix != 0) return Swallow(consumed);
   unsigned char flags = ModifierFlags(Value(p, 1, 1));
+  DecodedKey letterKey;
+  if (LetterFinalKey(final, flags, letterKey)) return Produce(consumed, letterKey);
   switch (final) {
-    case 'A':
-      return Produce(consumed, NavigationKey(NavUp, flags));
-    case 'B':
-      return Produce(consumed, NavigationKey(NavDown, flags));
-    case 'C':
-      return Produce(consumed, NavigationKey(NavRight, flags));
-    case 'D':
-      return Produce(consumed, NavigationKey(NavLeft, flags));
-    case 'H':
-      return Produce(consumed, NavigationKey(NavHome, flags));
-    case 'F':
-      return Produce(consumed, NavigationKey(NavEnd, flags));
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return Produce(consumed, FunctionKey(final - 'P' + 1, flags));
     case 'Z':
       return Produce(consumed, Extended(15, ShiftFlagShift));
     case 'u': {
@@ -354,29 +372,11 @@ Parse ParseEscape(KeyDecoder& decoder, const unsigned char* b, int n) {
         Parameters p = ReadParameters(b + 2, i - 2);
         flags = ModifierFlags(p.values[0]);
       }
-      switch (c) {
-        case 'A':
-          return Produce(i + 1, NavigationKey(NavUp, flags));
-        case 'B':
-          return Produce(i + 1, NavigationKey(NavDown, flags));
-        case 'C':
-          return Produce(i + 1, NavigationKey(NavRight, flags));
-        case 'D':
-          return Produce(i + 1, NavigationKey(NavLeft, flags));
-        case 'H':
-          return Produce(i + 1, NavigationKey(NavHome, flags));
-        case 'F':
-          return Produce(i + 1, NavigationKey(NavEnd, flags));
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-          return Produce(i + 1, FunctionKey(c - 'P' + 1, flags));
-        case 'M':
-          return Produce(i + 1, Ordinary(13, flags));
-        default:
-          return Swallow(i + 1);
-      }
+      DecodedKey key;
+      if (LetterFinalKey(c, flags, key)) return Produce(i + 1, key);
+      // The keypad's Enter in application mode.
+      if (c == 'M') return Produce(i + 1, Ordinary(13, flags));
+      return Swallow(i + 1);
     }
     return Incomplete;
   }

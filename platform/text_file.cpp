@@ -12,21 +12,8 @@
 
 #include "platform/program.h"
 
-// No descriptor until a file is opened (0 would be standard input).
-TextFile ncFile{.name = {},
-                .fd = -1,
-                .writing = false,
-                .ended = false,
-                .position = 0,
-                .filled = 0,
-                .buffer = {}};
-TextFile nciFile{.name = {},
-                 .fd = -1,
-                 .writing = false,
-                 .ended = false,
-                 .position = 0,
-                 .filled = 0,
-                 .buffer = {}};
+TextFile ncFile;
+TextFile nciFile;
 
 namespace {
 
@@ -34,7 +21,7 @@ constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
 constexpr unsigned char EndOfFileMark = 26;
 
-[[noreturn]] void Fail(TextFile& file, int errorNumber) {
+[[noreturn]] void Fail(const TextFile& file, int errorNumber) {
   RunTimeError(errorNumber, View(file.name));
 }
 

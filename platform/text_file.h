@@ -13,7 +13,7 @@ inline constexpr int TextFileBufferSize = 64 * 1024;
 
 struct TextFile {
   TextString name;
-  int fd;
+  int fd = -1;  // none until the file is opened (0 would be standard input)
   bool writing;
   bool ended;  // reading: end of file or code 26 seen
   int position;

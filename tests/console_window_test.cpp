@@ -17,10 +17,7 @@ class ConsoleWindowCells : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    for (int i = 0; i < ScreenCellCount; ++i) {
-      CellChar(i) = Sentinel;
-      CellAttribute(i) = SentinelColor;
-    }
+    testing_support::FillScreen(Sentinel, SentinelColor);
     // The conversion echo window of the title screen.
     SetOutputWindow(2, 10, 79, 22);
     OutputAttribute = 0x70;

@@ -213,7 +213,7 @@ void RemoveMotionWordsLiterally(TextString& block) {
   }
 }
 
-// The block's steps one after the other exactly as stated, through the
+// The block's steps one after the other in their plain order, through the
 // general word removers and the plain readers, with no shortcut.
 void InterpretLiterally(const TextString& line) {
   TextString block = NormaliseBlock(line);

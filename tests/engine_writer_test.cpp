@@ -127,8 +127,7 @@ TEST(WriteMoveRecord, NumbersAgreeWithTheirTextsOverManyRecords) {
                           "12.3456789012345",
                           ".000000000001",
                           "123456789012345678901",
-                          "-1"
-                          "00000000000000000000"};
+                          "-100000000000000000000"};
   std::mt19937 random(2026);
   std::uniform_int_distribution<size_t> pick(0, std::size(values) - 1);
   std::string nc;

@@ -14,49 +14,11 @@
 
 namespace {
 
+using testing_support::QueueKeyScript;
+
 constexpr unsigned char Sentinel = '.';
 constexpr unsigned char SentinelColor = 0x1F;
 constexpr unsigned char Field = 0x70;
-
-// Queues a key script: characters stand for themselves, braces name keys.
-void QueueScript(std::string_view script) {
-  struct Named {
-    std::string_view name;
-    bool extended;
-    unsigned char code;
-    unsigned char shift;
-  };
-  static constexpr Named names[] = {
-      {"Enter", false, 13, 0}, {"Esc", false, 27, 0},   {"BS", false, 8, 0},
-      {"CBS", false, 127, 0},  {"CEnt", false, 10, 0},  {"CtrlM", false, 13, 4},
-      {"Tab", false, 9, 0},    {"Home", true, 71, 0},   {"End", true, 79, 0},
-      {"Left", true, 75, 0},   {"Right", true, 77, 0},  {"Ins", true, 82, 0},
-      {"Del", true, 83, 0},    {"CLeft", true, 115, 0}, {"CRight", true, 116, 0},
-      {"CEnd", true, 117, 0},  {"Up", true, 72, 0},     {"Down", true, 80, 0},
-      {"F1", true, 59, 0},     {"PgDn", true, 81, 0},   {"AltX", true, 45, 0},
-      {"SF8", true, 91, 0},    {"CPgUp", true, 132, 0}, {"AltF10", true, 113, 0},
-  };
-  for (size_t i = 0; i < script.size(); ++i) {
-    if (script[i] != '{') {
-      QueueKey(static_cast<unsigned char>(script[i]));
-      continue;
-    }
-    size_t close = script.find('}', i);
-    std::string_view name = script.substr(i + 1, close - i - 1);
-    bool found = false;
-    for (const Named& n : names) {
-      if (n.name != name) continue;
-      found = true;
-      if (n.extended) {
-        QueueExtendedKey(n.code, n.shift);
-      } else {
-        QueueKey(n.code, n.shift);
-      }
-    }
-    EXPECT_TRUE(found) << "unknown key name " << name;
-    i = close;
-  }
-}
 
 std::string RowText(int row, int first, int last) {
   std::string text;
@@ -77,15 +39,12 @@ class InputFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    for (int i = 0; i < ScreenCellCount; ++i) {
-      CellChar(i) = Sentinel;
-      CellAttribute(i) = SentinelColor;
-    }
+    testing_support::FillScreen(Sentinel, SentinelColor);
   }
 
   FieldRun Run(int column, int row, int endColumn, const std::string& text, int cursorIndex,
                std::string_view keys) {
-    QueueScript(keys);
+    QueueKeyScript(keys);
     KeyCode key = 0;
     TextString result =
         EditField(column, row, Field, endColumn, column + cursorIndex, MakeText(text), key);

@@ -20,37 +20,10 @@
 
 namespace {
 
+using testing_support::QueueKeyScript;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-// Queues a key script: characters stand for themselves, braces name the
-// extended keys the prompts act on.
-void Keys(std::string_view script) {
-  struct Named {
-    std::string_view name;
-    unsigned char scan;
-  };
-  static constexpr Named names[] = {{"Up", 72},   {"Down", 80}, {"F1", 59},
-                                    {"Home", 71}, {"End", 79},  {"PgDn", 81}};
-  for (size_t i = 0; i < script.size(); ++i) {
-    if (script[i] != '{') {
-      QueueKey(static_cast<unsigned char>(script[i]));
-      continue;
-    }
-    size_t close = script.find('}', i);
-    std::string_view name = script.substr(i + 1, close - i - 1);
-    bool found = false;
-    for (const Named& n : names) {
-      if (n.name == name) {
-        QueueExtendedKey(n.scan);
-        found = true;
-      }
-    }
-    EXPECT_TRUE(found) << "unknown key " << name;
-    i = close;
-  }
-}
 
 class NegotiationFlow : public testing::Test {
  protected:
@@ -103,7 +76,7 @@ void ExpectRowColor(int row, unsigned char attribute) {
 }
 
 TEST_F(NegotiationFlow, BothNamesEmptyOfferTheCurrentDirectory) {
-  Keys("{Down}\033");
+  QueueKeyScript("{Down}\033");
   bool result = true;
   Negotiate("", "", result);
   EXPECT_FALSE(result);
@@ -117,7 +90,7 @@ TEST_F(NegotiationFlow, BothNamesEmptyOfferTheCurrentDirectory) {
 TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
   WriteFileBytes(dir.File("Part.nc"), "G0 X1.\n");
   // The first typed character replaces the offered "*" names.
-  Keys("Part.nc\rout.txt\r");
+  QueueKeyScript("Part.nc\rout.txt\r");
   bool result = false;
   Negotiate("", "", result);
   ASSERT_TRUE(result);
@@ -133,7 +106,7 @@ TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
 TEST_F(NegotiationFlow, EditingKeepsThePartOfTheNameNotDeleted) {
   WriteFileBytes(dir.File("part2.nc"), "");
   // Backspace keeps the offered name: "part1.nc" loses "1.nc", gains "2.nc".
-  Keys(
+  QueueKeyScript(
       "\x08\x08\x08\x08"
       "2.nc\r\r");
   bool result = false;
@@ -144,20 +117,20 @@ TEST_F(NegotiationFlow, EditingKeepsThePartOfTheNameNotDeleted) {
 
 TEST_F(NegotiationFlow, F1PutsTheMaskOfTheRowIntoTheField) {
   std::filesystem::create_directory(dir.File("sub"));
-  Keys("{F1}\033");
+  QueueKeyScript("{F1}\033");
   bool result = true;
   Negotiate("sub/a.nc", "out", result);
   EXPECT_FALSE(result);
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("sub/*.*")));
 
-  Keys("{Down}{F1}\033");
+  QueueKeyScript("{Down}{F1}\033");
   Negotiate("sub/a.nc", "sub/out", result);
   EXPECT_FALSE(result);
   EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("sub/*.NCI")));
 
   // Editing goes on after F1, and the mask is replaced by what is typed.
   WriteFileBytes(dir.File("a.nc"), "");
-  Keys("{F1}a.nc\r\r");
+  QueueKeyScript("{F1}a.nc\r\r");
   Negotiate("sub/x.nc", "out", result);
   ASSERT_TRUE(result);
   EXPECT_EQ(View(ncFileName), Path("a.nc"));
@@ -166,7 +139,7 @@ TEST_F(NegotiationFlow, F1PutsTheMaskOfTheRowIntoTheField) {
 TEST_F(NegotiationFlow, UpAndDownMoveBetweenThePrompts) {
   WriteFileBytes(dir.File("b.nc"), "");
   // NC prompt: Down; NCI prompt: Up back to NC; retype NC; Enter through NCI.
-  Keys("{Down}{Up}b.nc\r\r");
+  QueueKeyScript("{Down}{Up}b.nc\r\r");
   bool result = false;
   Negotiate("a.nc", "out", result);
   ASSERT_TRUE(result);
@@ -177,7 +150,7 @@ TEST_F(NegotiationFlow, MissingNcFileShowsTheNoticeThenBothPrompts) {
   WriteFileBytes(dir.File("a.nc"), "");
   // Enter, Enter: the notice waits for Esc alone; then the NC prompt takes a
   // new name and the NCI prompt comes up again.
-  Keys("\r\rxy\033a.nc\r\r");
+  QueueKeyScript("\r\rxy\033a.nc\r\r");
   bool result = false;
   std::string err = Negotiate("none.nc", "out", result);
   ASSERT_TRUE(result);
@@ -189,7 +162,7 @@ TEST_F(NegotiationFlow, MissingNcFileShowsTheNoticeThenBothPrompts) {
 
 TEST_F(NegotiationFlow, ClearedNcFieldBecomesTheDirectoryAndIsNotFound) {
   // Ctrl+Backspace at the end of the name deletes all of it.
-  Keys("\x7f\r\r\033\033");
+  QueueKeyScript("\x7f\r\r\033\033");
   bool result = true;
   std::string err = Negotiate("a.nc", "out", result);
   EXPECT_FALSE(result);
@@ -210,7 +183,7 @@ TEST_F(NegotiationFlow, OverwriteQuestionTakesOnlyItsAnswers) {
   for (const Answer& answer : answers) {
     WriteFileBytes(dir.File("b.NCI"), "old");
     // After a no both prompts come up again; Esc in the NC prompt ends.
-    Keys(std::string("\r\r") + answer.keys + (answer.yes ? "" : "\033"));
+    QueueKeyScript(std::string("\r\r") + answer.keys + (answer.yes ? "" : "\033"));
     bool result = !answer.yes;
     std::string err = Negotiate("a.nc", "b", result);
     EXPECT_EQ(result, answer.yes) << answer.keys;
@@ -226,7 +199,7 @@ TEST_F(NegotiationFlow, NoToTheQuestionShowsBothPromptsWithTheEditedNames) {
   WriteFileBytes(dir.File("a.nc"), "G0\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
   // No; the prompts hold the names as accepted; the NCI name is changed.
-  Keys(
+  QueueKeyScript(
       "\r\rn\r{End}\x08\x08\x08\x08\x08"
       "c\r");
   bool result = false;
@@ -238,7 +211,7 @@ TEST_F(NegotiationFlow, NoToTheQuestionShowsBothPromptsWithTheEditedNames) {
 
 TEST_F(NegotiationFlow, EscInEitherPromptEndsWithTheEditsShown) {
   WriteFileBytes(dir.File("a.nc"), "");
-  Keys("x.nc\033");
+  QueueKeyScript("x.nc\033");
   bool result = true;
   Negotiate("a.nc", "out", result);
   EXPECT_FALSE(result);
@@ -247,7 +220,7 @@ TEST_F(NegotiationFlow, EscInEitherPromptEndsWithTheEditsShown) {
   // The NCI prompt was never shown: row 6 is still the blank title row.
   EXPECT_EQ(RowText(6), std::string(78, ' '));
 
-  Keys("\rzz\033");
+  QueueKeyScript("\rzz\033");
   Negotiate("a.nc", "out", result);
   EXPECT_FALSE(result);
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("a.nc")));
@@ -261,7 +234,7 @@ TEST_F(NegotiationFlow, SameFileUnderAnotherNameIsRefused) {
   WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
   ASSERT_EQ(symlink("a.NCI", dir.File("link.nc").c_str()), 0);
   // Refused; Esc closes the notice; the NCI name is changed in the prompts.
-  Keys("\r\r\033\rb\r");
+  QueueKeyScript("\r\r\033\rb\r");
   bool result = false;
   std::string err = Negotiate("link.nc", "a", result);
   ASSERT_TRUE(result);
@@ -276,7 +249,7 @@ TEST_F(NegotiationFlowDeathTest, TypedNameInAMissingDirectoryIsFatal) {
   WriteFileBytes(dir.File("a.nc"), "");
   EXPECT_EXIT(
       {
-        Keys("\rnodir/out\rx\033");
+        QueueKeyScript("\rnodir/out\rx\033");
         NegotiateFiles("a.nc", "");
         std::_Exit(99);
       },
@@ -289,7 +262,7 @@ TEST_F(NegotiationFlowDeathTest, NciNameThatIsADirectoryIsFatal) {
   // A directory is no existing file: no question, the creation fails.
   EXPECT_EXIT(
       {
-        Keys("\r\r\033");
+        QueueKeyScript("\r\r\033");
         NegotiateFiles("a.nc", "d");
         std::_Exit(99);
       },
@@ -305,7 +278,7 @@ TEST_F(NegotiationFlowDeathTest, WriteProtectedNciIsFatalAfterYes) {
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(98);
-        Keys("\r\ry\033");
+        QueueKeyScript("\r\ry\033");
         NegotiateFiles("a.nc", "ro");
         std::_Exit(99);
       },

@@ -20,10 +20,7 @@ class ScreenLimits : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    for (int i = 0; i < ScreenCellCount; ++i) {
-      CellChar(i) = Sentinel;
-      CellAttribute(i) = SentinelColor;
-    }
+    testing_support::FillScreen(Sentinel, SentinelColor);
   }
 };
 

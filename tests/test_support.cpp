@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -60,6 +61,52 @@ void ResetEverything() {
   ResetNciWriter();
   ResetInterpreter();
   ResetTextFiles();
+}
+
+void QueueKeyScript(std::string_view script) {
+  struct Named {
+    std::string_view name;
+    bool extended;
+    unsigned char code;
+    unsigned char shift;
+  };
+  static constexpr Named names[] = {
+      {"Enter", false, 13, 0}, {"Esc", false, 27, 0},   {"BS", false, 8, 0},
+      {"CBS", false, 127, 0},  {"CEnt", false, 10, 0},  {"CtrlM", false, 13, 4},
+      {"Tab", false, 9, 0},    {"Home", true, 71, 0},   {"End", true, 79, 0},
+      {"Left", true, 75, 0},   {"Right", true, 77, 0},  {"Ins", true, 82, 0},
+      {"Del", true, 83, 0},    {"CLeft", true, 115, 0}, {"CRight", true, 116, 0},
+      {"CEnd", true, 117, 0},  {"Up", true, 72, 0},     {"Down", true, 80, 0},
+      {"F1", true, 59, 0},     {"PgDn", true, 81, 0},   {"AltX", true, 45, 0},
+      {"SF8", true, 91, 0},    {"CPgUp", true, 132, 0}, {"AltF10", true, 113, 0},
+  };
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '{') {
+      QueueKey(static_cast<unsigned char>(script[i]));
+      continue;
+    }
+    size_t close = script.find('}', i);
+    std::string_view name = script.substr(i + 1, close - i - 1);
+    bool found = false;
+    for (const Named& n : names) {
+      if (n.name != name) continue;
+      found = true;
+      if (n.extended) {
+        QueueExtendedKey(n.code, n.shift);
+      } else {
+        QueueKey(n.code, n.shift);
+      }
+    }
+    EXPECT_TRUE(found) << "unknown key name " << name;
+    i = close;
+  }
+}
+
+void FillScreen(unsigned char character, unsigned char attribute) {
+  for (int i = 0; i < ScreenCellCount; ++i) {
+    CellChar(i) = character;
+    CellAttribute(i) = attribute;
+  }
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

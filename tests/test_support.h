@@ -1,8 +1,10 @@
-// Helpers shared by the unit tests: temporary directories on the real file
-// system and running the real executable.
+// Helpers shared by the unit tests: resetting every record, filling the
+// screen with a sentinel, temporary directories on the real file system and
+// running the real executable.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -23,6 +25,15 @@ std::string ReadFileBytes(const std::string& path);
 // Puts every program-wide record back to its start so a test starts clean.
 // Each room's reset is listed here.
 void ResetEverything();
+
+// Queues a key script: characters stand for themselves, braces name keys
+// ("{Enter}", "{Up}", "{CEnd}"; the names are listed in test_support.cpp).
+// An unknown name fails the test.
+void QueueKeyScript(std::string_view script);
+
+// Every screen cell to one character and attribute, so that a test can see
+// which cells were written and which were left alone.
+void FillScreen(unsigned char character, unsigned char attribute);
 
 struct RunResult {
   int exitCode = -1;

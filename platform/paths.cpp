@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
@@ -49,9 +50,17 @@ std::string ExpandPathUncut(std::string_view name, std::string_view currentDir,
 
 std::string ExpandPathUncut(std::string_view name) {
   char current[PATH_MAX];
-  const char* cwd = getcwd(current, sizeof current) ? current : "/";
+  // A current directory without a name (removed, or deeper than PATH_MAX)
+  // is still reachable through the kernel's link to it: a file made in a
+  // removed folder then fails as it should, instead of landing in "/".
+  const char* cwd = getcwd(current, sizeof current) ? current : "/proc/self/cwd";
+  // Without HOME the shell takes the home from the password database.
   const char* home = std::getenv("HOME");
-  return ExpandPathUncut(name, cwd, home ? home : "/");
+  if (home == nullptr) {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
+  }
+  return ExpandPathUncut(name, cwd, home);
 }
 
 TextString ExpandPath(const TextString& name) {

@@ -101,16 +101,19 @@ const FieldCase fieldCases[] = {
     // Overwrite and insert.
     {"OverwriteMiddle", false, "abcde", 2, "z{Enter}", "abzde", 14, "abzde     ", 13, false},
     {"InsertMiddle", false, "abcde", 1, "{Ins}z{Enter}", "azbcde", 13, "azbcde    ", 13, false},
-    {"InsertInFullFieldOverwrites", false, "0123456789", 2, "{Ins}z{Enter}", "01z3456789", 14,
-     "01z3456789", 13, false},
+    // A full field loses no character to the next one: it takes it by scrolling.
+    {"InsertInFullFieldScrolls", false, "0123456789", 2, "{Ins}z{Enter}", "01z23456789", 14,
+     "01z2345678", 13, false},
     {"InsertPastEnd", false, "ab", 2, "{Ins}{Right}x{Enter}", "ab x", 15, "ab x      ", 13, false},
     {"TabIsTyped", false, "ab", 2, "{Tab}{Enter}", "ab\t", 14, "ab\t       ", 13, false},
     {"CtrlMHeldIsTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab\r", 14, "ab\r       ", 13, false},
     // Typing past the end of the text and of the field.
     {"TenFillTheField", false, "", 0, "abcdefghij{Enter}", "abcdefghij", 20, "abcdefghij", 13,
      false},
-    {"EleventhReplacesTenth", false, "", 0, "abcdefghijk{Enter}", "abcdefghik", 20, "abcdefghik",
+    {"EleventhScrollsTheField", false, "", 0, "abcdefghijk{Enter}", "abcdefghijk", 20, "cdefghijk ",
      13, false},
+    {"EndOnFullFieldThenTypeAppends", false, "0123456789", 0, "{End}x{Enter}", "0123456789x", 20,
+     "23456789x ", 13, false},
     {"RightPastEndFillsGap", false, "ab", 2, "{Right}{Right}x{Enter}", "ab  x", 16, "ab  x     ",
      13, false},
     {"RightStopsAtLastCell", false, "ab", 2,
@@ -309,6 +312,21 @@ TEST_F(InputFieldTest, LongTextTakesTypingAndInsertion) {
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
+TEST_F(InputFieldTest, NameTypedPastTheFieldsEndIsKeptWhole) {
+  // A pasted or typed path longer than the 64 cells, into a cleared field:
+  // every character reaches the text, and the view follows the cursor.
+  std::string name = LongName(100);
+  ClearOnFirstKey = true;
+  FieldRun run = Run(PromptColumn, R, PromptEnd, "/old/*", 6, name + "{Enter}");
+  EXPECT_EQ(run.text, name);
+  EXPECT_EQ(run.cursorColumn, PromptEnd);
+  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  // Home and editing inside the long text work as for an offered long name.
+  run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Del}X{Enter}");
+  EXPECT_EQ(run.text, "X" + name.substr(2));
+  ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
+}
+
 TEST_F(InputFieldTest, ExactlyFullTextKeepsTheCursorAfterItInsideTheField) {
   // The cursor after a 64-character text would stand on column 80, outside
   // the field; the view moves one cell instead, and typing appends.
@@ -333,9 +351,15 @@ TEST_F(InputFieldTest, LongTextShortenedBelowTheFieldEditsByTheFixedRules) {
   EXPECT_EQ(run.cursorColumn, PromptColumn + 60);
   EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name.substr(0, 60), 0, PromptWidth));
 
-  // Fitting again, the field no longer grows: the 64th cell takes every further character.
+  // Fitting again, the fixed rules hold until the field is full; the next
+  // characters make it scroll again instead of overwriting its last cell.
+  run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "abcd{Enter}");
+  EXPECT_EQ(run.text, name.substr(0, 60) + "abcd");
+  EXPECT_EQ(run.cursorColumn, PromptEnd);
+  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd),
+            Padded(name.substr(0, 60) + "abcd", 0, PromptWidth));
   run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "abcdef{Enter}");
-  EXPECT_EQ(run.text, name.substr(0, 60) + "abcf");
+  EXPECT_EQ(run.text, name.substr(0, 60) + "abcdef");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
 
   // A first typed character replaces the long text and the view starts at its head.

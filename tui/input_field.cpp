@@ -211,6 +211,15 @@ void Type(Field& f, unsigned char ch) {
     PutChar(f, ch);
     ClearOnFirstKey = false;
   } else {
+    // A path may be longer than the field. A full field would drop a
+    // character (overwrite the last cell, or insert nothing), so it turns to
+    // the wide editing instead; typing at its last character then appends.
+    if (f.fixedEnd && !f.scrolling && f.text.length >= FixedWidth(f) &&
+        (f.insertMode || f.p >= FixedWidth(f))) {
+      f.scrolling = true;
+      SetExtent(f);
+      if (!f.insertMode) f.p = f.text.length + 1;
+    }
     if (f.insertMode) InsertSpace(f);
     PutChar(f, ch);
   }

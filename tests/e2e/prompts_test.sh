@@ -220,4 +220,26 @@ wait_cursor "long name after typing" long 79 5
 t send-keys -t long Escape
 wait_for long "EXIT=0" || fail "Esc did not end the program with 0"
 
+# --- A full path longer than the field, pasted over the offered name in one
+# piece, as a terminal delivers a paste: every character is kept (the field
+# scrolls past its 64 cells) and the file it names is converted.
+cp "$WORK/POCKET.NC" "$LONG/LONGPART.NC"
+PASTED="$LONG/LONGPART.NC"
+shell paste
+run paste "'$EXE'"
+wait_for paste "NC Filename:" || fail "paste: no NC prompt"
+t send-keys -t paste -l -- "$PASTED"
+wait_row "pasted long name shows its tail" paste 5 "1F: NC Filename: " "70:${PASTED:${#PASTED}-63}"
+t send-keys -t paste Enter
+wait_for paste "NCI Filename:" || fail "paste: no NCI prompt"
+t send-keys -t paste -l -- "$LONG/LONGPART"
+t send-keys -t paste Enter
+for ((i = 0; i < 400; ++i)); do
+  [ -s "$LONG/LONGPART.NCI" ] && break
+  sleep 0.05
+done
+cmp -s "$LONG/LONGPART.NCI" "$WORK/REF.NCI" || fail "pasted long names: wrong or no LONGPART.NCI"
+t send-keys -t paste Escape
+wait_for paste "EXIT=0" || fail "Esc did not end the program with 0"
+
 echo "prompts end-to-end: all passed"

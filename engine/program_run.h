@@ -1,4 +1,6 @@
-// The program's start-up, main loop and closing screen.
+// The program run: start-up, the title screen, the main loop of
+// negotiations and conversions, the conversion loop itself and the closing
+// screen.
 #pragma once
 
 #include "tui/strings.h"

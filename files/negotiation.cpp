@@ -70,6 +70,12 @@ void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
 }
 
 void Prompt(NameInProgress& name, std::string_view caption, int row) {
+  // A batch run stops here only for a name it cannot use as given; headless,
+  // nothing else would say which name that was.
+  if (batchMode && !TerminalAttached()) {
+    std::string_view shown = caption.substr(caption.find_first_not_of(' '));
+    ReportMessage(std::string(shown) + std::string(View(name.text)));
+  }
   TextString before = name.text;
   PromptFileName(name.text, caption, row);
   if (!(name.text == before)) name.tooLong = false;

@@ -11,15 +11,15 @@ TextString pathDir;
 TextString pathName;
 TextString pathExt;
 
-std::string ExpandPathUncut(std::string_view given, std::string_view currentDir,
+std::string ExpandPathUncut(std::string_view name, std::string_view currentDir,
                             std::string_view homeDir) {
   std::string full;
-  if (given.substr(0, 2) == "~/" || given == "~") {
-    full = std::string(homeDir) + "/" + std::string(given.substr(given.size() > 1 ? 2 : 1));
-  } else if (!given.empty() && given[0] == '/') {
-    full = std::string(given);
+  if (name.substr(0, 2) == "~/" || name == "~") {
+    full = std::string(homeDir) + "/" + std::string(name.substr(name.size() > 1 ? 2 : 1));
+  } else if (!name.empty() && name[0] == '/') {
+    full = std::string(name);
   } else {
-    full = std::string(currentDir) + "/" + std::string(given);
+    full = std::string(currentDir) + "/" + std::string(name);
   }
   // Walk the components, keeping a stack of directory names in `result`.
   std::string result = "/";

@@ -157,6 +157,22 @@ TEST(ProgramRun, OnlyExactlyOneAsThirdArgumentIsBatch) {
   }
 }
 
+// A batch run that must stop at a prompt (an empty name, or a folder where
+// a file was meant) says which name it stopped at, not only that the input
+// ended: a script's empty variable is then found at once.
+TEST(ProgramRun, BatchStoppedAtAPromptNamesIt) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), SmallFile);
+  RunResult run = RunMillnci("'' b 1", "", dir.path);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("NC Filename: " + dir.File("*") + "\n"), std::string::npos) << run.err;
+  run = RunMillnci("a.nc '' 1", "", dir.path);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("NCI Filename: " + dir.File("*.NCI") + "\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Input ended"), std::string::npos) << run.err;
+}
+
 // --- Missing and existing files ----------------------------------------
 
 TEST(ProgramRun, MissingNcFileInBatchExitsOneWithNotice) {

@@ -1,4 +1,6 @@
-// The mouse unit over the platform's mouse driver.
+// The mouse unit: the state the picker reads (present, enabled, pointer
+// shown, buttons, position) and the calls that reset, show, hide, read and
+// confine the mouse, over the platform's mouse driver.
 #pragma once
 
 #include <cstdint>

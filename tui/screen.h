@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/video.h"
 #include "tui/strings.h"
 
 extern bool ColorScreen;
@@ -26,7 +27,7 @@ struct CursorSlot {
 };
 
 struct ScreenModule {
-  unsigned char snapshot[4000];  // ScreenSnapshot: character, attribute, in row order
+  unsigned char snapshot[ScreenBytes];  // ScreenSnapshot: the cells as video.cells holds them
   CursorSlot slots[CursorSlotCount];
 };
 extern ScreenModule screenModule;

@@ -4,8 +4,6 @@
 // cursor (except RestoreCursor) and none scrolls.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/video.h"
 #include "tui/strings.h"
 

@@ -36,10 +36,33 @@ struct NameInProgress {
   bool tooLong;
 };
 
-void ShowMessage(const std::string& text) {
-  WriteAt(2, MessageRow, MessageColor, FieldEndColumn, text);
-  if (!TerminalAttached()) ReportMessage(text);
+// The message line holds columns 2 to 79. A path is often longer than that:
+// on screen the name gives up its head (marked "...") so that its end, where
+// the file's own name is, and the whole question or notice stay on the row
+// instead of running over the frame and the rows below. The report on
+// stderr keeps the full name.
+void ShowMessage(std::string_view before, std::string_view name, std::string_view after) {
+  constexpr std::string_view Cut = "...";
+  const int room = FieldEndColumn - 1;
+  std::string shown(name);
+  int nameRoom = room - static_cast<int>(before.size() + after.size());
+  if (static_cast<int>(name.size()) > nameRoom && nameRoom > static_cast<int>(Cut.size())) {
+    shown = std::string(Cut) + std::string(name.substr(name.size() - (nameRoom - Cut.size())));
+  }
+  WriteAt(2, MessageRow, MessageColor, FieldEndColumn,
+          std::string(before) + shown + std::string(after));
+  if (!TerminalAttached()) {
+    ReportMessage(std::string(before) + std::string(name) + std::string(after));
+  }
   Beep(1000, 125);
+}
+
+[[noreturn]] void FatalMessage(std::string_view before, std::string_view name) {
+  ShowMessage(before, name, PressEsc);
+  WaitForEsc();
+  OutputAttribute = 7;
+  ClearOutputWindow();
+  ExitProgram(1);
 }
 
 void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
@@ -84,7 +107,7 @@ void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption,
 // a write-protected file would all read the same.
 [[noreturn]] void OpeningFailed(const TextString& name, int errorNumber) {
   ReportMessage("millnci: " + std::string(View(name)) + ": " + std::strerror(errorNumber));
-  FatalError("Opening " + std::string(View(name)));
+  FatalMessage("ERROR Opening ", View(name));
 }
 
 void OpenBothFiles() {
@@ -166,23 +189,19 @@ void PromptFileName(TextString& name, std::string_view caption, int row) {
 }
 
 void FatalError(std::string_view text) {
-  ShowMessage("ERROR " + std::string(text) + std::string(PressEsc));
-  WaitForEsc();
-  OutputAttribute = 7;
-  ClearOutputWindow();
-  ExitProgram(1);
+  FatalMessage("ERROR ", text);
 }
 
 void ShowNotice(std::string_view name, std::string_view text) {
   SaveScreen();
-  ShowMessage(std::string(text) + " " + std::string(name) + std::string(PressEsc));
+  ShowMessage(std::string(text) + " ", name, PressEsc);
   WaitForEsc();
   RestoreScreen();
 }
 
 void AskOverwrite(std::string_view name) {
   SaveScreen();
-  ShowMessage(std::string(name) + " Exists, OverWrite ? <y,n> ");
+  ShowMessage("", name, " Exists, OverWrite ? <y,n> ");
   KeyCode answer = NoKey;
   lastKey = AskYesNo(answer) ? KeyEnter : ScanUp;
   RestoreScreen();

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,10 +21,13 @@ struct KeyboardState {
   int count;
   int fd;
   bool ended;
+  // The source is a terminal left in its line mode, which hands Enter (CR)
+  // on as LF: such an LF is Enter, never a key of its own.
+  bool lineFeedIsEnter;
   KeyDecoder decoder;
 };
 
-KeyboardState keyboard = {{}, 0, 0, -1, false, {{}, 0, 0, 127, 0, false}};
+KeyboardState keyboard = {{}, 0, 0, -1, false, false, {{}, 0, 0, 127, 0, false}};
 
 void Push(const InputEvent& event) {
   if (keyboard.count == QueueCapacity) return;  // a flood of input drops its tail
@@ -83,6 +87,11 @@ void Fill(int timeoutMs) {
     keyboard.ended = true;
     return;
   }
+  if (keyboard.lineFeedIsEnter) {
+    for (ssize_t i = 0; i < got; ++i) {
+      if (bytes[i] == '\n') bytes[i] = '\r';
+    }
+  }
   PushDecoded(keys, DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys));
 }
 
@@ -102,6 +111,7 @@ void ResetKeyboard() {
   keyboard.count = 0;
   keyboard.fd = -1;
   keyboard.ended = false;
+  keyboard.lineFeedIsEnter = false;
   ResetKeyDecoder(keyboard.decoder);
 }
 
@@ -135,6 +145,9 @@ void ScriptKeys(std::string_view codes, unsigned char shift) {
 void InputFromFd(int fd, unsigned char eraseChar) {
   keyboard.fd = fd;
   keyboard.ended = false;
+  termios mode;
+  keyboard.lineFeedIsEnter = fd >= 0 && isatty(fd) && tcgetattr(fd, &mode) == 0 &&
+                             (mode.c_lflag & ICANON) != 0 && (mode.c_iflag & ICRNL) != 0;
   ResetKeyDecoder(keyboard.decoder, eraseChar);
 }
 

@@ -206,6 +206,23 @@ TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
       testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
 
+TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
+  // The screen shows only the end of a name too long for the message line;
+  // the report on stderr names the file in full.
+  const std::string longDir = std::string(90, 'd');
+  std::filesystem::create_directory(dir.File(longDir));
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  WriteFileBytes(dir.File(longDir + "/b.NCI"), "old");
+  batchMode = true;
+  DrawTitleScreen();
+  EXPECT_EXIT(
+      {
+        NegotiateFiles("a.nc", longDir + "/b");
+        std::_Exit(99);
+      },
+      testing::ExitedWithCode(1), "/" + longDir + "/b.NCI Exists, OverWrite \\? <y,n> ");
+}
+
 TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
   batchMode = true;
   DrawTitleScreen();

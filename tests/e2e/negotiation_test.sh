@@ -90,6 +90,26 @@ wait_row user 5 "$(pad " NC Filename: $DIR/*")" || fail "prompts not offered aft
 cmp -s "$WORK/out.NCI" <(sed -n '9,$p' "$WORK/EXPECTED.NCI") ||
   fail "second conversion does not continue from the first one's state"
 
+# A name too long for the message line: the question keeps to row 8 inside
+# the frame, showing the end of the name (where the file's own name is) and
+# the whole question; the frame and the separator below stay whole.
+deep="$WORK/a-directory-with-a-rather-long-name/and-one-more-level-below-it"
+mkdir -p "$deep"
+echo old >"$deep/LONG.NCI"
+long="$DIR/a-directory-with-a-rather-long-name/and-one-more-level-below-it/LONG.NCI"
+type_keys "PART.NC"
+press Enter
+wait_row user 6 "$(pad "NCI Filename: $DIR/*.NCI")" || fail "NCI prompt not offered on the third pass"
+type_keys "$deep/LONG"
+press Enter
+suffix=" Exists, OverWrite ? <y,n> "
+room=$((78 - ${#suffix} - 3))
+wait_row user 8 "$(pad "...${long:${#long}-room}$suffix")" || fail "long overwrite question not fitted to row 8"
+[ "$(row user 9)" = "$(separator)" ] || fail "long overwrite question ran into the separator"
+type_keys "n"
+wait_row user 8 "$(pad "")" || fail "message line not restored after no to the long name"
+[ "$(cat "$deep/LONG.NCI")" = old ] || fail "no overwrote the long-named NCI file"
+
 # Esc ends: the closing screen keeps the title block, the program exits 0.
 press Escape
 wait_for user "EXIT=0" || fail "Esc did not end the program with 0"

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int QueueCapacity = 4096;
+// Bytes taken from the input source by one read.
+constexpr int ReadChunkBytes = 256;
 
 struct KeyboardState {
   InputEvent queue[QueueCapacity];
@@ -69,21 +71,24 @@ void Fill(int timeoutMs) {
     keyboard.ended = true;
     return;
   }
-  DecodedKey keys[257];
+  // The decoder stores up to one key more than the bytes it is given.
+  DecodedKey keys[ReadChunkBytes + 1];
   int64_t now = NowMs();
   int escWait = KeyDecoderWaitMs(keyboard.decoder, now);
   if (escWait >= 0 && escWait < timeoutMs) timeoutMs = escWait;
   pollfd p = {keyboard.fd, POLLIN, 0};
   int ready = poll(&p, 1, timeoutMs);
   if (ready <= 0) {
-    PushDecoded(keys, FlushKeyDecoder(keyboard.decoder, NowMs(), false, keys));
+    int settled = FlushKeyDecoder(keyboard.decoder, NowMs(), false, keys);
+    PushDecoded(keys, settled);
     return;
   }
-  unsigned char bytes[256];
+  unsigned char bytes[ReadChunkBytes];
   ssize_t got = read(keyboard.fd, bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (got <= 0) {
-    PushDecoded(keys, FlushKeyDecoder(keyboard.decoder, NowMs(), true, keys));
+    int settled = FlushKeyDecoder(keyboard.decoder, NowMs(), true, keys);
+    PushDecoded(keys, settled);
     keyboard.ended = true;
     return;
   }
@@ -92,7 +97,8 @@ void Fill(int timeoutMs) {
       if (bytes[i] == '\n') bytes[i] = '\r';
     }
   }
-  PushDecoded(keys, DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys));
+  int decoded = DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys);
+  PushDecoded(keys, decoded);
 }
 
 [[noreturn]] void InputEnded() {

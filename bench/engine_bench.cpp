@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "engine/block_reader.h"

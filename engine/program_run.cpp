@@ -35,9 +35,9 @@ void WriteVersionLine() {
 
 void WriteSeparator(int row) {
   TextString line;
-  AppendChar(line, 204);  // ╠
-  AppendText(line, View(RepeatChar(78, 205)));
-  AppendChar(line, 185);  // ╣
+  AppendChar(line, DoubleLeftTee);
+  AppendText(line, View(RepeatChar(78, DoubleHorizontal)));
+  AppendChar(line, DoubleRightTee);
   WriteAt(1, row, FrameColor, 0, line);
 }
 

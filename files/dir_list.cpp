@@ -22,13 +22,6 @@ namespace {
 // The head never leaves this storage, so making a list cannot fail.
 DirEntry headStorage;
 
-// Frame pieces in code page 437.
-constexpr unsigned char DoubleLine = 0xCD;  // ═
-constexpr unsigned char RightTee = 0xB9;    // ╣, opens a text on the frame
-constexpr unsigned char LeftTee = 0xCC;     // ╠, closes it
-
-constexpr int AttrWhiteOnBlack = 15;
-
 int WindowWidth() {
   return PickerWindow.right - PickerWindow.left;
 }
@@ -43,11 +36,12 @@ bool IsDirectory(const DirEntry* entry) {
   return entry->attr == DirectoryAttr;
 }
 
+// A text set into the frame's edge: a right tee opens it, a left tee closes it.
 TextString FrameText(std::string_view inner) {
   TextString text;
-  AppendChar(text, RightTee);
+  AppendChar(text, DoubleRightTee);
   AppendText(text, inner);
-  AppendChar(text, LeftTee);
+  AppendChar(text, DoubleLeftTee);
   return text;
 }
 
@@ -195,7 +189,7 @@ void ReadDirectory() {
   const char* title = w < 28   ? " Reading "
                       : w < 42 ? " Reading Directory... "
                                : "           Reading Directory...         ";
-  WriteCentred(PickerWindow.top - 1, AttrWhiteOnBlack, FrameText(title));
+  WriteCentred(PickerWindow.top - 1, WhiteOnBlack, FrameText(title));
   // 4, 5. Every accepted result rewrites the count, so it counts up while a
   //    large directory is read.
   SearchResult result;
@@ -205,13 +199,13 @@ void ReadDirectory() {
     char number[16];
     std::snprintf(number, sizeof number, "%d", entryCount);
     TextString count;
-    AppendChar(count, DoubleLine);
-    AppendChar(count, RightTee);
+    AppendChar(count, DoubleHorizontal);
+    AppendChar(count, DoubleRightTee);
     AppendText(count, " ");
     AppendText(count, number);
     AppendText(count, w > 28 ? " Files(s) " : " ");
-    AppendChar(count, LeftTee);
-    AppendChar(count, DoubleLine);
+    AppendChar(count, DoubleLeftTee);
+    AppendChar(count, DoubleHorizontal);
     WriteCentred(PickerWindow.bottom + 1, FrameColor, count);
     found = FindNextEntry(result);
   }

@@ -19,11 +19,9 @@ constexpr int EntryCells = 13;  // a name in 12 cells and the directory mark
 constexpr int ShownNameCells = 12;
 constexpr int LastDrawnColumn = 67;  // 13 cells from here reach column 79
 constexpr int AttrScrollShade = 7;
-constexpr int AttrWhiteOnBlack = 15;
 constexpr unsigned char UpArrow = 24;
 constexpr unsigned char DownArrow = 25;
 constexpr unsigned char Shade = 176;  // ░
-constexpr unsigned char DoubleLine = 205;
 constexpr int HighlightSlot = 2;
 
 struct PickerState {
@@ -240,9 +238,9 @@ void ShowInfoLine() {
     // A longer line (a size of ten digits or more) is given back to the
     // frame first, so none of it is left around the shorter one.
     WriteAt(picker.infoColumn, Top() - 1, FrameColor, 0,
-            RepeatChar(static_cast<int16_t>(picker.infoLength), DoubleLine));
+            RepeatChar(static_cast<int16_t>(picker.infoLength), DoubleHorizontal));
   }
-  WriteAt(column, Top() - 1, AttrWhiteOnBlack, 0, text);
+  WriteAt(column, Top() - 1, WhiteOnBlack, 0, text);
   picker.infoColumn = column;
   picker.infoLength = text.length;
 }

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/video.h"
@@ -22,6 +23,12 @@ struct HeldEcho {
   unsigned char attributes[ScreenRows][ScreenColumns];
 };
 HeldEcho echo = {false, 0, {}, {}};
+
+constexpr std::array<char, ScreenColumns> Blanks = [] {
+  std::array<char, ScreenColumns> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
 
 int WindowWidth() {
   return consoleWindow.right - consoleWindow.left + 1;
@@ -67,9 +74,7 @@ void BlankRow(int row) {
     std::memset(echo.attributes[index], OutputAttribute, ScreenColumns);
     return;
   }
-  static char blanks[ScreenColumns];
-  if (blanks[0] != ' ') std::memset(blanks, ' ', sizeof blanks);
-  PutRun(row, 0, blanks, WindowWidth());
+  PutRun(row, 0, Blanks.data(), WindowWidth());
 }
 
 void ScrollUp() {

@@ -70,26 +70,23 @@ DecodedKey NavigationKey(Navigation key, unsigned char flags) {
 
 // F1 to F12 (number 1 to 12) with their Shift, Ctrl and Alt scan codes.
 DecodedKey FunctionKey(int number, unsigned char flags) {
-  if (number <= 10) {
-    int base = 59;
-    if (flags & ShiftFlagAlt) {
-      base = 104;
-    } else if (flags & ShiftFlagCtrl) {
-      base = 94;
-    } else if (flags & ShiftFlagShift) {
-      base = 84;
-    }
-    return Extended(static_cast<unsigned char>(base + number - 1), flags);
-  }
-  int base = 133;
+  // The scan code of the group's first key, plain and with each modifier;
+  // Alt wins over Ctrl, Ctrl over Shift.
+  struct Group {
+    int first, plain, shift, ctrl, alt;
+  };
+  static constexpr Group F1ToF10 = {1, 59, 84, 94, 104};
+  static constexpr Group F11AndF12 = {11, 133, 135, 137, 139};
+  const Group& group = number <= 10 ? F1ToF10 : F11AndF12;
+  int base = group.plain;
   if (flags & ShiftFlagAlt) {
-    base = 139;
+    base = group.alt;
   } else if (flags & ShiftFlagCtrl) {
-    base = 137;
+    base = group.ctrl;
   } else if (flags & ShiftFlagShift) {
-    base = 135;
+    base = group.shift;
   }
-  return Extended(static_cast<unsigned char>(base + number - 11), flags);
+  return Extended(static_cast<unsigned char>(base + number - group.first), flags);
 }
 
 // The final letters that CSI and SS3 sequences share: the arrows, Home, End

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int QueueCapacity = 4096;
+// Bytes taken from the input source by one read.
+constexpr int ReadChunkBytes = 256;
 
 struct KeyboardState {
   InputEvent queue[QueueCapacity];
@@ -20,10 +23,13 @@ struct KeyboardState {
   int count;
   int fd;
   bool ended;
+  // The source is a terminal left in its line mode, which hands Enter (CR)
+  // on as LF: such an LF is Enter, never a key of its own.
+  bool lineFeedIsEnter;
   KeyDecoder decoder;
 };
 
-KeyboardState keyboard = {{}, 0, 0, -1, false, {{}, 0, 0, 127, 0, false}};
+KeyboardState keyboard = {{}, 0, 0, -1, false, false, {{}, 0, 0, 127, 0, false}};
 
 void Push(const InputEvent& event) {
   if (keyboard.count == QueueCapacity) return;  // a flood of input drops its tail
@@ -65,25 +71,34 @@ void Fill(int timeoutMs) {
     keyboard.ended = true;
     return;
   }
-  DecodedKey keys[257];
+  // The decoder stores up to one key more than the bytes it is given.
+  DecodedKey keys[ReadChunkBytes + 1];
   int64_t now = NowMs();
   int escWait = KeyDecoderWaitMs(keyboard.decoder, now);
   if (escWait >= 0 && escWait < timeoutMs) timeoutMs = escWait;
   pollfd p = {keyboard.fd, POLLIN, 0};
   int ready = poll(&p, 1, timeoutMs);
   if (ready <= 0) {
-    PushDecoded(keys, FlushKeyDecoder(keyboard.decoder, NowMs(), false, keys));
+    int settled = FlushKeyDecoder(keyboard.decoder, NowMs(), false, keys);
+    PushDecoded(keys, settled);
     return;
   }
-  unsigned char bytes[256];
+  unsigned char bytes[ReadChunkBytes];
   ssize_t got = read(keyboard.fd, bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (got <= 0) {
-    PushDecoded(keys, FlushKeyDecoder(keyboard.decoder, NowMs(), true, keys));
+    int settled = FlushKeyDecoder(keyboard.decoder, NowMs(), true, keys);
+    PushDecoded(keys, settled);
     keyboard.ended = true;
     return;
   }
-  PushDecoded(keys, DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys));
+  if (keyboard.lineFeedIsEnter) {
+    for (ssize_t i = 0; i < got; ++i) {
+      if (bytes[i] == '\n') bytes[i] = '\r';
+    }
+  }
+  int decoded = DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys);
+  PushDecoded(keys, decoded);
 }
 
 [[noreturn]] void InputEnded() {
@@ -102,6 +117,7 @@ void ResetKeyboard() {
   keyboard.count = 0;
   keyboard.fd = -1;
   keyboard.ended = false;
+  keyboard.lineFeedIsEnter = false;
   ResetKeyDecoder(keyboard.decoder);
 }
 
@@ -135,6 +151,9 @@ void ScriptKeys(std::string_view codes, unsigned char shift) {
 void InputFromFd(int fd, unsigned char eraseChar) {
   keyboard.fd = fd;
   keyboard.ended = false;
+  termios mode;
+  keyboard.lineFeedIsEnter = fd >= 0 && isatty(fd) && tcgetattr(fd, &mode) == 0 &&
+                             (mode.c_lflag & ICANON) != 0 && (mode.c_iflag & ICRNL) != 0;
   ResetKeyDecoder(keyboard.decoder, eraseChar);
 }
 

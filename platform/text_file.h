@@ -5,8 +5,6 @@
 // and CR LF line ends. Nothing here allocates after the file is opened.
 #pragma once
 
-#include <cstdint>
-
 #include "tui/strings.h"
 
 inline constexpr int TextFileBufferSize = 64 * 1024;

@@ -3,14 +3,11 @@
 // one process, through the real files, and compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "engine/nci_writer.h"
-#include "platform/text_file.h"
 #include "tests/engine_convert.h"
 #include "tests/test_support.h"
 

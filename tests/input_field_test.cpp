@@ -4,7 +4,6 @@
 
 #include <random>
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "tests/test_support.h"

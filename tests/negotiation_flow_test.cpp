@@ -12,7 +12,6 @@
 #include "engine/program_run.h"
 #include "files/negotiation.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 #include "tests/test_support.h"

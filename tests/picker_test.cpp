@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "files/dir_list.h"
 #include "files/negotiation.h"
 #include "platform/clock.h"
 #include "platform/dir_search.h"

@@ -4,8 +4,6 @@
 // cursor (except RestoreCursor) and none scrolls.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/video.h"
 #include "tui/strings.h"
 
@@ -48,6 +46,13 @@ unsigned char ScreenChar(int column, int row);
 TextString ScreenText(int column, int row, int count);
 void RecolorSpan(int column, int row, int attribute, int count);
 void DrawFrame(int style, int left, int top, int right, int bottom, int attribute);
+// Code page 437 pieces of the double frame (style 2), for lines and texts
+// set into its edges.
+inline constexpr unsigned char DoubleHorizontal = 0xCD;  // ═
+inline constexpr unsigned char DoubleLeftTee = 0xCC;     // ╠
+inline constexpr unsigned char DoubleRightTee = 0xB9;    // ╣
+// Bright white on black: texts shown on a frame's edge.
+inline constexpr int WhiteOnBlack = 0x0F;
 void SaveScreen();
 void RestoreScreen();
 void SaveCursor(int slot);

@@ -21,31 +21,37 @@ class KeyRules : public ::testing::Test {
 TEST_F(KeyRules, AskYesNoTakesOnlyTheAnswerCodes) {
   struct Case {
     const char* ignored;  // codes read and passed over first
-    bool extended;        // the answer arrives as 0 and a scan code
     unsigned char answer;
     bool yes;
   };
   const Case cases[] = {
-      {"", false, 13, true},    {"", false, 27, false},   {"17aZq ", false, 'y', true},
-      {"x", false, 'Y', true},  {"m", false, 'n', false}, {"\t", false, 'N', false},
-      {"", true, 89, true},      // Shift+F6
-      {"", true, 110, false},    // Alt+F7
-      {"\x08", true, 121, true}  // scan code 121 reads as y
+      {"", 13, true},   {"", 27, false},   {"17aZq ", 'y', true},
+      {"x", 'Y', true}, {"m", 'n', false}, {"\t", 'N', false},
   };
   for (const Case& c : cases) {
     ResetKeyboard();
     ScriptKeys(c.ignored);
-    if (c.extended) {
-      QueueExtendedKey(59);  // F1: 0 and 59, neither an answer
-      QueueExtendedKey(c.answer);
-    } else {
-      QueueKey(c.answer);
-    }
+    QueueKey(c.answer);
     QueueKey('!');
     KeyCode key = 0;
     EXPECT_EQ(AskYesNo(key), c.yes) << "answer " << int(c.answer);
     EXPECT_EQ(key, c.answer);
     EXPECT_EQ(ReadKeyCode(), '!') << "the key after the answer stays queued";
+  }
+}
+
+TEST_F(KeyRules, AskYesNoPassesOverExtendedKeysWhoseScanCodesLookLikeAnswers) {
+  // Shift+F6 (89, "Y"), Alt+F7 (110, "n") and the like are not answers: a
+  // function key must never overwrite a file.
+  for (unsigned char scan : {89, 121, 13, 110, 78, 27}) {
+    for (bool yes : {true, false}) {
+      ResetKeyboard();
+      QueueExtendedKey(scan);
+      QueueKey(yes ? 'y' : 'n');
+      KeyCode key = 0;
+      EXPECT_EQ(AskYesNo(key), yes) << "scan code " << int(scan);
+      EXPECT_EQ(key, yes ? 'y' : 'n') << "scan code " << int(scan);
+    }
   }
 }
 

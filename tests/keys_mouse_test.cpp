@@ -123,9 +123,9 @@ TEST_F(KeysTest, MotionIsMergedButButtonChangesAreKept) {
 
 TEST_F(KeysTest, DialogLoops) {
   KeyCode key = 0;
-  ScriptKeys(std::string("x7\0Y", 4));  // Shift+F6's scan code 89 answers yes
+  ScriptKeys(std::string("x7\0Yy", 5));  // Shift+F6 (0, 89) is no answer
   EXPECT_TRUE(AskYesNo(key));
-  EXPECT_EQ(key, 'Y');
+  EXPECT_EQ(key, 'y');
   ScriptKeys("\x0d");
   EXPECT_TRUE(AskYesNo(key));
   ScriptKeys("qn");

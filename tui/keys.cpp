@@ -33,6 +33,12 @@ void WaitForEsc() {
 bool AskYesNo(KeyCode& key) {
   for (;;) {
     KeyCode code = ReadKeyCode();
+    if (code == 0) {
+      // An extended key is no answer, whatever its scan code: Shift+F6
+      // arrives as 0 and 89, which is also "Y", and must not overwrite a file.
+      ReadKeyCode();
+      continue;
+    }
     switch (code) {
       case KeyEnter:
       case 'Y':

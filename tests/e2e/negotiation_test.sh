@@ -106,9 +106,11 @@ suffix=" Exists, OverWrite ? <y,n> "
 room=$((78 - ${#suffix} - 3))
 wait_row user 8 "$(pad "...${long:${#long}-room}$suffix")" || fail "long overwrite question not fitted to row 8"
 [ "$(row user 9)" = "$(separator)" ] || fail "long overwrite question ran into the separator"
+# Shift+F6 arrives as 0 and 89, the code of Y: a function key is no answer.
+press S-F6
 type_keys "n"
 wait_row user 8 "$(pad "")" || fail "message line not restored after no to the long name"
-[ "$(cat "$deep/LONG.NCI")" = old ] || fail "no overwrote the long-named NCI file"
+[ "$(cat "$deep/LONG.NCI")" = old ] || fail "Shift+F6 or no overwrote the long-named NCI file"
 
 # Esc ends: the closing screen keeps the title block, the program exits 0.
 press Escape

@@ -19,8 +19,7 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
         (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : static_cast<unsigned char>(c);
     if (IsCommentStart(upper)) {
       table[c] = CommentStart;
-    } else if (IsCapital(upper) || (upper >= '0' && upper <= '9') || upper == '+' || upper == '-' ||
-               upper == '.') {
+    } else if (IsCapital(upper) || IsDigit(upper) || upper == '+' || upper == '-' || upper == '.') {
       table[c] = upper;
     } else {
       table[c] = Dropped;
@@ -30,10 +29,6 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
 }
 
 constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
-
-bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

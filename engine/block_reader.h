@@ -12,6 +12,9 @@
 constexpr bool IsCapital(unsigned char c) {
   return c >= 'A' && c <= 'Z';
 }
+constexpr bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Upper-cases the line, cuts its comment, and keeps only the characters of
 // block text.

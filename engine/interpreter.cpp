@@ -38,7 +38,7 @@ bool ReadCodeNumber(std::string_view text, int& value) {
   if (i == text.size()) return false;
   int number = 0;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
+    if (!IsDigit(text[i])) return false;
     number = number * 10 + (text[i] - '0');
   }
   value = negative ? -number : number;

@@ -1,6 +1,5 @@
 #include "files/negotiation.h"
 
-#include <cstring>
 #include <string>
 
 #include "files/picker.h"
@@ -106,7 +105,7 @@ void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption,
 // on its own line too, or a missing folder, a folder in the file's place and
 // a write-protected file would all read the same.
 [[noreturn]] void OpeningFailed(const TextString& name, int errorNumber) {
-  ReportMessage("millnci: " + std::string(View(name)) + ": " + std::strerror(errorNumber));
+  ReportMessage(FailureText(View(name), errorNumber));
   FatalMessage("ERROR Opening ", View(name));
 }
 

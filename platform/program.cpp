@@ -44,10 +44,14 @@ void ExitProgram(int code) {
   std::_Exit(code);
 }
 
+std::string FailureText(std::string_view fileName, int errorNumber) {
+  return "millnci: " + std::string(fileName) + ": " + std::strerror(errorNumber);
+}
+
 void RunTimeError(int errorNumber, std::string_view fileName) {
   RestoreTerminal();
-  std::fprintf(stderr, "millnci: %.*s: %s\n", static_cast<int>(fileName.size()), fileName.data(),
-               std::strerror(errorNumber));
+  std::string text = FailureText(fileName, errorNumber);
+  std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   std::_Exit(errorNumber & 0xFF);
 }

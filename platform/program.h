@@ -1,6 +1,7 @@
 // The program's command line, its end, and the error reports that stop it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "tui/strings.h"
@@ -17,5 +18,8 @@ std::string_view CommandArgumentWhole(int n);
 // A failed read or write: reports the file and the system's reason on
 // stderr and ends with the error number as the exit code.
 [[noreturn]] void RunTimeError(int errorNumber, std::string_view fileName);
+// "millnci: NAME: REASON" with the system's reason for the error number:
+// how a failed opening and a failed read or write name what went wrong.
+std::string FailureText(std::string_view fileName, int errorNumber);
 // One line on stderr (the headless echo of what the message line shows).
 void ReportMessage(std::string_view text);

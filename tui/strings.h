@@ -1,9 +1,10 @@
 // Fixed-capacity text strings and the small string functions built on them.
 //
-// A TextString holds 0 to 255 bytes in the display's code page (CP437) with
-// its length kept beside them.
-// It never allocates: the conversion path copies them freely. Positions in
-// these helpers are 0-based; a value that would grow past the capacity is cut.
+// A TextString holds 0 to 255 bytes with its length kept beside them: on the
+// screen each byte shows as a code page 437 character, in a file name it
+// reaches the file system unchanged. It never allocates, so the conversion
+// path copies them freely. Positions in these helpers are 0-based; a value
+// that would grow past the capacity is cut.
 #pragma once
 
 #include <cstdint>

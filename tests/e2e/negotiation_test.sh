@@ -7,23 +7,19 @@
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 e2e_setup negotiation "$1"
 
+row_is() {  # session row text
+  [ "$(row "$1" "$2")" = "$3" ]
+}
 # Polls until row $2 is exactly $3.
 wait_row() {
-  local i
-  for ((i = 0; i < 400; ++i)); do
-    [ "$(row "$1" "$2")" = "$3" ] && return 0
-    sleep 0.05
-  done
-  return 1
+  poll row_is "$@"
+}
+row_has_colours() {  # session row text
+  t capture-pane -p -e -t "$1" | sed -n "$2p" | grep -qF -- "$3"
 }
 # Polls until row $2, captured with its colours, holds the text $3.
 wait_colours() {
-  local i
-  for ((i = 0; i < 400; ++i)); do
-    t capture-pane -p -e -t "$1" | sed -n "$2p" | grep -qF -- "$3" && return 0
-    sleep 0.05
-  done
-  return 1
+  poll row_has_colours "$@"
 }
 type_keys() { t send-keys -t user -l -- "$1"; }
 press() { t send-keys -t user "$@"; }

@@ -86,12 +86,9 @@ row_matches() {  # session row segment...
 }
 # Polls until the row shows exactly these cells and colours.
 wait_row() {  # what session row segment...
-  local what=$1 i
+  local what=$1
   shift
-  for ((i = 0; i < 200; ++i)); do
-    row_matches "$@" && return 0
-    sleep 0.05
-  done
+  poll row_matches "$@" && return 0
   echo "row $2 differs (expected, shown):"
   diff <(framed "${@:3}") <(shown_cells "$1" "$2") | head -20
   fail "$what"
@@ -101,11 +98,7 @@ cursor_at() {  # session column row (1-based)
   [ "$(t display -p -t "$1" '#{cursor_x},#{cursor_y}')" = "$(($2 - 1)),$(($3 - 1))" ]
 }
 wait_cursor() {  # what session column row
-  local i
-  for ((i = 0; i < 200; ++i)); do
-    cursor_at "$2" "$3" "$4" && return 0
-    sleep 0.05
-  done
+  poll cursor_at "$2" "$3" "$4" && return 0
   fail "$1: cursor at $(t display -p -t "$2" '#{cursor_x},#{cursor_y}') (0-based), not column $3 row $4"
 }
 
@@ -234,10 +227,7 @@ t send-keys -t paste Enter
 wait_for paste "NCI Filename:" || fail "paste: no NCI prompt"
 t send-keys -t paste -l -- "$LONG/LONGPART"
 t send-keys -t paste Enter
-for ((i = 0; i < 400; ++i)); do
-  [ -s "$LONG/LONGPART.NCI" ] && break
-  sleep 0.05
-done
+poll test -s "$LONG/LONGPART.NCI"
 cmp -s "$LONG/LONGPART.NCI" "$WORK/REF.NCI" || fail "pasted long names: wrong or no LONGPART.NCI"
 t send-keys -t paste Escape
 wait_for paste "EXIT=0" || fail "Esc did not end the program with 0"

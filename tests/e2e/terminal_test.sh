@@ -84,10 +84,8 @@ wait_for batch "EXIT=0" || fail "batch conversion did not exit 0"
 run batch "'$EXE' POCKET.NC POCKET.NCI 1"
 # The session already shows the long conversion's EXIT=0: wait for this run's
 # own result line (the command line itself also holds "EXIT=").
-for ((i = 0; i < 400; ++i)); do
-  screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT=" && break
-  sleep 0.05
-done
+small_run_ended() { screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT="; }
+poll small_run_ended
 screen batch | grep -A6 -F "POCKET.NCI 1; echo" | grep -q "^EXIT=0" ||
   fail "small batch conversion did not exit 0"
 {
@@ -158,11 +156,10 @@ column=$((${#prefix} + 1))
 pointer_on() { t capture-pane -p -e -t picker | grep -qF $'\e[37m\e[40mP'; }
 pointer_on && fail "inverted cell before the mouse moved"
 t send-keys -t picker -l $'\e[<35;'"$column;$row"'M'
-for ((i = 0; i < 400; ++i)); do pointer_on && break; sleep 0.05; done
-pointer_on || fail "no pointer drawn under the mouse"
+poll pointer_on || fail "no pointer drawn under the mouse"
 t send-keys -t picker -l $'\e[<35;'"$column;$((row + 3))"'M'
-for ((i = 0; i < 400; ++i)); do pointer_on || break; sleep 0.05; done
-pointer_on && fail "the pointer left its mark behind"
+pointer_off() { ! pointer_on; }
+poll pointer_off || fail "the pointer left its mark behind"
 t send-keys -t picker Escape
 t send-keys -t picker Escape
 wait_for picker "║$(printf "%20s" "")(c) the millnci developers" || fail "picker run did not end"

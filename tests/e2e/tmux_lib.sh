@@ -85,14 +85,23 @@ fail() {
   exit 1
 }
 
-# Polls (up to about 20 s) until the pane shows the fixed text.
-wait_for() {  # session text
+# Runs the command every 50 ms until it succeeds, up to about 20 s; fails
+# when it never does.
+poll() {  # command...
   local i
   for ((i = 0; i < 400; ++i)); do
-    screen "$1" | grep -qF -- "$2" && return 0
+    "$@" && return 0
     sleep 0.05
   done
   return 1
+}
+
+shows() {  # session text
+  screen "$1" | grep -qF -- "$2"
+}
+# Polls until the pane shows the fixed text.
+wait_for() {  # session text
+  poll shows "$1" "$2"
 }
 
 # Types the command into the session's shell, followed by an echo of its

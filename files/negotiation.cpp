@@ -64,6 +64,15 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
   ExitProgram(1);
 }
 
+constexpr std::string_view NciExtension = ".NCI";
+
+// The NCI name in its final form has no name part: "folder/" + ".NCI".
+bool NciNameMissing(const TextString& nciName) {
+  std::string_view name = View(nciName);
+  return name.size() > NciExtension.size() && name.ends_with(NciExtension) &&
+         name[name.size() - NciExtension.size() - 1] == '/';
+}
+
 void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
   if (!NormaliseName(name.text, nciForm, starForEmpty)) name.tooLong = true;
 }
@@ -226,6 +235,13 @@ bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
       lastKey = ScanUp;
     } else if (!FileExists(nc.text)) {
       ShowNotice(View(nc.text), "Can Not Find");
+      lastKey = ScanUp;
+    } else if (NciNameMissing(nci.text)) {
+      // A bare folder would be written as the hidden file "folder/.NCI",
+      // which neither the picker nor a plain listing shows.
+      TextString folder = nci.text;
+      CutText(folder, folder.length - static_cast<int>(NciExtension.size()));
+      ShowNotice(View(folder), "No NCI File Name In");
       lastKey = ScanUp;
     } else if (SameFile(CText(nc.text), CText(nci.text))) {
       // Creating the NCI file would empty the very file about to be read.

@@ -293,6 +293,22 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
+TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
+  // The NCI field left holding a bare folder (so Esc in the picker on an
+  // empty cell leaves it) would write the hidden file "folder/.NCI"; it is
+  // refused like a missing NC file: notice, Esc, then the prompts again.
+  WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+  std::filesystem::create_directory(dir.File("sub"));
+  DrawTitleScreen();
+  // NC: Enter. NCI offers sub/*.NCI: End, five Backspaces leave sub/, Enter.
+  ScriptKeys("\r");
+  QueueExtendedKey(ScanEnd);
+  ScriptKeys("\b\b\b\b\b\r\033\033");
+  EXPECT_FALSE(NegotiateFiles("a.nc", "sub/"));
+  EXPECT_EQ(ncFile.fd, -1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
+}
+
 TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   DrawTitleScreen();

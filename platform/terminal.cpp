@@ -236,7 +236,10 @@ void Restore(int keepRows) {
   terminal.out.clear();
   terminal.sent = 0;
   RestoreNow();
-  if (keepRows > 0) {
+  // Rows of 80 cells would wrap in a narrower terminal and tear the frame
+  // over the shell's lines; there the closing rows are left out.
+  if (keepRows > 0) QuerySize();
+  if (keepRows > 0 && terminal.columns >= ScreenColumns) {
     std::string rows;
     for (int row = 1; row <= keepRows && row <= ScreenRows; ++row) {
       RenderRowAsText(video.cells, row, terminal.renderer.colors, rows);

@@ -111,6 +111,16 @@ screen small | grep -qF "needs a terminal" && fail "notice left on the screen"
 t send-keys -t small Escape
 wait_for small "EXIT=0" || fail "Esc did not end the program after resizing"
 
+# Ended while the terminal is too narrow for them, the closing screen's
+# 80-cell rows are left out: wrapped, they would tear the frame over the
+# shell's lines.
+shell narrow 70 20
+run narrow "'$EXE'"
+wait_for narrow "needs a terminal of 80 x 25" || fail "no notice in the narrow terminal"
+t send-keys -t narrow Escape
+wait_for narrow "EXIT=0" || fail "Esc did not end the program in the narrow terminal"
+screen narrow | grep -qE "^═|Convert NC Mill" && fail "closing rows wrapped in a narrow terminal"
+
 # --- Ctrl+C in the middle of a conversion gives the terminal back.
 shell interrupt 80 25
 run interrupt "'$EXE' LONG.NC LONG2.NCI 1"

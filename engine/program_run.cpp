@@ -18,6 +18,13 @@ constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
 constexpr std::string_view ShortCopyrightText = "(c) the millnci developers";
 
+// The echo area inside the title screen's frame, between its separators.
+constexpr ConsoleWindow EchoWindow = {2, 10, 79, 22};
+
+void SetEchoWindow() {
+  SetOutputWindow(EchoWindow.left, EchoWindow.top, EchoWindow.right, EchoWindow.bottom);
+}
+
 // Presenting is the terminal's business; the conversion only offers it a
 // frame now and then (the terminal takes one when its frame time has come),
 // so a long file shows progress without slowing down.
@@ -59,7 +66,7 @@ void ResetProgramRun() {
 }
 
 void DrawTitleScreen() {
-  SetOutputWindow(2, 10, 79, 22);
+  SetEchoWindow();
   DrawFrame(2, 1, 1, 80, 25, FrameColor);
   WriteAt(16, 2, NormalColor, 0, TitleText);
   WriteVersionLine();
@@ -68,7 +75,7 @@ void DrawTitleScreen() {
 }
 
 void ConvertOpenFiles() {
-  SetOutputWindow(2, 10, 79, 22);
+  SetEchoWindow();
   ClearOutputWindow();
   HoldConsoleEcho();
   // The end test follows each line, so an empty file still converts one

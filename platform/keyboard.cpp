@@ -93,9 +93,14 @@ void Fill(int timeoutMs) {
     return;
   }
   if (keyboard.lineFeedIsEnter) {
+    // Such a terminal hands Esc on only with the line end typed after it:
+    // that line end belongs to the Esc, which then stands alone.
+    ssize_t kept = 0;
     for (ssize_t i = 0; i < got; ++i) {
-      if (bytes[i] == '\n') bytes[i] = '\r';
+      if (bytes[i] == '\n' && kept > 0 && bytes[kept - 1] == 0x1B) continue;
+      bytes[kept++] = bytes[i] == '\n' ? '\r' : bytes[i];
     }
+    got = kept;
   }
   int decoded = DecodeKeyBytes(keyboard.decoder, bytes, static_cast<int>(got), NowMs(), keys);
   PushDecoded(keys, decoded);

@@ -107,4 +107,15 @@ TEST(TerminalInputHeadless, EnterEndsTheNamePrompts) {
   EXPECT_EQ(ReadFileBytes(dir.File("new.NCI")), SmallNci) << run.err;
 }
 
+TEST(TerminalInputHeadless, EscThenEnterIsEsc) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), SmallProgram);
+  // A terminal in line mode hands Esc on only with the Enter that ends its
+  // line: the pair is the Esc key, which ends the prompts (exit 0) and
+  // converts nothing.
+  TtyRun run = RunWithTerminalInput(dir, "a.nc", "out", nullptr, "\x1b\r");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(access(dir.File("out.NCI").c_str(), F_OK), -1);
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/block_reader.h"
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // The angle of (a, b) in radians, 0 <= angle < 2 pi; both must be non-zero.
 double VectorAngle(double a, double b);

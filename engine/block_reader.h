@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/machine_state.h"
-#include "tui/strings.h"
+#include "base/strings.h"
 
 constexpr bool IsCapital(unsigned char c) {
   return c >= 'A' && c <= 'Z';

@@ -3,7 +3,7 @@
 // arc geometry, and the remaining words are read.
 #pragma once
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 void InterpretBlock(const TextString& line);
 // Clears the block text kept from the last line.

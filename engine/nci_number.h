@@ -3,7 +3,7 @@
 // zeros that carry nothing.
 #pragma once
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // Room that NciNumberChars may fill for any finite double: a sign, 309
 // integer digits, a point and 11 decimals. (The word reader keeps values far

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/dir_search.h"
-#include "tui/strings.h"
+#include "base/strings.h"
 
 struct DirEntry {
   uint8_t attr;  // DirectoryAttr (16) exactly: a directory; anything else a file

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "tui/keys.h"
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // The key that ended the last prompt, question or picker. Besides the key
 // codes it carries 72 (Up) to force both prompts to be shown again, and

@@ -2,7 +2,7 @@
 // columns inside a framed window and lets the user pick one.
 #pragma once
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 void ResetPicker();
 

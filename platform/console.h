@@ -3,7 +3,7 @@
 // writes into the same cells as the direct screen operations.
 #pragma once
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // The attribute in which console output and clearing are done.
 extern unsigned char OutputAttribute;

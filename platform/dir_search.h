@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 inline constexpr uint8_t ReadOnlyAttr = 1;
 inline constexpr uint8_t DirectoryAttr = 16;

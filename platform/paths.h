@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // The parts of the path last split by SplitPath.
 extern TextString pathDir;   // up to and including the last "/"

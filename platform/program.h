@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 void SetCommandLine(int argc, char** argv);
 // Argument n (1 to 3), empty when missing.

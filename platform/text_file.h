@@ -5,7 +5,7 @@
 // and CR LF line ends. Nothing here allocates after the file is opened.
 #pragma once
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 inline constexpr int TextFileBufferSize = 64 * 1024;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/machine_state.h"
-#include "engine/program_run.h"
+#include "app/program_run.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
 

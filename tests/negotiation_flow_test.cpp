@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/program_run.h"
+#include "app/program_run.h"
 #include "files/negotiation.h"
 #include "platform/clock.h"
 #include "platform/text_file.h"

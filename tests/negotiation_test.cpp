@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/program_run.h"
+#include "app/program_run.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/text_file.h"

@@ -11,7 +11,7 @@
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
-#include "engine/program_run.h"
+#include "app/program_run.h"
 #include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tui/keys.h"
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // When set, the first typed character replaces the whole text. The field
 // only ever clears it; callers set it before each call.

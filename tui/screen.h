@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/video.h"
-#include "tui/strings.h"
+#include "base/strings.h"
 
 extern bool ColorScreen;
 

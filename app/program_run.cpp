@@ -1,4 +1,4 @@
-#include "engine/program_run.h"
+#include "app/program_run.h"
 
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"

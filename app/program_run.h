@@ -3,7 +3,7 @@
 // screen.
 #pragma once
 
-#include "tui/strings.h"
+#include "base/strings.h"
 
 // Shown after "Version " on the title and closing screens.
 extern TextString versionText;

@@ -1,4 +1,4 @@
-#include "engine/program_run.h"
+#include "app/program_run.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {

@@ -39,6 +39,7 @@ struct ViewStream {
   // What is drawn, a style a cell.
   std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
   bool gridValid = false;
+  uint32_t generation = 0;  // counts the rasters made
   int32_t gridWidth = 0, gridHeight = 0;
   double gridH = 0, gridV = 0, cellSize = 1;
 };
@@ -241,6 +242,7 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   std::memset(stream.cells.get(), 0,
               static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight));
   stream.gridValid = true;
+  ++stream.generation;
   // Merging within a quarter pixel of the scale so far.
   stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
 }
@@ -266,15 +268,25 @@ bool MarkCell(SvgPlotState& state, ViewStream& stream, PlotView view, double h, 
 }
 
 // Marks the cells along a straight piece; true when all were drawn already.
+// A raster made anew on the way (the piece left it) starts the piece again:
+// the cell size it was sampled at has changed, and nothing was drawn before.
 bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
               uint8_t style) {
-  double length = std::hypot(b.h - a.h, b.v - a.v);
-  int steps = static_cast<int>(length / stream.cellSize);
-  if (steps > MaxArcSamples) steps = MaxArcSamples;
+  if (!stream.gridValid) Regrid(state, stream, view);
+  uint32_t generation = stream.generation;
   bool covered = true;
-  for (int i = 0; i <= steps + 1; ++i) {
-    double t = steps + 1 == 0 ? 0 : static_cast<double>(i) / (steps + 1);
-    covered &= MarkCell(state, stream, view, a.h + (b.h - a.h) * t, a.v + (b.v - a.v) * t, style);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    double length = std::hypot(b.h - a.h, b.v - a.v);
+    int steps = static_cast<int>(length / stream.cellSize) + 1;
+    if (steps > MaxArcSamples) steps = MaxArcSamples;
+    for (int i = 0; i <= steps; ++i) {
+      double t = static_cast<double>(i) / steps;
+      covered &= MarkCell(state, stream, view, a.h + (b.h - a.h) * t, a.v + (b.v - a.v) * t, style);
+      if (stream.generation != generation) break;
+    }
+    if (stream.generation == generation) break;
+    generation = stream.generation;
+    covered = false;
   }
   return covered;
 }
@@ -369,13 +381,21 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, uint8_t sty
     }
     return;
   }
-  double length = std::fabs(arc.sweep) * arc.radius;
-  int samples = static_cast<int>(length / stream.cellSize) + 2;
-  if (samples > MaxArcSamples) samples = MaxArcSamples;
+  if (!stream.gridValid) Regrid(state, stream, view);
+  uint32_t generation = stream.generation;
   bool covered = true;
-  for (int i = 0; i <= samples; ++i) {
-    ViewPoint p = ProjectPoint(ArcPointAt(arc, static_cast<double>(i) / samples), view);
-    covered &= MarkCell(state, stream, view, p.h, p.v, style);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    double length = std::fabs(arc.sweep) * arc.radius;
+    int samples = static_cast<int>(length / stream.cellSize) + 2;
+    if (samples > MaxArcSamples) samples = MaxArcSamples;
+    for (int i = 0; i <= samples; ++i) {
+      ViewPoint p = ProjectPoint(ArcPointAt(arc, static_cast<double>(i) / samples), view);
+      covered &= MarkCell(state, stream, view, p.h, p.v, style);
+      if (stream.generation != generation) break;
+    }
+    if (stream.generation == generation) break;
+    generation = stream.generation;
+    covered = false;
   }
   if (covered) {
     ++state.counts.coveredMoves;

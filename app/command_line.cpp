@@ -240,8 +240,12 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
       case ':':
         return Failure(OptionName(optopt) + " needs a value");
       default: {
-        // optopt holds the letter of an unknown short option, 0 for a long
-        // one, which is then the argument just read.
+        // optopt: the letter of an unknown short option; the code of a long
+        // option given a value it does not take; 0 for an unknown long
+        // option, which is then the argument just read.
+        bool known = optopt >= OptionStandard ||
+                     (optopt > 0 && std::strchr(ShortOptions + 1, optopt) != nullptr);
+        if (known) return Failure(OptionName(optopt) + " does not take a value");
         if (optopt != 0) {
           return Failure("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
         }
@@ -274,12 +278,12 @@ std::string HelpText() {
   return "Usage: millnci [OPTION]... [NC-FILE [NCI-FILE [1]]]\n"
          "       millnci [OPTION]... -b NC-FILE...\n"
          "       millnci [OPTION]... -o FOLDER NC-FILE...\n"
-         "Converts CNC mill programs (NC files of G-code) into Mastercam NCI toolpath files.\n"
+         "Converts CNC mill programs (NC files of G-code) into Mastercam NCI files.\n"
          "\n"
          "Without names the prompts start from the current folder; the names given are\n"
          "offered in the prompts. A third name of exactly 1 converts once without prompts.\n"
-         "The NCI name always gets the extension .NCI. NC-FILE '-' reads standard input and,\n"
-         "without an NCI name, writes standard output; neither shows the interface.\n"
+         "The NCI name always gets the extension .NCI. NC-FILE '-' reads standard input\n"
+         "and, without an NCI name, writes standard output; neither shows the interface.\n"
          "\n"
          "Options:\n"
          "  -h, --help             show this help and exit\n"

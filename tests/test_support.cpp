@@ -8,22 +8,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/program_run.h"
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
-#include "app/program_run.h"
 #include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/input_field.h"
 #include "tui/keys.h"
 #include "tui/mouse.h"
+#include "tui/mouse_driver.h"
 #include "tui/screen.h"
 
 namespace testing_support {

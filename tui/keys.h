@@ -37,6 +37,17 @@ extern bool CtrlDown;
 
 void ResetKeys();
 
+// The one place that waits for input: a fresh frame of the screen (with the
+// mouse pointer) first, then up to timeoutMs for the input source.
+void WaitForInput(int timeoutMs);
+// True when ReadKeyCode would return at once. When nothing is queued it
+// presents the screen and waits briefly for input, so polling loops do not
+// spin. When the input has ended and nothing is queued, the program stops
+// with a message and exit code 1 (an unattended run must never hang).
+bool KeyWaiting();
+// The next code; waits for one when none is queued (same end rule).
+unsigned char ReadKeyCode();
+
 unsigned char ShiftState(unsigned char mask);
 // Reads codes until one is Esc.
 void WaitForEsc();

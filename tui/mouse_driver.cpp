@@ -1,4 +1,4 @@
-#include "platform/mouse_driver.h"
+#include "tui/mouse_driver.h"
 
 #include <algorithm>
 
@@ -70,6 +70,12 @@ void MouseDriverSetTextCursor(int kind, uint16_t screenMask, uint16_t cursorMask
   mouseDriver.pointerKind = kind;
   mouseDriver.screenMask = screenMask;
   mouseDriver.cursorMask = cursorMask;
+}
+
+TextPointer MouseDriverPointer() {
+  if (!mouseDriver.present || !mouseDriver.pointerShown) return NoPointer;
+  return {true, mouseDriver.x / 8 + 1, mouseDriver.y / 8 + 1, mouseDriver.screenMask,
+          mouseDriver.cursorMask};
 }
 
 void PretendMousePresent(bool present) {

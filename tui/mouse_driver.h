@@ -1,8 +1,12 @@
 // The mouse driver's services: reset, pointer visibility, buttons and
-// position (8 units a cell), ranges, and the text pointer's style.
+// position (8 units a cell), ranges, and the text pointer's style. Mouse
+// reports come from the keyboard's queue; the pointer is drawn by whoever
+// presents the screen, from MouseDriverPointer.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/screen_renderer.h"
 
 struct MouseDriverState {
   bool present;  // the last reset found a mouse
@@ -27,5 +31,7 @@ void MouseDriverRead(uint8_t& buttons, int& x, int& y);
 void MouseDriverSetXRange(int minimum, int maximum);
 void MouseDriverSetYRange(int minimum, int maximum);
 void MouseDriverSetTextCursor(int kind, uint16_t screenMask, uint16_t cursorMask);
+// The pointer as the presentation draws it (not shown while hidden).
+TextPointer MouseDriverPointer();
 // Tests: the next MouseDriverReset finds a mouse (reports come by script).
 void PretendMousePresent(bool present);

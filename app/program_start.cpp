@@ -1,5 +1,7 @@
 #include "app/program_start.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/machine_state.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/standard_streams.h"
@@ -148,6 +151,11 @@ void StartProgram(int argc, char** argv) {
   // come from. Without a terminal the keys are the bytes of standard input,
   // so scripts can answer the prompts; when they run out, a waiting prompt
   // ends the run.
-  AttachTerminal();
+  if (AttachTerminal()) {
+    TerminalKeys keys = TerminalKeySource();
+    InputFromFd(keys.fd, keys.eraseChar);
+  } else {
+    InputFromFd(STDIN_FILENO);
+  }
   RunProgram(4, names.data());
 }

@@ -119,7 +119,13 @@ void RunProgram(int argc, char** argv) {
 
   do {
     // The command-line names are offered again on every pass.
-    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) ConvertOpenFiles();
+    NegotiationEnd end = NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2));
+    if (end == NegotiationEnd::InputEnded) {
+      ReportMessage("Input ended while waiting for a key");
+      ExitProgram(1);
+    }
+    if (end == NegotiationEnd::Failed) ExitProgram(1);
+    if (end == NegotiationEnd::Opened) ConvertOpenFiles();
     quitRequested = lastKey == KeyEsc || batchMode;
   } while (!quitRequested);
 

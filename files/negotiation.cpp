@@ -184,9 +184,9 @@ void PromptFileName(TextString& name, std::string_view caption, int row) {
     }
     if (HasWildcard(name) && lastKey == KeyEnter) {
       SaveScreen();
-      bool cancelled = false;
-      name = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, cancelled, name);
-      lastKey = cancelled ? NoKey : KeyEnter;
+      PickedFile picked = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
+      name = picked.path;
+      lastKey = picked.cancelled ? NoKey : KeyEnter;
       RestoreScreen();
       DisableMouse();
     }

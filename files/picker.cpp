@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "files/dir_list.h"
-#include "files/negotiation.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
@@ -30,6 +29,8 @@ struct PickerState {
   int drawColumn, drawRow;  // where the last entry was drawn
   bool framed;
   bool pickerCancelled;
+  // The key the picker is acting on, and at its end the key it ended with.
+  KeyCode key;
   // A click counts only after the buttons were seen up once since the last
   // one, so a release that never arrived cannot repeat a click.
   bool buttonsReleased;
@@ -216,7 +217,7 @@ void TakeHighlighted() {
       if (entry->attr == DirectoryAttr) AppendChar(pickedPath, '/');
     }
   }
-  if (lastKey == KeyEnter) listMask = pickedPath;
+  if (picker.key == KeyEnter) listMask = pickedPath;
 }
 
 // The path in the prompt's field. A path longer than the field shows its
@@ -281,7 +282,7 @@ void WaitForRelease() {
 
 void TakeClick(uint8_t button) {
   WaitForRelease();
-  lastKey = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
+  picker.key = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
   HideMouse();
   HideBar();
   int column = MouseState.MouseX / 8 + 1;
@@ -308,9 +309,9 @@ void TakeClick(uint8_t button) {
 }
 
 void TakeExtendedKey() {
-  lastKey = ReadKeyCode();
+  picker.key = ReadKeyCode();
   HideBar();
-  switch (lastKey) {
+  switch (picker.key) {
     case ScanHome:
       ShowFirstPage();
       break;
@@ -345,7 +346,7 @@ void TakeExtendedKey() {
 constexpr KeyCode EndPickerKey = 68;
 
 void PickerKeyLoop() {
-  lastKey = NoKey;
+  picker.key = NoKey;
   do {
     HideMouse();
     TakeHighlighted();
@@ -358,19 +359,19 @@ void PickerKeyLoop() {
     if (WaitForKeyOrClick(button)) {
       TakeClick(button);
     } else {
-      lastKey = ReadKeyCode();
+      picker.key = ReadKeyCode();
     }
     HideMouse();
-    if (lastKey == KeyEnter) {
+    if (picker.key == KeyEnter) {
       TakeHighlighted();
-    } else if (lastKey == KeyEsc) {
+    } else if (picker.key == KeyEsc) {
       picker.pickerCancelled = true;
       return;  // the pointer stays hidden
-    } else if (lastKey == 0) {
+    } else if (picker.key == 0) {
       TakeExtendedKey();
     }
     ShowMouse();
-  } while (lastKey != KeyEnter && lastKey != EndPickerKey);
+  } while (picker.key != KeyEnter && picker.key != EndPickerKey);
 }
 
 }  // namespace
@@ -381,8 +382,8 @@ void ResetPicker() {
   ResetDirList();
 }
 
-TextString PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
-                    int echoRow, bool& cancelled, const TextString& mask) {
+PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
+                    int echoRow, const TextString& mask) {
   // 1. The pointer inverts the colours of the cell under it.
   if (MouseReset()) {
     EnableMouse();
@@ -403,7 +404,7 @@ TextString PickFile(int left, int top, int right, int bottom, int echoColumn, in
   if (picker.framed) DrawFrame(2, left - 1, top - 1, right + 1, bottom + 1, FrameColor);
   picker.infoLength = 0;
   // 6.
-  lastKey = NoKey;
+  picker.key = NoKey;
   picker.pickerCancelled = false;
   picker.buttonsReleased = true;
   OutputAttribute = ListColor;
@@ -418,15 +419,14 @@ TextString PickFile(int left, int top, int right, int bottom, int echoColumn, in
     ShowMouse();
     PickerKeyLoop();
     SplitPath(pickedPath);
-    if (pathName.length == 0) lastKey = NoKey;  // a directory or an empty cell
+    if (pathName.length == 0) picker.key = NoKey;  // a directory or an empty cell
     FreeList();
-    picked = lastKey == KeyEnter && pathName.length > 0 && !(pathName == "*");
-  } while (!picked && !picker.pickerCancelled && lastKey != EndPickerKey);
+    picked = picker.key == KeyEnter && pathName.length > 0 && !(pathName == "*");
+  } while (!picked && !picker.pickerCancelled && picker.key != EndPickerKey);
   // 8, 9.
   SetMouseXRange(0, 632);
   SetMouseYRange(0, 192);
   HideMouse();
-  cancelled = picker.pickerCancelled;
   SetCursorShape(1);
-  return pickedPath;
+  return {pickedPath, picker.pickerCancelled, picker.key};
 }

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "tests/test_support.h"
 #include "tui/keys.h"
 #include "tui/mouse.h"
+#include "tui/mouse_driver.h"
 
 namespace {
 

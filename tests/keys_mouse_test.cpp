@@ -7,10 +7,10 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "tests/test_support.h"
 #include "tui/keys.h"
 #include "tui/mouse.h"
+#include "tui/mouse_driver.h"
 
 namespace {
 

@@ -255,10 +255,12 @@ KeyCode OrdinaryKey(Field& f, KeyCode code) {
 }
 
 bool EndsField(KeyCode scan) {
-  return (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
-         (scan >= ScanF1 && scan <= ScanF10) || (scan >= 84 && scan <= 90) ||
-         (scan >= 92 && scan <= 113) || scan == ScanUp || scan == ScanPgUp || scan == ScanDown ||
-         scan == ScanPgDn || scan == ScanCtrlPgDn || scan == ScanCtrlPgUp;
+  // Alt+letter, the function keys but Shift+F8, and the vertical moves.
+  return (scan >= ScanAltQ && scan <= ScanAltP) || (scan >= ScanAltA && scan <= ScanAltL) ||
+         (scan >= ScanAltZ && scan <= ScanAltM) || (scan >= ScanF1 && scan <= ScanF10) ||
+         (scan >= ScanShiftF1 && scan <= ScanShiftF7) ||
+         (scan >= ScanShiftF9 && scan <= ScanAltF10) || scan == ScanUp || scan == ScanPgUp ||
+         scan == ScanDown || scan == ScanPgDn || scan == ScanCtrlPgDn || scan == ScanCtrlPgUp;
 }
 
 void ExtendedKey(Field& f, KeyCode scan) {

@@ -4,9 +4,10 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
+#include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/tone.h"
+#include "tui/mouse_driver.h"
 
 bool CtrlDown = false;
 
@@ -15,10 +16,39 @@ namespace {
 // The Ctrl bit of the shift flags byte.
 constexpr unsigned char CtrlFlag = 0x04;
 
+[[noreturn]] void StopForEndedInput() {
+  ReportMessage("Input ended while waiting for a key");
+  ExitProgram(1);
+}
+
 }  // namespace
 
 void ResetKeys() {
   CtrlDown = false;
+}
+
+void WaitForInput(int timeoutMs) {
+  PresentScreen(MouseDriverPointer());
+  FillInput(timeoutMs);
+}
+
+bool KeyWaiting() {
+  if (KeyQueued()) return true;
+  if (InputQueued()) return false;  // a mouse report is next
+  WaitForInput(10);
+  if (InputEnded()) StopForEndedInput();
+  return KeyQueued();
+}
+
+unsigned char ReadKeyCode() {
+  while (!KeyQueued()) {
+    DropFrontInput();  // a key read skips a pending mouse report
+    if (!InputQueued()) {
+      WaitForInput(100);
+      if (InputEnded()) StopForEndedInput();
+    }
+  }
+  return TakeKeyCode();
 }
 
 unsigned char ShiftState(unsigned char mask) {
@@ -81,7 +111,7 @@ void Beep(int frequencyHz, int durationMs) {
 
 void DelayMs(uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
-  PresentScreen();
+  PresentScreen(MouseDriverPointer());
   WaitTicks(n);
 }
 

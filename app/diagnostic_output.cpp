@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace {
 
 void AppendNumber(std::string& out, uint64_t value) {
@@ -202,17 +204,18 @@ std::string DiagnosticLines(std::string_view fileName, std::span<const Diagnosti
 std::string JsonString(std::string_view bytes, bool& escaped) {
   escaped = false;
   for (size_t i = 0; i < bytes.size();) {
-    int length = WellFormedUtf8Length(bytes, i);
-    if (length == 0) {
+    Utf8Char c = DecodeUtf8(bytes, static_cast<int>(i));
+    if (!c.valid) {
       escaped = true;
       break;
     }
-    i += static_cast<size_t>(length);
+    i += static_cast<size_t>(c.length);
   }
   std::string out = "\"";
   for (size_t i = 0; i < bytes.size();) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
-    int length = WellFormedUtf8Length(bytes, i);
+    Utf8Char decoded = DecodeUtf8(bytes, static_cast<int>(i));
+    int length = decoded.valid ? decoded.length : 0;
     char hex[8];
     if (length == 0) {
       // The JSON text \\xHH: a backslash, x and two hex digits.

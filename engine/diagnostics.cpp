@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr std::string_view nameTexts[DiagnosticNameCount] = {
@@ -237,35 +239,10 @@ TextString DiagnosticSentence(const Diagnostic& diagnostic) {
   return sentence;
 }
 
-int WellFormedUtf8Length(std::string_view text, size_t index) {
-  unsigned char lead = static_cast<unsigned char>(text[index]);
-  if (lead < 0x80) return 1;
-  if (lead < 0xC2 || lead > 0xF4) return 0;
-  size_t want = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (index + want > text.size()) return 0;
-  for (size_t k = 1; k < want; ++k) {
-    unsigned char next = static_cast<unsigned char>(text[index + k]);
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (k == 1) {
-      // Overlong forms, surrogates and values past U+10FFFF.
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (next < low || next > high) return 0;
-  }
-  return static_cast<int>(want);
-}
-
 int ColumnOfByte(std::string_view line, int byteOffset) {
-  size_t end = byteOffset < 0 ? 0 : static_cast<size_t>(byteOffset);
-  if (end > line.size()) end = line.size();
+  int end = byteOffset < 0 ? 0 : byteOffset;
+  if (end > static_cast<int>(line.size())) end = static_cast<int>(line.size());
   int characters = 0;
-  for (size_t i = 0; i < end; ++characters) {
-    int length = WellFormedUtf8Length(line, i);
-    i += length > 0 ? static_cast<size_t>(length) : 1;
-  }
+  for (int i = 0; i < end; ++characters) i += DecodeUtf8(line, i).length;
   return characters + 1;
 }

@@ -133,6 +133,3 @@ TextString DiagnosticSentence(const Diagnostic& diagnostic);
 // is one character and every other byte is one (so a line in a single-byte
 // code page counts bytes). An offset past the line counts to its end.
 int ColumnOfByte(std::string_view line, int byteOffset);
-// The length of the well-formed UTF-8 sequence at index (1 for ASCII), 0
-// when the byte there starts none.
-int WellFormedUtf8Length(std::string_view text, size_t index);

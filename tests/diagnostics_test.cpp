@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/diagnostic_output.h"
+#include "base/utf8.h"
 #include "engine/conversion_summary.h"
 #include "tests/json_reader.h"
 
@@ -343,9 +344,9 @@ std::string UnescapeBytes(const std::string& text) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    int length = WellFormedUtf8Length(text, i);
-    if (length == 0) return false;
-    i += static_cast<size_t>(length);
+    Utf8Char c = DecodeUtf8(text, static_cast<int>(i));
+    if (!c.valid) return false;
+    i += static_cast<size_t>(c.length);
   }
   return true;
 }

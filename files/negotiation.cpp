@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/exit_codes.h"
 #include "files/picker.h"
 #include "platform/console.h"
 #include "platform/file_probe.h"
@@ -15,6 +16,8 @@
 
 KeyCode lastKey = KeyEnter;
 bool batchMode = false;
+NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
+bool quietRun = false;
 TextString ncFileName;
 TextString nciFileName;
 
@@ -118,6 +121,20 @@ void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption,
   FatalMessage("ERROR Opening ", View(name));
 }
 
+// -n: the file stays. Unattended, the run ends saying so; in the prompts
+// the notice is shown and the names can be changed.
+void KeepExistingNci(std::string_view name) {
+  constexpr std::string_view Kept = "Exists, Not Replaced (-n):";
+  if (batchMode) {
+    // The screen goes first, so that a terminal keeps the line too.
+    RestoreTerminal();
+    if (!quietRun) ReportMessage(std::string(Kept) + " " + std::string(name));
+    ExitProgram(ExitNciKept);
+  }
+  ShowNotice(name, Kept);
+  lastKey = ScanUp;
+}
+
 void OpenBothFiles() {
   BindFile(ncFile, ncFileName);
   BindFile(nciFile, nciFileName);
@@ -132,6 +149,8 @@ void OpenBothFiles() {
 void ResetNegotiation() {
   lastKey = KeyEnter;
   batchMode = false;
+  nciExistsAnswer = NciExistsAnswer::Ask;
+  quietRun = false;
   ncFileName = TextString{};
   nciFileName = TextString{};
 }
@@ -250,7 +269,8 @@ bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
     } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
       // A file the user may write but not read would otherwise be emptied
       // without the question.
-      AskOverwrite(View(nci.text));
+      if (nciExistsAnswer == NciExistsAnswer::Ask) AskOverwrite(View(nci.text));
+      if (nciExistsAnswer == NciExistsAnswer::Keep) KeepExistingNci(View(nci.text));
     }
     if (lastKey != KeyEnter) continue;
 

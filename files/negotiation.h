@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "tui/keys.h"
 #include "base/strings.h"
+#include "tui/keys.h"
 
 // The key that ended the last prompt, question or picker. Besides the key
 // codes it carries 72 (Up) to force both prompts to be shown again, and
@@ -16,6 +16,14 @@ extern KeyCode lastKey;
 // Read here to skip the prompts while both names are usable; set by the
 // program run from its third argument.
 extern bool batchMode;
+
+// What an existing NCI file meets: the overwrite question, or the answer
+// the command line gave (-y replaces it, -n leaves it and says so; an
+// unattended run then ends with ExitNciKept). quietRun (-q) keeps that
+// notice off stderr.
+enum class NciExistsAnswer { Ask, Replace, Keep };
+extern NciExistsAnswer nciExistsAnswer;
+extern bool quietRun;
 
 // Full paths of the current negotiation. On a true return ncFileName is the
 // NC file as named (extension kept) and nciFileName ends in ".NCI".

@@ -1,5 +1,8 @@
 #include "app/program_run.h"
 
+#include <string>
+
+#include "base/exit_codes.h"
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
@@ -122,13 +125,20 @@ void RunProgram(int argc, char** argv) {
     NegotiationEnd end = NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
-      ExitProgram(1);
+      ExitProgram(ExitFailure);
     }
-    if (end == NegotiationEnd::Failed) ExitProgram(1);
+    if (end == NegotiationEnd::Failed) ExitProgram(ExitFailure);
+    if (end == NegotiationEnd::NciKept) {
+      // The screen goes first, so that a terminal keeps the line too.
+      RestoreTerminal();
+      if (!quietRun)
+        ReportMessage(std::string(NciKeptNotice) + " " + std::string(View(nciFileName)));
+      ExitProgram(ExitNciKept);
+    }
     if (end == NegotiationEnd::Opened) ConvertOpenFiles();
     quitRequested = lastKey == KeyEsc || batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();
-  ExitProgram(0);
+  ExitProgram(ExitSuccess);
 }

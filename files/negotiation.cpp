@@ -15,6 +15,8 @@
 
 KeyCode lastKey = KeyEnter;
 bool batchMode = false;
+NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
+bool quietRun = false;
 TextString ncFileName;
 TextString nciFileName;
 
@@ -124,6 +126,14 @@ NegotiationEnd OpeningFailed(const TextString& name, int errorNumber) {
   return FatalMessage("ERROR Opening ", View(name));
 }
 
+// -n in the prompts: the file stays, the notice is shown and the names can
+// be changed. False when the input ended at the notice.
+bool KeepExistingNci(std::string_view name) {
+  if (!ShowNotice(name, NciKeptNotice)) return false;
+  lastKey = ScanUp;
+  return true;
+}
+
 NegotiationEnd OpenBothFiles() {
   BindFile(ncFile, ncFileName);
   BindFile(nciFile, nciFileName);
@@ -139,6 +149,8 @@ NegotiationEnd OpenBothFiles() {
 void ResetNegotiation() {
   lastKey = KeyEnter;
   batchMode = false;
+  nciExistsAnswer = NciExistsAnswer::Ask;
+  quietRun = false;
   ncFileName = TextString{};
   nciFileName = TextString{};
 }
@@ -266,7 +278,12 @@ NegotiationEnd NegotiateFiles(std::string_view ncName, std::string_view nciName)
     } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
       // A file the user may write but not read would otherwise be emptied
       // without the question.
-      answered = AskOverwrite(View(nci.text));
+      if (nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(View(nci.text));
+      if (nciExistsAnswer == NciExistsAnswer::Keep) {
+        // Unattended, the run ends saying so.
+        if (batchMode) return NegotiationEnd::NciKept;
+        answered = KeepExistingNci(View(nci.text));
+      }
     }
     if (!answered) return NegotiationEnd::InputEnded;
     if (lastKey != KeyEnter) continue;

@@ -18,6 +18,14 @@ extern KeyCode lastKey;
 // program run from its third argument.
 extern bool batchMode;
 
+// What an existing NCI file meets: the overwrite question, or the answer
+// the command line gave (-y replaces it, -n leaves it and says so; an
+// unattended run then ends with ExitNciKept). quietRun (-q) keeps that
+// notice off stderr.
+enum class NciExistsAnswer { Ask, Replace, Keep };
+extern NciExistsAnswer nciExistsAnswer;
+extern bool quietRun;
+
 // Full paths of the current negotiation. On a true return ncFileName is the
 // NC file as named (extension kept) and nciFileName ends in ".NCI".
 extern TextString ncFileName;
@@ -26,13 +34,17 @@ extern TextString nciFileName;
 void ResetNegotiation();
 
 // How a negotiation ended. Failed and InputEnded end the program with exit
-// code 1; its top level does that (and reports the ended input).
+// code 1, NciKept with ExitNciKept; its top level does that (and reports
+// the ended input and the kept file).
 enum class NegotiationEnd : uint8_t {
-  Opened,     // ncFile is open for reading, nciFile created empty; lastKey NoKey
-  Cancelled,  // Esc in a prompt (lastKey 27); nothing is open
-  Failed,     // a file could not be opened: the message line said so, Esc was pressed
-  InputEnded  // the input ended while a key was awaited
+  Opened,      // ncFile is open for reading, nciFile created empty; lastKey NoKey
+  Cancelled,   // Esc in a prompt (lastKey 27); nothing is open
+  Failed,      // a file could not be opened: the message line said so, Esc was pressed
+  InputEnded,  // the input ended while a key was awaited
+  NciKept      // unattended with -n: the existing NCI file stays (ExitNciKept)
 };
+// How the message line and the report name an NCI file that -n keeps.
+inline constexpr std::string_view NciKeptNotice = "Exists, Not Replaced (-n):";
 
 // Takes the proposed names (command-line arguments, empty when missing),
 // prompts as needed and opens both files.

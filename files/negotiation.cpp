@@ -124,7 +124,7 @@ void OpenBothFiles() {
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
   if (int error = OpenForReading(ncFile); error != 0) OpeningFailed(ncFileName, error);
-  if (int error = CreateForWriting(nciFile); error != 0) OpeningFailed(nciFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0) OpeningFailed(nciFileName, error);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "app/program_run.h"
 
+#include <string>
+
+#include "base/exit_codes.h"
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
@@ -124,10 +127,23 @@ void RunProgram(int argc, char** argv) {
 
   do {
     // The command-line names are offered again on every pass.
-    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) ConvertOpenFiles();
+    NegotiationEnd end = NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2));
+    if (end == NegotiationEnd::InputEnded) {
+      ReportMessage("Input ended while waiting for a key");
+      ExitProgram(ExitFailure);
+    }
+    if (end == NegotiationEnd::Failed) ExitProgram(ExitFailure);
+    if (end == NegotiationEnd::NciKept) {
+      // The screen goes first, so that a terminal keeps the line too.
+      RestoreTerminal();
+      if (!quietRun)
+        ReportMessage(std::string(NciKeptNotice) + " " + std::string(View(nciFileName)));
+      ExitProgram(ExitNciKept);
+    }
+    if (end == NegotiationEnd::Opened) ConvertOpenFiles();
     quitRequested = lastKey == KeyEsc || batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();
-  ExitProgram(0);
+  ExitProgram(ExitSuccess);
 }

@@ -15,6 +15,8 @@
 
 KeyCode lastKey = KeyEnter;
 bool batchMode = false;
+NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
+bool quietRun = false;
 TextString ncFileName;
 TextString nciFileName;
 
@@ -56,12 +58,14 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
   Beep(1000, 125);
 }
 
-[[noreturn]] void FatalMessage(std::string_view before, std::string_view name) {
+// The end of a negotiation that cannot go on: the message waits for Esc,
+// then the program ends (its top level does that).
+NegotiationEnd FatalMessage(std::string_view before, std::string_view name) {
   ShowMessage(before, name, PressEsc);
-  WaitForEsc();
+  if (!WaitForEsc()) return NegotiationEnd::InputEnded;
   OutputAttribute = 7;
   ClearOutputWindow();
-  ExitProgram(1);
+  return NegotiationEnd::Failed;
 }
 
 constexpr std::string_view NciExtension = ".NCI";
@@ -77,7 +81,8 @@ void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
   if (!NormaliseName(name.text, nciForm, starForEmpty)) name.tooLong = true;
 }
 
-void Prompt(NameInProgress& name, std::string_view caption, int row) {
+// False when the input ended.
+bool Prompt(NameInProgress& name, std::string_view caption, int row) {
   // A batch run stops here only for a name it cannot use as given; headless,
   // nothing else would say which name that was.
   if (batchMode && !TerminalAttached()) {
@@ -85,8 +90,9 @@ void Prompt(NameInProgress& name, std::string_view caption, int row) {
     ReportMessage(std::string(shown) + std::string(View(name.text)));
   }
   TextString before = name.text;
-  PromptFileName(name.text, caption, row);
+  if (!PromptFileName(name.text, caption, row)) return false;
   if (!(name.text == before)) name.tooLong = false;
+  return true;
 }
 
 void ShowAccepted(const NameInProgress& name, std::string_view caption, int row) {
@@ -100,31 +106,42 @@ void ShowAccepted(const NameInProgress& name, std::string_view caption, int row)
 
 // One name's turn: prompted for when its name part is "*" (typed so, or
 // left empty), when the user moved between the prompts, or whenever the run
-// is interactive; then put in its final form and shown.
-void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption, int row) {
+// is interactive; then put in its final form and shown. False when the
+// input ended.
+bool NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption, int row) {
   Normalise(name, nciForm, true);
   if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
-    Prompt(name, caption, row);
+    if (!Prompt(name, caption, row)) return false;
   }
   Normalise(name, nciForm, false);
   ShowAccepted(name, caption, row);
+  return true;
 }
 
 // The message line names the file only; headless, the system's reason goes
 // on its own line too, or a missing folder, a folder in the file's place and
 // a write-protected file would all read the same.
-[[noreturn]] void OpeningFailed(const TextString& name, int errorNumber) {
+NegotiationEnd OpeningFailed(const TextString& name, int errorNumber) {
   ReportMessage(FailureText(View(name), errorNumber));
-  FatalMessage("ERROR Opening ", View(name));
+  return FatalMessage("ERROR Opening ", View(name));
 }
 
-void OpenBothFiles() {
+// -n in the prompts: the file stays, the notice is shown and the names can
+// be changed. False when the input ended at the notice.
+bool KeepExistingNci(std::string_view name) {
+  if (!ShowNotice(name, NciKeptNotice)) return false;
+  lastKey = ScanUp;
+  return true;
+}
+
+NegotiationEnd OpenBothFiles() {
   BindFile(ncFile, ncFileName);
   BindFile(nciFile, nciFileName);
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
-  if (int error = OpenForReading(ncFile); error != 0) OpeningFailed(ncFileName, error);
-  if (int error = CreateReplacing(nciFile); error != 0) OpeningFailed(nciFileName, error);
+  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(ncFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0) return OpeningFailed(nciFileName, error);
+  return NegotiationEnd::Opened;
 }
 
 }  // namespace
@@ -132,6 +149,8 @@ void OpenBothFiles() {
 void ResetNegotiation() {
   lastKey = KeyEnter;
   batchMode = false;
+  nciExistsAnswer = NciExistsAnswer::Ask;
+  quietRun = false;
   ncFileName = TextString{};
   nciFileName = TextString{};
 }
@@ -168,7 +187,7 @@ bool FileExists(const TextString& name) {
   return CanOpenForReading(CText(path));
 }
 
-void PromptFileName(TextString& name, std::string_view caption, int row) {
+bool PromptFileName(TextString& name, std::string_view caption, int row) {
   const int fieldColumn = static_cast<int>(caption.size()) + 2;
   for (;;) {
     WriteAt(2, row, NormalColor, 0, caption);
@@ -176,6 +195,7 @@ void PromptFileName(TextString& name, std::string_view caption, int row) {
     KeyCode key = NoKey;
     name = EditField(fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length, name,
                      key);
+    if (ReadEnded(key)) return false;
     lastKey = key;
     if (lastKey == ScanF1) {
       SplitPath(name);
@@ -184,9 +204,10 @@ void PromptFileName(TextString& name, std::string_view caption, int row) {
     }
     if (HasWildcard(name) && lastKey == KeyEnter) {
       SaveScreen();
-      bool cancelled = false;
-      name = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, cancelled, name);
-      lastKey = cancelled ? NoKey : KeyEnter;
+      PickedFile picked = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
+      if (picked.inputEnded) return false;
+      name = picked.path;
+      lastKey = picked.cancelled ? NoKey : KeyEnter;
       RestoreScreen();
       DisableMouse();
     }
@@ -194,68 +215,81 @@ void PromptFileName(TextString& name, std::string_view caption, int row) {
   }
   // The NCI prompt always follows the NC prompt, also in batch mode.
   if (row == NcRow && lastKey == KeyEnter) lastKey = ScanUp;
+  return true;
 }
 
-void FatalError(std::string_view text) {
-  FatalMessage("ERROR ", text);
+NegotiationEnd FatalError(std::string_view text) {
+  return FatalMessage("ERROR ", text);
 }
 
-void ShowNotice(std::string_view name, std::string_view text) {
+bool ShowNotice(std::string_view name, std::string_view text) {
   SaveScreen();
   ShowMessage(std::string(text) + " ", name, PressEsc);
-  WaitForEsc();
+  if (!WaitForEsc()) return false;
   RestoreScreen();
+  return true;
 }
 
-void AskOverwrite(std::string_view name) {
+bool AskOverwrite(std::string_view name) {
   SaveScreen();
   ShowMessage("", name, " Exists, OverWrite ? <y,n> ");
-  KeyCode answer = NoKey;
-  lastKey = AskYesNo(answer) ? KeyEnter : ScanUp;
+  KeyCode key = NoKey;
+  Answer answer = AskYesNo(key);
+  if (answer == Answer::InputEnded) return false;
+  lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
   RestoreScreen();
+  return true;
 }
 
-bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
+NegotiationEnd NegotiateFiles(std::string_view ncName, std::string_view nciName) {
   // Names the command line gives whole; only those too long to hold are
   // marked, and such a name is refused rather than cut into another name.
   NameInProgress nc = {MakeText(ncName), ncName.size() > MaxTextLength};
   NameInProgress nci = {MakeText(nciName), nciName.size() > MaxTextLength};
   lastKey = KeyEnter;
   for (;;) {
-    NegotiateName(nc, false, NcCaption, NcRow);
-    if (lastKey == KeyEsc) return false;
-    NegotiateName(nci, true, NciCaption, NciRow);
+    if (!NegotiateName(nc, false, NcCaption, NcRow)) return NegotiationEnd::InputEnded;
+    if (lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (!NegotiateName(nci, true, NciCaption, NciRow)) return NegotiationEnd::InputEnded;
     ncFileName = nc.text;
     nciFileName = nci.text;
-    if (lastKey == KeyEsc) return false;
+    if (lastKey == KeyEsc) return NegotiationEnd::Cancelled;
     if (lastKey != KeyEnter) continue;
 
+    bool answered = true;
     if (nc.tooLong || nci.tooLong) {
-      ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
+      answered =
+          ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
       lastKey = ScanUp;
     } else if (!FileExists(nc.text)) {
-      ShowNotice(View(nc.text), "Can Not Find");
+      answered = ShowNotice(View(nc.text), "Can Not Find");
       lastKey = ScanUp;
     } else if (NciNameMissing(nci.text)) {
       // A bare folder would be written as the hidden file "folder/.NCI",
       // which neither the picker nor a plain listing shows.
       TextString folder = nci.text;
       CutText(folder, folder.length - static_cast<int>(NciExtension.size()));
-      ShowNotice(View(folder), "No NCI File Name In");
+      answered = ShowNotice(View(folder), "No NCI File Name In");
       lastKey = ScanUp;
     } else if (SameFile(CText(nc.text), CText(nci.text))) {
       // Creating the NCI file would empty the very file about to be read.
-      ShowNotice(View(nci.text), "NCI File Is The NC File:");
+      answered = ShowNotice(View(nci.text), "NCI File Is The NC File:");
       lastKey = ScanUp;
     } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
       // A file the user may write but not read would otherwise be emptied
       // without the question.
-      AskOverwrite(View(nci.text));
+      if (nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(View(nci.text));
+      if (nciExistsAnswer == NciExistsAnswer::Keep) {
+        // Unattended, the run ends saying so.
+        if (batchMode) return NegotiationEnd::NciKept;
+        answered = KeepExistingNci(View(nci.text));
+      }
     }
+    if (!answered) return NegotiationEnd::InputEnded;
     if (lastKey != KeyEnter) continue;
 
-    OpenBothFiles();
+    if (NegotiationEnd opened = OpenBothFiles(); opened != NegotiationEnd::Opened) return opened;
     lastKey = NoKey;
-    return true;
+    return NegotiationEnd::Opened;
   }
 }

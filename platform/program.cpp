@@ -34,7 +34,7 @@ std::string_view CommandArgumentWhole(int n) {
 
 void ExitProgram(int code) {
   AbandonSafeOutput();
-  PresentScreen();
+  PresentScreen(NoPointer);
   // A normal end has drawn the closing screen: its title block stays on the
   // terminal's normal screen above the shell's prompt.
   if (code == 0) {

@@ -186,6 +186,15 @@ int OpenSafeOutput(const char* name, int& fd) {
   return Opened(OutputKind::Replacement, created, fd);
 }
 
+void NoteDirectOutput(const char* shownName, int fd) {
+  AbandonSafeOutput();
+  std::string shown = EscapeControls(shownName);
+  if (shown.size() >= ShownNameRoom) shown.resize(ShownNameRoom - 1);
+  std::memcpy(output.shownName, shown.c_str(), shown.size() + 1);
+  output.kind = OutputKind::Direct;
+  output.fd = fd;
+}
+
 int CommitSafeOutput() {
   if (output.kind == OutputKind::None) return 0;
   int fd = output.fd;

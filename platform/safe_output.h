@@ -25,6 +25,9 @@ enum class OutputKind {
 // records are written to. 0, or the system's error number of the opening
 // that failed (a write-protected target: that of opening it for writing).
 int OpenSafeOutput(const char* name, int& fd);
+// An output the caller opened itself (standard output): written directly,
+// and named so in the line a signal handler writes.
+void NoteDirectOutput(const char* shownName, int fd);
 // After the last record has been written and flushed to fd: syncs and
 // closes the file and, for a replacement, renames it over the target and
 // syncs the folder. 0, or the error number; on a failure the temporary file

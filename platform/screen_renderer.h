@@ -28,6 +28,16 @@ void ResetRenderer(RendererState& state, int colors);
 // starting with 0 so that nothing of an earlier attribute stays.
 void AttributeSgr(int attribute, int colors, std::string& out);
 
+// The mouse driver's software text pointer, as the one who shows it hands it
+// to the presentation: where it stands (1-based cells) and how it changes the
+// cell under it. Not shown: nothing is changed.
+struct TextPointer {
+  bool shown;
+  int column, row;
+  uint16_t screenMask, cursorMask;
+};
+inline constexpr TextPointer NoPointer = {false, 0, 0, 0xFFFF, 0};
+
 // The cell to show under a software text pointer: the character and
 // attribute as one word, ANDed with the screen mask and XORed with the
 // cursor mask, as the mouse driver drew it.

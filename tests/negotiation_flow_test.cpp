@@ -46,7 +46,7 @@ class NegotiationFlow : public testing::Test {
   // headless echo of the message line).
   std::string Negotiate(std::string_view nc, std::string_view nci, bool& result) {
     testing::internal::CaptureStderr();
-    result = NegotiateFiles(nc, nci);
+    result = NegotiateFiles(nc, nci) == NegotiationEnd::Opened;
     return testing::internal::GetCapturedStderr();
   }
 
@@ -247,6 +247,37 @@ TEST_F(NegotiationFlow, SameFileUnderAnotherNameIsRefused) {
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
+// Input that ends while a key is awaited is the negotiation's outcome, from
+// whichever wait it happens in: nothing is opened and nothing goes on.
+TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    const char* nci;
+  };
+  const Case cases[] = {
+      {"the prompt", "", ""},
+      {"the scan code of an extended key", std::string("\0", 1), ""},
+      {"the notice", "none.nc\r\r", "b"},
+      {"the overwrite question", "\r\r", "old"},
+      {"the picker", "*\r", ""},
+      {"the fatal message", "\rnodir/out\r", ""},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+    WriteFileBytes(dir.File("old.NCI"), "old");
+    testing_support::ResetEverything();
+    UseFakeClock(2);
+    DrawTitleScreen();
+    testing_support::QueueKeyScript(c.keys);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NegotiateFiles("a.nc", c.nci), NegotiationEnd::InputEnded) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nciFile.fd, -1) << c.what;
+    EXPECT_EQ(ReadFileBytes(dir.File("old.NCI")), "old") << c.what;
+  }
+}
+
 using NegotiationFlowDeathTest = NegotiationFlow;
 
 TEST_F(NegotiationFlowDeathTest, TypedNameInAMissingDirectoryIsFatal) {
@@ -254,8 +285,7 @@ TEST_F(NegotiationFlowDeathTest, TypedNameInAMissingDirectoryIsFatal) {
   EXPECT_EXIT(
       {
         QueueKeyScript("\rnodir/out\rx\033");
-        NegotiateFiles("a.nc", "");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles("a.nc", "") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/nodir/out.NCI Press <ESC>...");
 }
@@ -267,8 +297,7 @@ TEST_F(NegotiationFlowDeathTest, NciNameThatIsADirectoryIsFatal) {
   EXPECT_EXIT(
       {
         QueueKeyScript("\r\r\033");
-        NegotiateFiles("a.nc", "d");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles("a.nc", "d") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/d.NCI Press <ESC>...");
 }
@@ -283,8 +312,7 @@ TEST_F(NegotiationFlowDeathTest, WriteProtectedNciIsFatalAfterYes) {
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(98);
         QueueKeyScript("\r\ry\033");
-        NegotiateFiles("a.nc", "ro");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles("a.nc", "ro") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/ro.NCI Press <ESC>...");
   EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");

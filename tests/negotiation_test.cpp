@@ -135,7 +135,7 @@ TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   batchMode = true;
   DrawTitleScreen();
-  EXPECT_TRUE(NegotiateFiles("a.nc", "out.txt"));
+  EXPECT_EQ(NegotiateFiles("a.nc", "out.txt"), NegotiationEnd::Opened);
   EXPECT_EQ(lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(View(ncFileName), cwd + "/a.nc");
@@ -161,7 +161,7 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   batchMode = true;
   DrawTitleScreen();
   const std::string frameRow6 = Row(6), separator = Row(7);
-  EXPECT_TRUE(NegotiateFiles(longDir + "/a.nc", longDir + "/b"));
+  EXPECT_EQ(NegotiateFiles(longDir + "/a.nc", longDir + "/b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   const std::string cwd = std::filesystem::current_path().string();
@@ -178,7 +178,7 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   DrawTitleScreen();
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
   ScriptKeys("xn\033");
-  EXPECT_FALSE(NegotiateFiles("a.nc", "b"));
+  EXPECT_EQ(NegotiateFiles("a.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_EQ(lastKey, KeyEsc);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
   EXPECT_EQ(ncFile.fd, -1);
@@ -186,7 +186,7 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   EXPECT_EQ(Row(8).substr(1, 78), std::string(78, ' '));
 
   ScriptKeys("\r");  // Enter answers yes
-  EXPECT_TRUE(NegotiateFiles("a.nc", "b"));
+  EXPECT_EQ(NegotiateFiles("a.nc", "b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
@@ -198,12 +198,8 @@ TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   batchMode = true;
   DrawTitleScreen();
   // No answer at all: the question is reported and the run ends with 1.
-  EXPECT_EXIT(
-      {
-        NegotiateFiles("a.nc", "b");
-        std::_Exit(99);
-      },
-      testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
+  EXPECT_EXIT({ std::_Exit(NegotiateFiles("a.nc", "b") == NegotiationEnd::InputEnded ? 1 : 99); },
+              testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
 
 TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
@@ -217,8 +213,7 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        NegotiateFiles("a.nc", longDir + "/b");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles("a.nc", longDir + "/b") == NegotiationEnd::InputEnded ? 1 : 99);
       },
       testing::ExitedWithCode(1), "/" + longDir + "/b.NCI Exists, OverWrite \\? <y,n> ");
 }
@@ -228,7 +223,7 @@ TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
   DrawTitleScreen();
   // Esc after the notice, then Esc in the NC prompt that follows.
   ScriptKeys("\033\033");
-  EXPECT_FALSE(NegotiateFiles("none.nc", "b"));
+  EXPECT_EQ(NegotiateFiles("none.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
 }
 
@@ -238,7 +233,7 @@ TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   DrawTitleScreen();
   // The "*" put in for the empty name forces the NC prompt; Esc there.
   ScriptKeys("\033");
-  EXPECT_FALSE(NegotiateFiles("", "b"));
+  EXPECT_EQ(NegotiateFiles("", "b"), NegotiationEnd::Cancelled);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(Row(5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
 }
@@ -250,8 +245,7 @@ TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   EXPECT_EXIT(
       {
         ScriptKeys("x\033");
-        NegotiateFiles("a.nc", "missing/b");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles("a.nc", "missing/b") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/missing/b.NCI Press <ESC>...");
 }
@@ -261,7 +255,7 @@ TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
   EXPECT_EXIT(
       {
         ScriptKeys("\033");
-        FatalError("Opening x");
+        std::_Exit(FatalError("Opening x") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening x Press <ESC>...");
 }
@@ -274,12 +268,12 @@ TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   DrawTitleScreen();
   ScriptKeys("\r\r");
-  EXPECT_TRUE(NegotiateFiles("a.nc", "a"));
+  EXPECT_EQ(NegotiateFiles("a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
   ScriptKeys("\r\033");
-  EXPECT_FALSE(NegotiateFiles("a.nc", "c"));
+  EXPECT_EQ(NegotiateFiles("a.nc", "c"), NegotiationEnd::Cancelled);
   EXPECT_EQ(lastKey, KeyEsc);
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
 }
@@ -289,7 +283,7 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   DrawTitleScreen();
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
   ScriptKeys("\r\r\033\033");
-  EXPECT_FALSE(NegotiateFiles("a.NCI", "a"));
+  EXPECT_EQ(NegotiateFiles("a.NCI", "a"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
@@ -304,7 +298,7 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   ScriptKeys("\r");
   QueueExtendedKey(ScanEnd);
   ScriptKeys("\b\b\b\b\b\r\033\033");
-  EXPECT_FALSE(NegotiateFiles("a.nc", "sub/"));
+  EXPECT_EQ(NegotiateFiles("a.nc", "sub/"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
 }
@@ -318,7 +312,7 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   const std::string longName(250, 'b');
   ScriptKeys("\r\r\033\r\r\033a.nc\r\r");
   testing::internal::CaptureStderr();
-  bool opened = NegotiateFiles(longName, "b");
+  bool opened = NegotiateFiles(longName, "b") == NegotiationEnd::Opened;
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opened);
   size_t first = messages.find("Name Longer Than 255 Characters: ");

@@ -13,11 +13,11 @@
 #include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/video.h"
 #include "tests/test_support.h"
 #include "tui/keys.h"
 #include "tui/mouse.h"
+#include "tui/mouse_driver.h"
 #include "tui/screen.h"
 
 namespace {
@@ -96,8 +96,9 @@ class PickerTest : public ::testing::Test {
     return dir.path + "/" + (k == 1 ? "../" : k == 2 ? "SUB/" : FileName(k - 2));
   }
   std::string Pick(const std::string& mask) {
-    TextString result = PickFile(5, 10, 75, 19, 16, 79, 5, cancelled, MakeText(mask));
-    return std::string(View(result));
+    PickedFile result = PickFile(5, 10, 75, 19, 16, 79, 5, MakeText(mask));
+    cancelled = result.cancelled;
+    return std::string(View(result.path));
   }
 };
 

@@ -4,8 +4,8 @@
 // cursor (except RestoreCursor) and none scrolls.
 #pragma once
 
-#include "platform/video.h"
 #include "base/strings.h"
+#include "platform/video.h"
 
 extern bool ColorScreen;
 

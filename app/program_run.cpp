@@ -106,7 +106,7 @@ void ConvertOpenFiles() {
   CloseFile(nciFile);
 }
 
-void RunProgram(int argc, char** argv) {
+void RunProgram(int argc, char** argv, Negotiation negotiation) {
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -122,12 +122,13 @@ void RunProgram(int argc, char** argv) {
   DrawTitleScreen();
   OutputAttribute = FieldColor;
   ResetMachineState();
-  batchMode = CommandArgument(3) == "1";
+  negotiation.batchMode = CommandArgument(3) == "1";
   machine.firstToolPending = true;
 
   do {
     // The command-line names are offered again on every pass.
-    NegotiationEnd end = NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2));
+    NegotiationEnd end =
+        NegotiateFiles(negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
       ExitProgram(ExitFailure);
@@ -136,12 +137,13 @@ void RunProgram(int argc, char** argv) {
     if (end == NegotiationEnd::NciKept) {
       // The screen goes first, so that a terminal keeps the line too.
       RestoreTerminal();
-      if (!quietRun)
-        ReportMessage(std::string(NciKeptNotice) + " " + std::string(View(nciFileName)));
+      if (!negotiation.quietRun)
+        ReportMessage(std::string(NciKeptNotice) + " " +
+                      std::string(View(negotiation.nciFileName)));
       ExitProgram(ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) ConvertOpenFiles();
-    quitRequested = lastKey == KeyEsc || batchMode;
+    quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();

@@ -13,13 +13,6 @@
 #include "tui/mouse.h"
 #include "tui/screen.h"
 
-KeyCode lastKey = KeyEnter;
-bool batchMode = false;
-NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
-bool quietRun = false;
-TextString ncFileName;
-TextString nciFileName;
-
 namespace {
 
 constexpr int NcRow = 5;
@@ -82,15 +75,15 @@ void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
 }
 
 // False when the input ended.
-bool Prompt(NameInProgress& name, std::string_view caption, int row) {
+bool Prompt(Negotiation& n, NameInProgress& name, std::string_view caption, int row) {
   // A batch run stops here only for a name it cannot use as given; headless,
   // nothing else would say which name that was.
-  if (batchMode && !TerminalAttached()) {
+  if (n.batchMode && !TerminalAttached()) {
     std::string_view shown = caption.substr(caption.find_first_not_of(' '));
     ReportMessage(std::string(shown) + std::string(View(name.text)));
   }
   TextString before = name.text;
-  if (!PromptFileName(name.text, caption, row)) return false;
+  if (!PromptFileName(n, name.text, caption, row)) return false;
   if (!(name.text == before)) name.tooLong = false;
   return true;
 }
@@ -108,10 +101,11 @@ void ShowAccepted(const NameInProgress& name, std::string_view caption, int row)
 // left empty), when the user moved between the prompts, or whenever the run
 // is interactive; then put in its final form and shown. False when the
 // input ended.
-bool NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption, int row) {
+bool NegotiateName(Negotiation& n, NameInProgress& name, bool nciForm, std::string_view caption,
+                   int row) {
   Normalise(name, nciForm, true);
-  if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
-    if (!Prompt(name, caption, row)) return false;
+  if (View(pathName) == "*" || n.lastKey == ScanUp || n.lastKey == ScanDown || !n.batchMode) {
+    if (!Prompt(n, name, caption, row)) return false;
   }
   Normalise(name, nciForm, false);
   ShowAccepted(name, caption, row);
@@ -128,32 +122,23 @@ NegotiationEnd OpeningFailed(const TextString& name, int errorNumber) {
 
 // -n in the prompts: the file stays, the notice is shown and the names can
 // be changed. False when the input ended at the notice.
-bool KeepExistingNci(std::string_view name) {
+bool KeepExistingNci(Negotiation& n, std::string_view name) {
   if (!ShowNotice(name, NciKeptNotice)) return false;
-  lastKey = ScanUp;
+  n.lastKey = ScanUp;
   return true;
 }
 
-NegotiationEnd OpenBothFiles() {
-  BindFile(ncFile, ncFileName);
-  BindFile(nciFile, nciFileName);
+NegotiationEnd OpenBothFiles(const Negotiation& n) {
+  BindFile(ncFile, n.ncFileName);
+  BindFile(nciFile, n.nciFileName);
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
-  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(ncFileName, error);
-  if (int error = CreateReplacing(nciFile); error != 0) return OpeningFailed(nciFileName, error);
+  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(n.ncFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0) return OpeningFailed(n.nciFileName, error);
   return NegotiationEnd::Opened;
 }
 
 }  // namespace
-
-void ResetNegotiation() {
-  lastKey = KeyEnter;
-  batchMode = false;
-  nciExistsAnswer = NciExistsAnswer::Ask;
-  quietRun = false;
-  ncFileName = TextString{};
-  nciFileName = TextString{};
-}
 
 bool NormaliseName(TextString& name, bool nciForm, bool starForEmpty) {
   std::string full = ExpandPathUncut(View(name));
@@ -187,7 +172,7 @@ bool FileExists(const TextString& name) {
   return CanOpenForReading(CText(path));
 }
 
-bool PromptFileName(TextString& name, std::string_view caption, int row) {
+bool PromptFileName(Negotiation& n, TextString& name, std::string_view caption, int row) {
   const int fieldColumn = static_cast<int>(caption.size()) + 2;
   for (;;) {
     WriteAt(2, row, NormalColor, 0, caption);
@@ -196,25 +181,27 @@ bool PromptFileName(TextString& name, std::string_view caption, int row) {
     name = EditField(fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length, name,
                      key);
     if (ReadEnded(key)) return false;
-    lastKey = key;
-    if (lastKey == ScanF1) {
+    n.lastKey = key;
+    if (n.lastKey == ScanF1) {
       SplitPath(name);
       name = pathDir;
       AppendText(name, row == NcRow ? "*.*" : "*.NCI");
     }
-    if (HasWildcard(name) && lastKey == KeyEnter) {
+    if (HasWildcard(name) && n.lastKey == KeyEnter) {
       SaveScreen();
       PickedFile picked = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
       if (picked.inputEnded) return false;
       name = picked.path;
-      lastKey = picked.cancelled ? NoKey : KeyEnter;
+      n.lastKey = picked.cancelled ? NoKey : KeyEnter;
       RestoreScreen();
       DisableMouse();
     }
-    if (lastKey == KeyEnter || lastKey == KeyEsc || lastKey == ScanUp || lastKey == ScanDown) break;
+    if (n.lastKey == KeyEnter || n.lastKey == KeyEsc || n.lastKey == ScanUp ||
+        n.lastKey == ScanDown)
+      break;
   }
   // The NCI prompt always follows the NC prompt, also in batch mode.
-  if (row == NcRow && lastKey == KeyEnter) lastKey = ScanUp;
+  if (row == NcRow && n.lastKey == KeyEnter) n.lastKey = ScanUp;
   return true;
 }
 
@@ -230,66 +217,66 @@ bool ShowNotice(std::string_view name, std::string_view text) {
   return true;
 }
 
-bool AskOverwrite(std::string_view name) {
+bool AskOverwrite(Negotiation& n, std::string_view name) {
   SaveScreen();
   ShowMessage("", name, " Exists, OverWrite ? <y,n> ");
   KeyCode key = NoKey;
   Answer answer = AskYesNo(key);
   if (answer == Answer::InputEnded) return false;
-  lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
+  n.lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
   RestoreScreen();
   return true;
 }
 
-NegotiationEnd NegotiateFiles(std::string_view ncName, std::string_view nciName) {
+NegotiationEnd NegotiateFiles(Negotiation& n, std::string_view ncName, std::string_view nciName) {
   // Names the command line gives whole; only those too long to hold are
   // marked, and such a name is refused rather than cut into another name.
   NameInProgress nc = {MakeText(ncName), ncName.size() > MaxTextLength};
   NameInProgress nci = {MakeText(nciName), nciName.size() > MaxTextLength};
-  lastKey = KeyEnter;
+  n.lastKey = KeyEnter;
   for (;;) {
-    if (!NegotiateName(nc, false, NcCaption, NcRow)) return NegotiationEnd::InputEnded;
-    if (lastKey == KeyEsc) return NegotiationEnd::Cancelled;
-    if (!NegotiateName(nci, true, NciCaption, NciRow)) return NegotiationEnd::InputEnded;
-    ncFileName = nc.text;
-    nciFileName = nci.text;
-    if (lastKey == KeyEsc) return NegotiationEnd::Cancelled;
-    if (lastKey != KeyEnter) continue;
+    if (!NegotiateName(n, nc, false, NcCaption, NcRow)) return NegotiationEnd::InputEnded;
+    if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (!NegotiateName(n, nci, true, NciCaption, NciRow)) return NegotiationEnd::InputEnded;
+    n.ncFileName = nc.text;
+    n.nciFileName = nci.text;
+    if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (n.lastKey != KeyEnter) continue;
 
     bool answered = true;
     if (nc.tooLong || nci.tooLong) {
       answered =
           ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
-      lastKey = ScanUp;
+      n.lastKey = ScanUp;
     } else if (!FileExists(nc.text)) {
       answered = ShowNotice(View(nc.text), "Can Not Find");
-      lastKey = ScanUp;
+      n.lastKey = ScanUp;
     } else if (NciNameMissing(nci.text)) {
       // A bare folder would be written as the hidden file "folder/.NCI",
       // which neither the picker nor a plain listing shows.
       TextString folder = nci.text;
       CutText(folder, folder.length - static_cast<int>(NciExtension.size()));
       answered = ShowNotice(View(folder), "No NCI File Name In");
-      lastKey = ScanUp;
+      n.lastKey = ScanUp;
     } else if (SameFile(CText(nc.text), CText(nci.text))) {
       // Creating the NCI file would empty the very file about to be read.
       answered = ShowNotice(View(nci.text), "NCI File Is The NC File:");
-      lastKey = ScanUp;
+      n.lastKey = ScanUp;
     } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
       // A file the user may write but not read would otherwise be emptied
       // without the question.
-      if (nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(View(nci.text));
-      if (nciExistsAnswer == NciExistsAnswer::Keep) {
+      if (n.nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(n, View(nci.text));
+      if (n.nciExistsAnswer == NciExistsAnswer::Keep) {
         // Unattended, the run ends saying so.
-        if (batchMode) return NegotiationEnd::NciKept;
-        answered = KeepExistingNci(View(nci.text));
+        if (n.batchMode) return NegotiationEnd::NciKept;
+        answered = KeepExistingNci(n, View(nci.text));
       }
     }
     if (!answered) return NegotiationEnd::InputEnded;
-    if (lastKey != KeyEnter) continue;
+    if (n.lastKey != KeyEnter) continue;
 
-    if (NegotiationEnd opened = OpenBothFiles(); opened != NegotiationEnd::Opened) return opened;
-    lastKey = NoKey;
+    if (NegotiationEnd opened = OpenBothFiles(n); opened != NegotiationEnd::Opened) return opened;
+    n.lastKey = NoKey;
     return NegotiationEnd::Opened;
   }
 }

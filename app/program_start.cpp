@@ -88,7 +88,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
       }
     }
     BindFile(nciFile, nciName);
-    if (int error = CreateForWriting(nciFile); error != 0) {
+    if (int error = CreateReplacing(nciFile); error != 0) {
       OpeningFailed(shown, error);
     }
   }

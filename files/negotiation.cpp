@@ -134,7 +134,7 @@ NegotiationEnd OpenBothFiles(const Negotiation& n) {
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
   if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(n.ncFileName, error);
-  if (int error = CreateForWriting(nciFile); error != 0) return OpeningFailed(n.nciFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0) return OpeningFailed(n.nciFileName, error);
   return NegotiationEnd::Opened;
 }
 

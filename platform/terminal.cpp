@@ -142,10 +142,8 @@ void RestoreNow() {
   tcflush(terminal.fd, TCIFLUSH);
 }
 
-void OnTerminate(int signalNumber) {
-  if (terminal.attached) RestoreNow();
-  _exit(128 + signalNumber);
-}
+// The rows left on the normal screen when a signal ends the program.
+std::string rowsForSignal;
 
 void OnStop(int) {
   int savedErrno = errno;
@@ -288,10 +286,6 @@ bool AttachTerminal() {
   terminal.raw.c_cc[VMIN] = 1;
   terminal.raw.c_cc[VTIME] = 0;
 
-  Handle(SIGINT, OnTerminate);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnTerminate);
-  Handle(SIGQUIT, OnTerminate);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
@@ -353,4 +347,20 @@ void TerminalSend(std::string_view bytes) {
 
 bool TerminalIsLinuxConsole() {
   return terminal.attached && terminal.linuxConsole;
+}
+
+void KeepRowsForSignal(int rows) {
+  rowsForSignal.clear();
+  if (!terminal.attached) return;
+  for (int row = 1; row <= rows && row <= ScreenRows; ++row) {
+    RenderRowAsText(video.cells, row, terminal.renderer.colors, rowsForSignal);
+    rowsForSignal += "\r\n";
+  }
+}
+
+void RestoreTerminalFromSignal() {
+  if (!terminal.attached) return;
+  terminal.attached = false;
+  RestoreNow();
+  if (terminal.columns >= ScreenColumns) WriteAllNow(rowsForSignal.data(), rowsForSignal.size());
 }

@@ -88,7 +88,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
       }
     }
     BindFile(nciFile, nciName);
-    if (int error = CreateForWriting(nciFile); error != 0) {
+    if (int error = CreateReplacing(nciFile); error != 0) {
       OpeningFailed(shown, error);
     }
   }
@@ -139,10 +139,12 @@ void StartProgram(int argc, char** argv) {
 
   // The prompts and the unattended form run as they always have, from the
   // names in the places the old command line had them.
-  nciExistsAnswer = options.existingNci == ExistingNciAnswer::Replace ? NciExistsAnswer::Replace
-                    : options.existingNci == ExistingNciAnswer::Keep  ? NciExistsAnswer::Keep
-                                                                      : NciExistsAnswer::Ask;
-  quietRun = options.quiet;
+  Negotiation negotiation;
+  negotiation.nciExistsAnswer =
+      options.existingNci == ExistingNciAnswer::Replace ? NciExistsAnswer::Replace
+      : options.existingNci == ExistingNciAnswer::Keep  ? NciExistsAnswer::Keep
+                                                        : NciExistsAnswer::Ask;
+  negotiation.quietRun = options.quiet;
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
@@ -157,5 +159,5 @@ void StartProgram(int argc, char** argv) {
   } else {
     InputFromFd(STDIN_FILENO);
   }
-  RunProgram(4, names.data());
+  RunProgram(4, names.data(), negotiation);
 }

@@ -54,7 +54,6 @@ void ResetEverything() {
   ResetInputField();
   ResetPicker();
   ResetDirSearch();
-  ResetNegotiation();
   ResetProgramRun();
   UseFakeClock(0);
   ResetMachineState();

@@ -1,11 +1,9 @@
-#include "app/program_run.h"
-#include "platform/terminal.h"
+#include "app/program_start.h"
+#include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
-  // First of all: whether there is a terminal decides the display mode that
-  // the screen module's start-up reads, and where the keys come from. Without
-  // a terminal the keys are the bytes of standard input, so scripts can
-  // answer the prompts; when they run out, a waiting prompt ends the run.
-  AttachTerminal();
-  RunProgram(argc, argv);
+  // Before anything else: a signal from here on removes a temporary NCI
+  // file and gives the terminal back.
+  CatchEndingSignals();
+  StartProgram(argc, argv);
 }

@@ -1,5 +1,8 @@
 #include "app/program_run.h"
 
+#include <string>
+
+#include "base/exit_codes.h"
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
@@ -103,7 +106,7 @@ void ConvertOpenFiles() {
   CloseFile(nciFile);
 }
 
-void RunProgram(int argc, char** argv) {
+void RunProgram(int argc, char** argv, Negotiation negotiation) {
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -111,18 +114,38 @@ void RunProgram(int argc, char** argv) {
 
   SetText(versionText, "1.00");
   ChooseColorScheme();
+  // A signal that ends the program leaves the closing screen's block too.
+  SaveScreen();
+  DrawClosingScreen();
+  KeepRowsForSignal(5);
+  RestoreScreen();
   DrawTitleScreen();
   OutputAttribute = FieldColor;
   ResetMachineState();
-  batchMode = CommandArgument(3) == "1";
+  negotiation.batchMode = CommandArgument(3) == "1";
   machine.firstToolPending = true;
 
   do {
     // The command-line names are offered again on every pass.
-    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) ConvertOpenFiles();
-    quitRequested = lastKey == KeyEsc || batchMode;
+    NegotiationEnd end =
+        NegotiateFiles(negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
+    if (end == NegotiationEnd::InputEnded) {
+      ReportMessage("Input ended while waiting for a key");
+      ExitProgram(ExitFailure);
+    }
+    if (end == NegotiationEnd::Failed) ExitProgram(ExitFailure);
+    if (end == NegotiationEnd::NciKept) {
+      // The screen goes first, so that a terminal keeps the line too.
+      RestoreTerminal();
+      if (!negotiation.quietRun)
+        ReportMessage(std::string(NciKeptNotice) + " " +
+                      std::string(View(negotiation.nciFileName)));
+      ExitProgram(ExitNciKept);
+    }
+    if (end == NegotiationEnd::Opened) ConvertOpenFiles();
+    quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();
-  ExitProgram(0);
+  ExitProgram(ExitSuccess);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/strings.h"
+#include "files/negotiation.h"
 
 // Shown after "Version " on the title and closing screens.
 extern TextString versionText;
@@ -18,5 +19,7 @@ void DrawTitleScreen();
 void ConvertOpenFiles();
 
 // Runs the whole program with its command line and ends it through
-// ExitProgram: 0 after a normal end (the fatal ends leave on their own).
-[[noreturn]] void RunProgram(int argc, char** argv);
+// ExitProgram: 0 after a normal end, the negotiation's failures with their
+// codes. The negotiation starts from what the command line settled (the
+// answer for an existing NCI file, -q); the third argument makes it batch.
+[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "files/dir_list.h"
-#include "files/negotiation.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
@@ -30,6 +29,8 @@ struct PickerState {
   int drawColumn, drawRow;  // where the last entry was drawn
   bool framed;
   bool pickerCancelled;
+  // The key the picker is acting on, and at its end the key it ended with.
+  KeyCode key;
   // A click counts only after the buttons were seen up once since the last
   // one, so a release that never arrived cannot repeat a click.
   bool buttonsReleased;
@@ -216,7 +217,7 @@ void TakeHighlighted() {
       if (entry->attr == DirectoryAttr) AppendChar(pickedPath, '/');
     }
   }
-  if (lastKey == KeyEnter) listMask = pickedPath;
+  if (picker.key == KeyEnter) listMask = pickedPath;
 }
 
 // The path in the prompt's field. A path longer than the field shows its
@@ -245,12 +246,15 @@ void ShowInfoLine() {
   picker.infoLength = text.length;
 }
 
-// Waits for a key or a mouse button; true for a click (its button in
-// button). KeyWaiting waits briefly when nothing is queued, so this does
-// not spin.
-bool WaitForKeyOrClick(uint8_t& button) {
+// What ended a wait of the picker.
+enum class Wake : uint8_t { Key, Click, InputEnded };
+
+// Waits for a key or a mouse button (a click's button in button).
+// KeyWaiting waits briefly when nothing is queued, so this does not spin.
+Wake WaitForKeyOrClick(uint8_t& button) {
   for (;;) {
-    if (KeyWaiting()) return false;
+    if (KeyWaiting()) return Wake::Key;
+    if (InputEnded()) return Wake::InputEnded;
     ReadMouse();
     if (!MouseState.MouseEnabled) {
       MouseReport ignored;
@@ -260,28 +264,31 @@ bool WaitForKeyOrClick(uint8_t& button) {
       picker.buttonsReleased = true;
     } else if (picker.buttonsReleased) {
       button = MouseState.MouseButtons;
-      return true;
+      return Wake::Click;
     }
   }
 }
 
 // Waits until all buttons are up. A key typed meanwhile ends the wait: the
 // terminal may have lost the release, and the keyboard must not freeze.
-void WaitForRelease() {
+// False when the input ended.
+bool WaitForRelease() {
   picker.buttonsReleased = false;
   for (;;) {
     ReadMouse();
     if (MouseState.MouseButtons == 0) {
       picker.buttonsReleased = true;
-      return;
+      return true;
     }
-    if (KeyWaiting()) return;
+    if (KeyWaiting()) return true;
+    if (InputEnded()) return false;
   }
 }
 
-void TakeClick(uint8_t button) {
-  WaitForRelease();
-  lastKey = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
+// False when the input ended before the buttons came up.
+bool TakeClick(uint8_t button) {
+  if (!WaitForRelease()) return false;
+  picker.key = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
   HideMouse();
   HideBar();
   int column = MouseState.MouseX / 8 + 1;
@@ -305,12 +312,15 @@ void TakeClick(uint8_t button) {
   MoveHighlight(start, row);
   DrawScrollBar();
   ShowBar();
+  return true;
 }
 
-void TakeExtendedKey() {
-  lastKey = ReadKeyCode();
+// False when the input ended before the scan code came.
+bool TakeExtendedKey() {
+  picker.key = ReadKeyCode();
+  if (ReadEnded(picker.key)) return false;
   HideBar();
-  switch (lastKey) {
+  switch (picker.key) {
     case ScanHome:
       ShowFirstPage();
       break;
@@ -339,13 +349,15 @@ void TakeExtendedKey() {
       break;
   }
   ShowBar();
+  return true;
 }
 
 // F10 (scan code 68) and a typed "D" (character code 68) both end the loop.
 constexpr KeyCode EndPickerKey = 68;
 
-void PickerKeyLoop() {
-  lastKey = NoKey;
+// False when the input ended.
+bool PickerKeyLoop() {
+  picker.key = NoKey;
   do {
     HideMouse();
     TakeHighlighted();
@@ -355,22 +367,25 @@ void PickerKeyLoop() {
     SaveCursor(HighlightSlot);
     ShowMouse();
     uint8_t button = 0;
-    if (WaitForKeyOrClick(button)) {
-      TakeClick(button);
+    Wake wake = WaitForKeyOrClick(button);
+    if (wake == Wake::InputEnded) return false;
+    if (wake == Wake::Click) {
+      if (!TakeClick(button)) return false;
     } else {
-      lastKey = ReadKeyCode();
+      picker.key = ReadKeyCode();
     }
     HideMouse();
-    if (lastKey == KeyEnter) {
+    if (picker.key == KeyEnter) {
       TakeHighlighted();
-    } else if (lastKey == KeyEsc) {
+    } else if (picker.key == KeyEsc) {
       picker.pickerCancelled = true;
-      return;  // the pointer stays hidden
-    } else if (lastKey == 0) {
-      TakeExtendedKey();
+      return true;  // the pointer stays hidden
+    } else if (picker.key == 0) {
+      if (!TakeExtendedKey()) return false;
     }
     ShowMouse();
-  } while (lastKey != KeyEnter && lastKey != EndPickerKey);
+  } while (picker.key != KeyEnter && picker.key != EndPickerKey);
+  return true;
 }
 
 }  // namespace
@@ -381,8 +396,8 @@ void ResetPicker() {
   ResetDirList();
 }
 
-TextString PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
-                    int echoRow, bool& cancelled, const TextString& mask) {
+PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
+                    int echoRow, const TextString& mask) {
   // 1. The pointer inverts the colours of the cell under it.
   if (MouseReset()) {
     EnableMouse();
@@ -403,7 +418,7 @@ TextString PickFile(int left, int top, int right, int bottom, int echoColumn, in
   if (picker.framed) DrawFrame(2, left - 1, top - 1, right + 1, bottom + 1, FrameColor);
   picker.infoLength = 0;
   // 6.
-  lastKey = NoKey;
+  picker.key = NoKey;
   picker.pickerCancelled = false;
   picker.buttonsReleased = true;
   OutputAttribute = ListColor;
@@ -413,20 +428,27 @@ TextString PickFile(int left, int top, int right, int bottom, int echoColumn, in
     HideMouse();
     CreateList();
     ReadDirectory();
-    ShowFirstPage();
-    ShowBar();
-    ShowMouse();
-    PickerKeyLoop();
+    // Reading waits for a key only after "Too Many Files".
+    bool ended = InputEnded();
+    if (!ended) {
+      ShowFirstPage();
+      ShowBar();
+      ShowMouse();
+      ended = !PickerKeyLoop();
+    }
+    if (ended) {
+      FreeList();
+      return {pickedPath, false, NoKey, true};
+    }
     SplitPath(pickedPath);
-    if (pathName.length == 0) lastKey = NoKey;  // a directory or an empty cell
+    if (pathName.length == 0) picker.key = NoKey;  // a directory or an empty cell
     FreeList();
-    picked = lastKey == KeyEnter && pathName.length > 0 && !(pathName == "*");
-  } while (!picked && !picker.pickerCancelled && lastKey != EndPickerKey);
+    picked = picker.key == KeyEnter && pathName.length > 0 && !(pathName == "*");
+  } while (!picked && !picker.pickerCancelled && picker.key != EndPickerKey);
   // 8, 9.
   SetMouseXRange(0, 632);
   SetMouseYRange(0, 192);
   HideMouse();
-  cancelled = picker.pickerCancelled;
   SetCursorShape(1);
-  return pickedPath;
+  return {pickedPath, picker.pickerCancelled, picker.key, false};
 }

@@ -3,10 +3,20 @@
 #pragma once
 
 #include "base/strings.h"
+#include "tui/keys.h"
 
 void ResetPicker();
 
-// Returns the chosen path, or with cancelled set, the path of the entry that
-// was highlighted when the picker was closed.
-TextString PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
-                    int echoRow, bool& cancelled, const TextString& mask);
+// How the picker ended: the chosen path, or with cancelled set, the path of
+// the entry that was highlighted when it was closed; and the key it ended
+// with (Enter, Esc, F10 or "D", or NoKey after a directory was entered).
+// inputEnded: the input ended while the picker waited; nothing else counts.
+struct PickedFile {
+  TextString path;
+  bool cancelled;
+  KeyCode key;
+  bool inputEnded;
+};
+
+PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
+                    int echoRow, const TextString& mask);

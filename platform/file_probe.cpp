@@ -21,7 +21,9 @@ bool CanOpenForReading(const char* path) {
 
 bool ExistsAsFile(const char* path) {
   struct stat info;
-  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (stat(path, &info) == 0) return !S_ISDIR(info.st_mode);
+  // A dangling symbolic link: writing would create the file it names.
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool SameFile(const char* first, const char* second) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/scan_codes.h"
 
 namespace {
 
@@ -21,13 +22,14 @@ enum Navigation {
   NavIns,
   NavDel
 };
-constexpr unsigned char NavigationPlain[10] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
-constexpr unsigned char NavigationCtrl[10] = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
-constexpr unsigned char NavigationAlt[10] = {151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
-
-// Alt+letter scan codes for A to Z.
-constexpr unsigned char AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr ScanCode NavigationPlain[10] = {ScanHome, ScanUp,   ScanPgUp, ScanLeft, ScanRight,
+                                          ScanEnd,  ScanDown, ScanPgDn, ScanIns,  ScanDel};
+constexpr ScanCode NavigationCtrl[10] = {ScanCtrlHome,  ScanCtrlUp,  ScanCtrlPgUp, ScanCtrlLeft,
+                                         ScanCtrlRight, ScanCtrlEnd, ScanCtrlDown, ScanCtrlPgDn,
+                                         ScanCtrlIns,   ScanCtrlDel};
+constexpr ScanCode NavigationAlt[10] = {ScanAltHome,  ScanAltUp,  ScanAltPgUp, ScanAltLeft,
+                                        ScanAltRight, ScanAltEnd, ScanAltDown, ScanAltPgDn,
+                                        ScanAltIns,   ScanAltDel};
 
 // Result of parsing the front of the pending bytes.
 struct Parse {
@@ -75,8 +77,8 @@ DecodedKey FunctionKey(int number, unsigned char flags) {
   struct Group {
     int first, plain, shift, ctrl, alt;
   };
-  static constexpr Group F1ToF10 = {1, 59, 84, 94, 104};
-  static constexpr Group F11AndF12 = {11, 133, 135, 137, 139};
+  static constexpr Group F1ToF10 = {1, ScanF1, ScanShiftF1, ScanCtrlF1, ScanAltF1};
+  static constexpr Group F11AndF12 = {11, ScanF11, ScanShiftF11, ScanCtrlF11, ScanAltF11};
   const Group& group = number <= 10 ? F1ToF10 : F11AndF12;
   int base = group.plain;
   if (flags & ShiftFlagAlt) {
@@ -126,30 +128,30 @@ bool LetterFinalKey(unsigned char final, unsigned char flags, DecodedKey& key) {
 bool AltCharacter(unsigned int c, unsigned char flags, DecodedKey& key) {
   if (c >= 'a' && c <= 'z') c -= 32;
   if (c >= 'A' && c <= 'Z') {
-    key = Extended(AltLetter[c - 'A'], flags | ShiftFlagAlt);
+    key = Extended(ScanAltLetter[c - 'A'], flags | ShiftFlagAlt);
     return true;
   }
   if (c >= '1' && c <= '9') {
-    key = Extended(static_cast<unsigned char>(120 + c - '1'), flags | ShiftFlagAlt);
+    key = Extended(static_cast<unsigned char>(ScanAlt1 + c - '1'), flags | ShiftFlagAlt);
     return true;
   }
   unsigned char scan = 0;
   switch (c) {
     case '0':
-      scan = 129;
+      scan = ScanAlt0;
       break;
     case '-':
-      scan = 130;
+      scan = ScanAltMinus;
       break;
     case '=':
-      scan = 131;
+      scan = ScanAltEquals;
       break;
     case 8:
     case 127:
-      scan = 14;
+      scan = ScanAltBackspace;
       break;
     case 13:
-      scan = 28;
+      scan = ScanAltEnter;
       break;
     default:
       return false;
@@ -172,7 +174,7 @@ bool CharacterKey(unsigned int c, unsigned char flags, DecodedKey& key) {
     return true;
   }
   if (c == 9) {
-    key = (flags & ShiftFlagShift) ? Extended(15, flags) : Ordinary(9, flags);
+    key = (flags & ShiftFlagShift) ? Extended(ScanShiftTab, flags) : Ordinary(9, flags);
     return true;
   }
   if (c == 27) {
@@ -281,7 +283,7 @@ Parse FinishCsi(KeyDecoder& decoder, const unsigned char* bytes, int length, int
   if (LetterFinalKey(final, flags, letterKey)) return Produce(consumed, letterKey);
   switch (final) {
     case 'Z':
-      return Produce(consumed, Extended(15, ShiftFlagShift));
+      return Produce(consumed, Extended(ScanShiftTab, ShiftFlagShift));
     case 'u': {
       DecodedKey key;
       if (CharacterKey(static_cast<unsigned int>(Value(p, 0, 0)), flags, key)) {

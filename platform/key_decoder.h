@@ -6,7 +6,12 @@
 
 #include <cstdint>
 
-#include "platform/keyboard.h"
+// Mouse reports, in the driver's units (8 per cell).
+struct MouseReport {
+  uint8_t buttons;  // bit 0 left, bit 1 right, bit 2 middle
+  int16_t x;
+  int16_t y;
+};
 
 // Bits of the shift flags byte that the decoder reports.
 inline constexpr unsigned char ShiftFlagShift = 0x02;

@@ -8,8 +8,6 @@
 #include <cerrno>
 
 #include "platform/key_decoder.h"
-#include "platform/program.h"
-#include "platform/terminal.h"
 
 namespace {
 
@@ -65,8 +63,9 @@ void PushDecoded(const DecodedKey* keys, int count) {
   }
 }
 
-// Reads what the source has (waiting up to timeoutMs) into the queue.
-void Fill(int timeoutMs) {
+}  // namespace
+
+void FillInput(int timeoutMs) {
   if (keyboard.fd < 0) {
     keyboard.ended = true;
     return;
@@ -106,16 +105,27 @@ void Fill(int timeoutMs) {
   PushDecoded(keys, decoded);
 }
 
-[[noreturn]] void InputEnded() {
-  ReportMessage("Input ended while waiting for a key");
-  ExitProgram(1);
-}
-
-bool KeyAtFront() {
+bool KeyQueued() {
   return keyboard.count > 0 && !Front().isMouse;
 }
 
-}  // namespace
+bool InputQueued() {
+  return keyboard.count > 0;
+}
+
+bool InputEnded() {
+  return keyboard.count == 0 && keyboard.ended;
+}
+
+unsigned char TakeKeyCode() {
+  unsigned char code = Front().code;
+  Pop();
+  return code;
+}
+
+void DropFrontInput() {
+  if (keyboard.count > 0) Pop();
+}
 
 void ResetKeyboard() {
   keyboard.head = 0;
@@ -162,35 +172,12 @@ void InputFromFd(int fd, unsigned char eraseChar) {
   ResetKeyDecoder(keyboard.decoder, eraseChar);
 }
 
-bool KeyWaiting() {
-  if (KeyAtFront()) return true;
-  if (keyboard.count > 0) return false;  // a mouse report is next
-  PresentScreen();
-  Fill(10);
-  if (keyboard.count == 0 && keyboard.ended) InputEnded();
-  return KeyAtFront();
-}
-
-unsigned char ReadKeyCode() {
-  while (!KeyAtFront()) {
-    if (keyboard.count > 0) Pop();  // a key read skips a pending mouse report
-    if (keyboard.count == 0) {
-      PresentScreen();
-      Fill(100);
-      if (keyboard.count == 0 && keyboard.ended) InputEnded();
-    }
-  }
-  unsigned char code = Front().code;
-  Pop();
-  return code;
-}
-
 unsigned char ShiftFlags() {
-  return KeyAtFront() ? Front().shift : 0;
+  return KeyQueued() ? Front().shift : 0;
 }
 
 bool TakeMouseReport(MouseReport& report) {
-  if (keyboard.count == 0) Fill(0);
+  if (keyboard.count == 0) FillInput(0);
   if (keyboard.count == 0 || !Front().isMouse) return false;
   report = Front().mouse;
   Pop();

@@ -3,27 +3,16 @@
 // key decoder, by standard input when there is no terminal (headless), or by
 // a script that a test sets up. An ordinary key arrives as its character
 // code, an extended key as 0 followed by its scan code.
+//
+// The queue never waits on its own and never touches the screen: FillInput
+// reads the source when the caller asks, and the caller (tui/keys) presents
+// the screen before it does, so there is one place that waits for input.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// True when ReadKeyCode would return at once. When nothing is queued it
-// presents the screen and waits briefly for input, so polling loops do not
-// spin. When the input has ended and nothing is queued, the program stops
-// with a message and exit code 1 (an unattended run must never hang).
-bool KeyWaiting();
-// The next code; waits for one when none is queued (same end rule).
-unsigned char ReadKeyCode();
-// The shift flags byte of the key about to be read (bit 2: Ctrl held).
-unsigned char ShiftFlags();
-
-// Mouse reports, in the driver's units (8 per cell).
-struct MouseReport {
-  uint8_t buttons;  // bit 0 left, bit 1 right, bit 2 middle
-  int16_t x;
-  int16_t y;
-};
+#include "platform/key_decoder.h"
 
 // Queue entries: a key code with the shift flags it arrived with, or a
 // mouse report that the next read of the mouse takes.
@@ -36,6 +25,22 @@ struct InputEvent {
 
 // Back to the start: empty queue, the input source detached.
 void ResetKeyboard();
+
+// A key code is at the front of the queue.
+bool KeyQueued();
+// Anything (a key code or a mouse report) is queued.
+bool InputQueued();
+// Nothing is queued and the source has no more to give.
+bool InputEnded();
+// Reads what the source has into the queue, waiting up to timeoutMs for it
+// (0: only what is there now).
+void FillInput(int timeoutMs);
+// Takes the key code at the front (KeyQueued must hold).
+unsigned char TakeKeyCode();
+// Drops the entry at the front (a key read skips a pending mouse report).
+void DropFrontInput();
+// The shift flags byte of the key about to be read (bit 2: Ctrl held).
+unsigned char ShiftFlags();
 
 // Adds a decoded key or mouse report to the queue (the decoder's output).
 void QueueKey(unsigned char code, unsigned char shift = 0);

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/screen_renderer.h"
 #include "platform/terminal_colors.h"
 #include "platform/video.h"
@@ -144,10 +142,8 @@ void RestoreNow() {
   tcflush(terminal.fd, TCIFLUSH);
 }
 
-void OnTerminate(int signalNumber) {
-  if (terminal.attached) RestoreNow();
-  _exit(128 + signalNumber);
-}
+// The rows left on the normal screen when a signal ends the program.
+std::string rowsForSignal;
 
 void OnStop(int) {
   int savedErrno = errno;
@@ -193,7 +189,7 @@ void Handle(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-void Present(bool wait) {
+void Present(bool wait, const TextPointer& pointer) {
   if (!terminal.attached) return;
   if (redrawNeeded) {
     redrawNeeded = 0;
@@ -220,11 +216,10 @@ void Present(bool wait) {
   } else {
     std::memcpy(frame, video.cells, ScreenBytes);
     // The pointer exists only on the terminal, never in the cells.
-    if (mouseDriver.present && mouseDriver.pointerShown) {
-      ApplyTextPointer(frame, mouseDriver.x / 8 + 1, mouseDriver.y / 8 + 1, mouseDriver.screenMask,
-                       mouseDriver.cursorMask);
+    if (pointer.shown) {
+      ApplyTextPointer(frame, pointer.column, pointer.row, pointer.screenMask, pointer.cursorMask);
     }
-    RenderFrame(terminal.renderer, frame, video.cursorColumn, video.cursorRow,
+    RenderFrame(terminal.renderer, frame, video.text, video.cursorColumn, video.cursorRow,
                 CursorStyleFromScanLines(video.cursorStartLine, video.cursorEndLine), terminal.out);
   }
   Flush(wait);
@@ -242,13 +237,12 @@ void Restore(int keepRows) {
   if (keepRows > 0 && terminal.columns >= ScreenColumns) {
     std::string rows;
     for (int row = 1; row <= keepRows && row <= ScreenRows; ++row) {
-      RenderRowAsText(video.cells, row, terminal.renderer.colors, rows);
+      RenderRowAsText(video.cells, video.text, row, terminal.renderer.colors, rows);
       rows += "\r\n";
     }
     WriteAllNow(rows.data(), rows.size());
   }
   terminal.attached = false;
-  InputFromFd(-1);
   close(terminal.fd);
   terminal.fd = -1;
 }
@@ -261,14 +255,10 @@ void RestoreAtExit() {
 
 bool AttachTerminal() {
   if (terminal.attached) return true;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    InputFromFd(STDIN_FILENO);
-    return false;
-  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 || tcgetattr(fd, &terminal.saved) != 0) {
     if (fd >= 0) close(fd);
-    InputFromFd(STDIN_FILENO);
     return false;
   }
   terminal.fd = fd;
@@ -296,10 +286,6 @@ bool AttachTerminal() {
   terminal.raw.c_cc[VMIN] = 1;
   terminal.raw.c_cc[VTIME] = 0;
 
-  Handle(SIGINT, OnTerminate);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnTerminate);
-  Handle(SIGQUIT, OnTerminate);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
@@ -307,19 +293,22 @@ bool AttachTerminal() {
   tcsetattr(fd, TCSADRAIN, &terminal.raw);
   SendSetup();
   std::atexit(RestoreAtExit);
-  unsigned char erase = terminal.saved.c_cc[VERASE];
-  InputFromFd(fd, erase == _POSIX_VDISABLE ? 127 : erase);
   return true;
+}
+
+TerminalKeys TerminalKeySource() {
+  unsigned char erase = terminal.saved.c_cc[VERASE];
+  return {terminal.fd, erase == _POSIX_VDISABLE ? static_cast<unsigned char>(127) : erase};
 }
 
 bool TerminalAttached() {
   return terminal.attached;
 }
 
-void PresentScreen() {
+void PresentScreen(const TextPointer& pointer) {
   if (!terminal.attached) return;
   terminal.lastFrameNs = NowNs(CLOCK_MONOTONIC_COARSE);
-  Present(true);
+  Present(true, pointer);
 }
 
 void PresentIfDue() {
@@ -327,7 +316,7 @@ void PresentIfDue() {
   int64_t now = NowNs(CLOCK_MONOTONIC_COARSE);
   if (now - terminal.lastFrameNs < FrameIntervalNs) return;
   terminal.lastFrameNs = now;
-  Present(false);
+  Present(false, NoPointer);
 }
 
 void RestoreTerminal() {
@@ -358,4 +347,20 @@ void TerminalSend(std::string_view bytes) {
 
 bool TerminalIsLinuxConsole() {
   return terminal.attached && terminal.linuxConsole;
+}
+
+void KeepRowsForSignal(int rows) {
+  rowsForSignal.clear();
+  if (!terminal.attached) return;
+  for (int row = 1; row <= rows && row <= ScreenRows; ++row) {
+    RenderRowAsText(video.cells, row, terminal.renderer.colors, rowsForSignal);
+    rowsForSignal += "\r\n";
+  }
+}
+
+void RestoreTerminalFromSignal() {
+  if (!terminal.attached) return;
+  terminal.attached = false;
+  RestoreNow();
+  if (terminal.columns >= ScreenColumns) WriteAllNow(rowsForSignal.data(), rowsForSignal.size());
 }

@@ -5,17 +5,29 @@
 
 #include <string_view>
 
+#include "platform/screen_renderer.h"
+
 // Start-up, before the screen module decides ColorScreen: when standard
 // input and output are both terminals, takes over the terminal (raw input,
 // its own screen, mouse and key modes, signal handlers), sets
-// video.monochromeMode when the terminal has fewer than 8 colours, and
-// connects the keyboard to it; returns true. Otherwise the program is
-// headless: the keyboard reads standard input; returns false.
+// video.monochromeMode when the terminal has fewer than 8 colours and
+// returns true; the caller then reads the keys from TerminalKeySource().
+// Otherwise the program is headless (the keys are standard input's bytes)
+// and it returns false.
 bool AttachTerminal();
 bool TerminalAttached();
-// Presents the cell buffer now (a fresh frame before any wait).
-void PresentScreen();
-// Presents the cell buffer when the frame timer says so; cheap to call often.
+// Where the attached terminal's keys come from: its descriptor and the byte
+// it sends for Backspace. Not to be read once the terminal is restored.
+struct TerminalKeys {
+  int fd;
+  unsigned char eraseChar;
+};
+TerminalKeys TerminalKeySource();
+// Presents the cell buffer now with the mouse pointer drawn over it (a fresh
+// frame before any wait).
+void PresentScreen(const TextPointer& pointer);
+// Presents the cell buffer when the frame timer says so; cheap to call
+// often. The conversion calls it, and no pointer is shown then.
 void PresentIfDue();
 // Leaves the terminal as it was found (modes, cursor, alternate screen).
 void RestoreTerminal();
@@ -30,3 +42,10 @@ void TerminalDisableMouse();
 void TerminalSend(std::string_view bytes);
 // Whether the terminal is the Linux console (it has its own bell sequences).
 bool TerminalIsLinuxConsole();
+// The top rows of the cells as they are now, rendered for the normal
+// screen: what a signal that ends the program leaves above the shell's
+// prompt (the closing screen's block).
+void KeepRowsForSignal(int rows);
+// Signal safe: the terminal given back and the kept rows printed; the
+// signals that end the program are caught in platform/interrupt.
+void RestoreTerminalFromSignal();

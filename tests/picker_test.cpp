@@ -13,11 +13,11 @@
 #include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/video.h"
 #include "tests/test_support.h"
 #include "tui/keys.h"
 #include "tui/mouse.h"
+#include "tui/mouse_driver.h"
 #include "tui/screen.h"
 
 namespace {
@@ -96,8 +96,9 @@ class PickerTest : public ::testing::Test {
     return dir.path + "/" + (k == 1 ? "../" : k == 2 ? "SUB/" : FileName(k - 2));
   }
   std::string Pick(const std::string& mask) {
-    TextString result = PickFile(5, 10, 75, 19, 16, 79, 5, cancelled, MakeText(mask));
-    return std::string(View(result));
+    PickedFile result = PickFile(5, 10, 75, 19, 16, 79, 5, MakeText(mask));
+    cancelled = result.cancelled;
+    return std::string(View(result.path));
   }
 };
 
@@ -446,15 +447,16 @@ TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
 TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
+  Negotiation negotiation;
   TextString name = MakeText(dir.path + "/x.nc");
   Key(ScanF1);         // the mask into the field
   QueueKey(KeyEnter);  // opens the picker on it
   Key(ScanDown, 2);    // "..", a.nc, b.nc
   QueueKey(KeyEnter);
-  PromptFileName(name, " NC Filename: ", 5);
+  PromptFileName(negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
-  EXPECT_EQ(lastKey, ScanUp);        // the NCI prompt follows
-  EXPECT_NE(ScreenChar(4, 9), 201);  // the screen under the picker is back
+  EXPECT_EQ(negotiation.lastKey, ScanUp);  // the NCI prompt follows
+  EXPECT_NE(ScreenChar(4, 9), 201);        // the screen under the picker is back
   EXPECT_FALSE(MouseState.MouseEnabled);
 
   // Esc in the picker leaves the highlighted path in the field for editing.
@@ -464,9 +466,9 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   Key(ScanDown);
   QueueKey(KeyEsc);  // the picker
   QueueKey(KeyEsc);  // the field
-  PromptFileName(name, " NC Filename: ", 5);
+  PromptFileName(negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
-  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
 }
 
 // The whole program, headless, with the keys piped in as a terminal sends

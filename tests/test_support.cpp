@@ -8,22 +8,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/program_run.h"
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
-#include "app/program_run.h"
 #include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dir_search.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/input_field.h"
 #include "tui/keys.h"
 #include "tui/mouse.h"
+#include "tui/mouse_driver.h"
 #include "tui/screen.h"
 
 namespace testing_support {
@@ -54,7 +54,6 @@ void ResetEverything() {
   ResetInputField();
   ResetPicker();
   ResetDirSearch();
-  ResetNegotiation();
   ResetProgramRun();
   UseFakeClock(0);
   ResetMachineState();
@@ -71,14 +70,30 @@ void QueueKeyScript(std::string_view script) {
     unsigned char shift;
   };
   static constexpr Named names[] = {
-      {"Enter", false, 13, 0}, {"Esc", false, 27, 0},   {"BS", false, 8, 0},
-      {"CBS", false, 127, 0},  {"CEnt", false, 10, 0},  {"CtrlM", false, 13, 4},
-      {"Tab", false, 9, 0},    {"Home", true, 71, 0},   {"End", true, 79, 0},
-      {"Left", true, 75, 0},   {"Right", true, 77, 0},  {"Ins", true, 82, 0},
-      {"Del", true, 83, 0},    {"CLeft", true, 115, 0}, {"CRight", true, 116, 0},
-      {"CEnd", true, 117, 0},  {"Up", true, 72, 0},     {"Down", true, 80, 0},
-      {"F1", true, 59, 0},     {"PgDn", true, 81, 0},   {"AltX", true, 45, 0},
-      {"SF8", true, 91, 0},    {"CPgUp", true, 132, 0}, {"AltF10", true, 113, 0},
+      {"Enter", false, KeyEnter, 0},
+      {"Esc", false, KeyEsc, 0},
+      {"BS", false, KeyBackspace, 0},
+      {"CBS", false, KeyCtrlBackspace, 0},
+      {"CEnt", false, KeyCtrlEnter, 0},
+      {"CtrlM", false, KeyEnter, 4},
+      {"Tab", false, 9, 0},
+      {"Home", true, ScanHome, 0},
+      {"End", true, ScanEnd, 0},
+      {"Left", true, ScanLeft, 0},
+      {"Right", true, ScanRight, 0},
+      {"Ins", true, ScanIns, 0},
+      {"Del", true, ScanDel, 0},
+      {"CLeft", true, ScanCtrlLeft, 0},
+      {"CRight", true, ScanCtrlRight, 0},
+      {"CEnd", true, ScanCtrlEnd, 0},
+      {"Up", true, ScanUp, 0},
+      {"Down", true, ScanDown, 0},
+      {"F1", true, ScanF1, 0},
+      {"PgDn", true, ScanPgDn, 0},
+      {"AltX", true, ScanAltX, 0},
+      {"SF8", true, ScanShiftF8, 0},
+      {"CPgUp", true, ScanCtrlPgUp, 0},
+      {"AltF10", true, ScanAltF10, 0},
   };
   for (size_t i = 0; i < script.size(); ++i) {
     if (script[i] != '{') {

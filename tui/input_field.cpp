@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tui/screen.h"
 
@@ -255,10 +254,12 @@ KeyCode OrdinaryKey(Field& f, KeyCode code) {
 }
 
 bool EndsField(KeyCode scan) {
-  return (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
-         (scan >= ScanF1 && scan <= ScanF10) || (scan >= 84 && scan <= 90) ||
-         (scan >= 92 && scan <= 113) || scan == ScanUp || scan == ScanPgUp || scan == ScanDown ||
-         scan == ScanPgDn || scan == ScanCtrlPgDn || scan == ScanCtrlPgUp;
+  // Alt+letter, the function keys but Shift+F8, and the vertical moves.
+  return (scan >= ScanAltQ && scan <= ScanAltP) || (scan >= ScanAltA && scan <= ScanAltL) ||
+         (scan >= ScanAltZ && scan <= ScanAltM) || (scan >= ScanF1 && scan <= ScanF10) ||
+         (scan >= ScanShiftF1 && scan <= ScanShiftF7) ||
+         (scan >= ScanShiftF9 && scan <= ScanAltF10) || scan == ScanUp || scan == ScanPgUp ||
+         scan == ScanDown || scan == ScanPgDn || scan == ScanCtrlPgDn || scan == ScanCtrlPgUp;
 }
 
 void ExtendedKey(Field& f, KeyCode scan) {
@@ -341,13 +342,17 @@ TextString EditField(int column, int row, int attribute, int endColumn, int curs
   key = NoKey;
   for (;;) {
     SetExtent(f);
-    WaitForKey();
+    if (!WaitForKey()) {
+      key = NoKey;
+      return f.text;
+    }
     KeyCode code = ReadKeyCode();
     if (code != 0) {
       key = OrdinaryKey(f, code);
     } else {
       ClearOnFirstKey = false;
       key = ReadKeyCode();
+      if (ReadEnded(key)) return f.text;
       ExtendedKey(f, key);
     }
     Settle(f);

@@ -4,9 +4,9 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/terminal.h"
 #include "platform/tone.h"
+#include "tui/mouse_driver.h"
 
 bool CtrlDown = false;
 
@@ -21,22 +21,55 @@ void ResetKeys() {
   CtrlDown = false;
 }
 
+void WaitForInput(int timeoutMs) {
+  PresentScreen(MouseDriverPointer());
+  FillInput(timeoutMs);
+}
+
+bool KeyWaiting() {
+  if (KeyQueued()) return true;
+  if (InputQueued()) return false;  // a mouse report is next
+  WaitForInput(10);
+  return KeyQueued();
+}
+
+KeyCode ReadKeyCode() {
+  while (!KeyQueued()) {
+    DropFrontInput();  // a key read skips a pending mouse report
+    if (!InputQueued()) {
+      WaitForInput(100);
+      if (InputEnded()) return NoKey;
+    }
+  }
+  return TakeKeyCode();
+}
+
 unsigned char ShiftState(unsigned char mask) {
   return ShiftFlags() & mask;
 }
 
-void WaitForEsc() {
-  while (ReadKeyCode() != KeyEsc) {
+bool WaitForEsc() {
+  for (;;) {
+    KeyCode code = ReadKeyCode();
+    if (code == KeyEsc) return true;
+    if (ReadEnded(code)) return false;
   }
 }
 
-bool AskYesNo(KeyCode& key) {
+Answer AskYesNo(KeyCode& key) {
   for (;;) {
     KeyCode code = ReadKeyCode();
+    if (ReadEnded(code)) {
+      key = NoKey;
+      return Answer::InputEnded;
+    }
     if (code == 0) {
       // An extended key is no answer, whatever its scan code: Shift+F6
       // arrives as 0 and 89, which is also "Y", and must not overwrite a file.
-      ReadKeyCode();
+      if (ReadEnded(ReadKeyCode())) {
+        key = NoKey;
+        return Answer::InputEnded;
+      }
       continue;
     }
     switch (code) {
@@ -44,22 +77,23 @@ bool AskYesNo(KeyCode& key) {
       case 'Y':
       case 'y':
         key = code;
-        return true;
+        return Answer::Yes;
       case KeyEsc:
       case 'N':
       case 'n':
         key = code;
-        return false;
+        return Answer::No;
       default:
         break;
     }
   }
 }
 
-void WaitForKey() {
+bool WaitForKey() {
   for (;;) {
     CtrlDown = ShiftState(CtrlFlag) != 0;
     if (KeyWaiting()) break;
+    if (InputEnded()) return false;
     // Once the picker has asked for mouse reports, pointer motion keeps
     // arriving in the same queue as the keys. The driver takes a report that
     // stands ahead of the keys, as a PC mouse driver tracked the pointer on
@@ -71,6 +105,7 @@ void WaitForKey() {
   }
   // The key's own flags: it may have arrived only during the last poll.
   CtrlDown = ShiftState(CtrlFlag) != 0;
+  return true;
 }
 
 void Beep(int frequencyHz, int durationMs) {
@@ -81,7 +116,7 @@ void Beep(int frequencyHz, int durationMs) {
 
 void DelayMs(uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
-  PresentScreen();
+  PresentScreen(MouseDriverPointer());
   WaitTicks(n);
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/keyboard.h"
+#include "platform/scan_codes.h"
+
 using KeyCode = unsigned char;
 inline constexpr KeyCode NoKey = 255;
 
@@ -13,37 +16,40 @@ inline constexpr KeyCode KeyCtrlEnter = 10;
 inline constexpr KeyCode KeyEnter = 13;
 inline constexpr KeyCode KeyEsc = 27;
 inline constexpr KeyCode KeyCtrlBackspace = 127;
-// Scan codes of extended keys.
-inline constexpr KeyCode ScanF1 = 59;
-inline constexpr KeyCode ScanF10 = 68;
-inline constexpr KeyCode ScanHome = 71;
-inline constexpr KeyCode ScanUp = 72;
-inline constexpr KeyCode ScanPgUp = 73;
-inline constexpr KeyCode ScanLeft = 75;
-inline constexpr KeyCode ScanRight = 77;
-inline constexpr KeyCode ScanEnd = 79;
-inline constexpr KeyCode ScanDown = 80;
-inline constexpr KeyCode ScanPgDn = 81;
-inline constexpr KeyCode ScanIns = 82;
-inline constexpr KeyCode ScanDel = 83;
-inline constexpr KeyCode ScanCtrlLeft = 115;
-inline constexpr KeyCode ScanCtrlRight = 116;
-inline constexpr KeyCode ScanCtrlEnd = 117;
-inline constexpr KeyCode ScanCtrlPgDn = 118;
-inline constexpr KeyCode ScanCtrlPgUp = 132;
-
 // Whether Ctrl was held while the key arrived, as last sampled by WaitForKey.
 extern bool CtrlDown;
 
 void ResetKeys();
 
+// The one place that waits for input: a fresh frame of the screen (with the
+// mouse pointer) first, then up to timeoutMs for the input source.
+void WaitForInput(int timeoutMs);
+// Input that has ended (InputEnded, platform/keyboard) is an outcome, not a
+// stop: every wait below returns at once with it, its caller passes it on,
+// and only the program's top level turns it into the report and exit code 1
+// (an unattended run must never hang).
+//
+// True when ReadKeyCode would return at once. When nothing is queued it
+// presents the screen and waits briefly for input, so polling loops do not
+// spin. False also when the input has ended.
+bool KeyWaiting();
+// The next code; waits for one when none is queued. NoKey when the input
+// has ended: ReadEnded tells that from a key of code 255.
+KeyCode ReadKeyCode();
+inline bool ReadEnded(KeyCode code) {
+  return code == NoKey && InputEnded();
+}
+
 unsigned char ShiftState(unsigned char mask);
-// Reads codes until one is Esc.
-void WaitForEsc();
-// Reads codes until one is Enter, Esc, Y, y, N or n; true for Enter, Y and y.
-bool AskYesNo(KeyCode& key);
-// Waits until a key is waiting, without reading it; samples CtrlDown.
-void WaitForKey();
+// Reads codes until one is Esc; false when the input ended first.
+bool WaitForEsc();
+// Reads codes until one is Enter, Esc, Y, y, N or n: Yes for Enter, Y and
+// y, No for the others (the code in key), or InputEnded.
+enum class Answer : uint8_t { Yes, No, InputEnded };
+Answer AskYesNo(KeyCode& key);
+// Waits until a key is waiting, without reading it; samples CtrlDown. False
+// when the input ended first.
+bool WaitForKey();
 
 void Beep(int frequencyHz, int durationMs);
 void DelayMs(uint16_t milliseconds);

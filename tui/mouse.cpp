@@ -1,6 +1,6 @@
 #include "tui/mouse.h"
 
-#include "platform/mouse_driver.h"
+#include "tui/mouse_driver.h"
 
 MouseStateRecord MouseState = {false, false, false, 0, 0, 0};
 

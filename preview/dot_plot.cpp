@@ -49,27 +49,30 @@ void FitBox(DotPlot& plot) {
   plot.originX -= shiftX * size;
   plot.originY -= shiftY * size;
   plot.dotSize = size;
+  plot.inverseDotSize = 1 / size;
 }
 
 void Include(DotPlot& plot, const PlotPoint& point) {
   if (!plot.started) {
     plot.started = true;
     plot.dotSize = FirstDotSize;
+    plot.inverseDotSize = 1 / FirstDotSize;
     plot.originX = point.x - Side / 2 * FirstDotSize;
     plot.originY = point.y - Side / 2 * FirstDotSize;
   }
   IncludePoint(plot.box, point);
 }
 
-void SetDot(DotPlot& plot, double x, double y, uint8_t ink) {
-  double fi = (x - plot.originX) / plot.dotSize, fj = (y - plot.originY) / plot.dotSize;
+inline void SetDot(DotPlot& plot, double x, double y, uint8_t ink) {
+  double inverse = plot.inverseDotSize;
+  double fi = (x - plot.originX) * inverse, fj = (y - plot.originY) * inverse;
   if (!(fi >= 0 && fj >= 0 && fi < Side && fj < Side)) return;
   plot.fine[static_cast<size_t>(fj) * Side + static_cast<size_t>(fi)] |= ink;
 }
 
 void DrawLine(DotPlot& plot, const PlotPoint& a, const PlotPoint& b, uint8_t ink) {
-  double length = std::hypot(b.x - a.x, b.y - a.y);
-  int steps = static_cast<int>(2 * length / plot.dotSize) + 1;
+  double dx = std::fabs(b.x - a.x), dy = std::fabs(b.y - a.y);
+  int steps = static_cast<int>(2 * (dx > dy ? dx : dy) * plot.inverseDotSize) + 1;
   if (steps > MaxSamples) steps = MaxSamples;
   for (int i = 0; i <= steps; ++i) {
     double t = static_cast<double>(i) / steps;
@@ -104,25 +107,26 @@ void DotAddRecord(DotPlot& plot, const NciRecord& record) {
   uint8_t ink = kind == NciRecordKind::Rapid ? DotRapid : DotFeed;
   if (IsArc(kind)) {
     PlotArc arc = ArcFromRecord(record);
+    ArcOutline outline = OutlineOf(arc);
     Include(plot, arc.start);
-    IncludeArc(plot.box, arc);
+    IncludeOutline(plot.box, outline);
     FitBox(plot);
-    if (ViewShowsArc(arc.plane, PlotView::Top)) {
-      int steps = static_cast<int>(2 * std::fabs(arc.sweep) * arc.radius / plot.dotSize) + 2;
-      if (steps > MaxSamples) steps = MaxSamples;
-      for (int i = 0; i <= steps; ++i) {
-        PlotPoint p = ArcPointAt(arc, static_cast<double>(i) / steps);
-        SetDot(plot, p.x, p.y, ink);
+    if (!ViewShowsArc(arc.plane, PlotView::Top)) {
+      for (int i = 1; i < outline.count; ++i) {
+        DrawLine(plot, outline.points[i - 1], outline.points[i], ink);
       }
       return;
     }
-    double fractions[8];
-    int count = ArcQuarterFractions(arc, fractions);
-    PlotPoint from = arc.start;
-    for (int i = 0; i <= count; ++i) {
-      PlotPoint to = i < count ? ArcPointAt(arc, fractions[i]) : arc.end;
-      DrawLine(plot, from, to, ink);
-      from = to;
+    // The radius turned step by step, two samples a dot.
+    int steps = static_cast<int>(2 * std::fabs(arc.sweep) * arc.radius / plot.dotSize) + 2;
+    if (steps > MaxSamples) steps = MaxSamples;
+    double step = arc.sweep / steps, c = std::cos(step), s = std::sin(step);
+    double u = arc.radius * std::cos(arc.startAngle), w = arc.radius * std::sin(arc.startAngle);
+    for (int i = 0; i <= steps; ++i) {
+      SetDot(plot, arc.centreA + u, arc.centreB + w, ink);
+      double next = u * c - w * s;
+      w = u * s + w * c;
+      u = next;
     }
     return;
   }

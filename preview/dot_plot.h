@@ -28,7 +28,7 @@ struct DotPlot {
   std::unique_ptr<uint8_t[]> fine, spare;  // DotFineSide squared, DotInk bits
   bool started = false;
   double originX = 0, originY = 0;  // the lower left corner of dot (0, 0)
-  double dotSize = 1;
+  double dotSize = 1, inverseDotSize = 1;
   PlotBox box;  // X and Y of everything drawn
 };
 

@@ -7,19 +7,24 @@ DESTDIR ?=
 BUILD_PACKAGES := cmake ninja-build g++ libtinfo-dev
 # What only the tests, the benchmarks and the package need.
 TEST_PACKAGES := libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev valgrind libvterm-dev \
-  man-db groff-base mandoc lintian dpkg-dev bash-completion
+  man-db groff-base mandoc lintian dpkg-dev bash-completion \
+  libxml2-utils librsvg2-bin python3
+# The SVG preview's browser check runs when Chromium is installed and is skipped
+# otherwise; at about 300 MB it is left out of `make test` (`make browser-deps`).
+BROWSER_PACKAGES := chromium
 PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 GENERATOR := -G Ninja
 CONFIGURE := cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build run test bench deps build-deps deb-deps install deb clean
+.PHONY: all build run test bench deps build-deps deb-deps browser-deps install deb clean
 
 all: build
 
 deps: PACKAGES_WANTED = $(PACKAGES)
 build-deps: PACKAGES_WANTED = $(BUILD_PACKAGES)
 deb-deps: PACKAGES_WANTED = $(BUILD_PACKAGES) dpkg-dev
-deps build-deps deb-deps:
+browser-deps: PACKAGES_WANTED = $(BROWSER_PACKAGES)
+deps build-deps deb-deps browser-deps:
 	@missing=""; for p in $(PACKAGES_WANTED); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \

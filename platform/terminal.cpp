@@ -219,7 +219,7 @@ void Present(bool wait, const TextPointer& pointer) {
     if (pointer.shown) {
       ApplyTextPointer(frame, pointer.column, pointer.row, pointer.screenMask, pointer.cursorMask);
     }
-    RenderFrame(terminal.renderer, frame, video.cursorColumn, video.cursorRow,
+    RenderFrame(terminal.renderer, frame, video.text, video.cursorColumn, video.cursorRow,
                 CursorStyleFromScanLines(video.cursorStartLine, video.cursorEndLine), terminal.out);
   }
   Flush(wait);
@@ -237,7 +237,7 @@ void Restore(int keepRows) {
   if (keepRows > 0 && terminal.columns >= ScreenColumns) {
     std::string rows;
     for (int row = 1; row <= keepRows && row <= ScreenRows; ++row) {
-      RenderRowAsText(video.cells, row, terminal.renderer.colors, rows);
+      RenderRowAsText(video.cells, video.text, row, terminal.renderer.colors, rows);
       rows += "\r\n";
     }
     WriteAllNow(rows.data(), rows.size());

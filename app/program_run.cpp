@@ -106,6 +106,24 @@ void ConvertOpenFiles() {
   CloseFile(nciFile);
 }
 
+void ReportChangedInput() {
+  if (!ChangedWhileRead(ncFile)) return;
+  // The conversion stands as it is; the user is told that the NC file
+  // changed under it (written to while it was read, or cut short).
+  constexpr std::string_view Notice = "NC File Changed While Converted:";
+  std::string figures = " (" + std::to_string(ncFile.bytesRead) + " bytes read, " +
+                        std::to_string(ncFile.sizeAtOpening) + " at opening";
+  if (ncFile.sizeAtClose >= 0 && ncFile.sizeAtClose != ncFile.sizeAtOpening) {
+    figures += ", " + std::to_string(ncFile.sizeAtClose) + " now";
+  }
+  figures += ")";
+  if (TerminalAttached()) {
+    ShowNoticeAfterName(View(ncFile.name), Notice, figures);
+  } else {
+    ReportMessage(std::string(Notice) + " " + std::string(View(ncFile.name)) + figures);
+  }
+}
+
 void RunProgram(int argc, char** argv, Negotiation negotiation) {
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
@@ -142,7 +160,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
                       std::string(View(negotiation.nciFileName)));
       ExitProgram(ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles();
+    if (end == NegotiationEnd::Opened) {
+      ConvertOpenFiles();
+      ReportChangedInput();
+    }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 

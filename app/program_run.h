@@ -17,6 +17,10 @@ void DrawTitleScreen();
 // Converts the open ncFile into nciFile line by line, then writes the end
 // record and closes both files.
 void ConvertOpenFiles();
+// After a conversion: when the NC file changed size while it was read, says
+// so with the bytes read against its size at opening (stderr headless, the
+// message line in the terminal); the conversion stands as it is.
+void ReportChangedInput();
 
 // Runs the whole program with its command line and ends it through
 // ExitProgram: 0 after a normal end, the negotiation's failures with their

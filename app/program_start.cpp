@@ -96,6 +96,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   ResetMachineState();
   machine.firstToolPending = true;
   ConvertOpenFiles();
+  ReportChangedInput();
   ExitProgram(ExitSuccess);
 }
 

@@ -221,13 +221,16 @@ bool ShowNotice(std::string_view name, std::string_view text) {
   return true;
 }
 
-bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber) {
+bool ShowNoticeAfterName(std::string_view name, std::string_view text, std::string_view after) {
   SaveScreen();
-  ShowMessage(std::string(text) + " ", name,
-              ": " + std::string(std::strerror(errorNumber)) + std::string(PressEsc));
+  ShowMessage(std::string(text) + " ", name, std::string(after) + std::string(PressEsc));
   if (!WaitForEsc()) return false;
   RestoreScreen();
   return true;
+}
+
+bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber) {
+  return ShowNoticeAfterName(name, text, ": " + std::string(std::strerror(errorNumber)));
 }
 
 bool AskOverwrite(Negotiation& n, std::string_view name) {

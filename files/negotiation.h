@@ -66,6 +66,8 @@ bool ShowNotice(std::string_view name, std::string_view text);
 // The same with the system's reason after the name ("Can Not Read NAME:
 // Permission denied").
 bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber);
+// The same with any text after the name.
+bool ShowNoticeAfterName(std::string_view name, std::string_view text, std::string_view after);
 bool AskOverwrite(Negotiation& negotiation, std::string_view name);
 
 bool FileExists(const TextString& name);

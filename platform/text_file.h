@@ -16,6 +16,14 @@ struct TextFile {
   bool ended;  // reading: end of file or code 26 seen
   int position;
   int filled;
+  // Reading a regular file: its size when it was opened, the bytes read
+  // since, and whether it was read to its end (not stopped by code 26);
+  // sizeAtOpening is -1 for a pipe or device. sizeAtClose is the size
+  // CloseFile found.
+  long long sizeAtOpening = -1;
+  long long sizeAtClose = -1;
+  long long bytesRead = 0;
+  bool readToEnd = false;
   unsigned char buffer[TextFileBufferSize];
 };
 
@@ -49,6 +57,9 @@ void CommitText(TextFile& file, int length);
 // Reading: closes; its failure is ignored. Writing: flushes and closes, and
 // a failure there stops the program like any other failed write.
 void CloseFile(TextFile& file);
+// After CloseFile of a file read: true when it changed size while it was
+// read (grew or shrank against its size at opening).
+bool ChangedWhileRead(const TextFile& file);
 // Closes whatever is still open, unwritten data dropped, and unbinds both
 // files (a clean start for tests).
 void ResetTextFiles();

@@ -1,8 +1,6 @@
 #include "app/program_run.h"
 
-#include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "engine/nci_writer.h"
+#include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
 #include "platform/program.h"
@@ -30,10 +28,6 @@ void SetEchoWindow() {
 // so a long file shows progress without slowing down.
 constexpr unsigned PresentEveryLines = 64;
 
-// The line being converted. Kept here, not on the stack, like the other
-// program-wide records, and reused for every line.
-TextString currentLine;
-
 void WriteVersionLine() {
   TextString version = MakeText("Version ");
   AppendText(version, View(versionText));
@@ -58,11 +52,31 @@ void DrawClosingScreen() {
   ClearOutputWindow();
 }
 
+// The conversion's observer of the lines: each line is echoed before it is
+// converted, so the screen after a failed write shows the line that failed.
+struct Echo {
+  unsigned linesSincePresent = 0;
+};
+
+void EchoLine(void* context, const TextString& line, uint32_t) {
+  Echo& echo = *static_cast<Echo*>(context);
+  WriteConsoleLine(line);
+  // Also before the input is read from the file again: on a pipe that read
+  // may wait, and the screen should show what came so far.
+  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+    echo.linesSincePresent = 0;
+    // Without a terminal nothing reads the cells before the echo ends.
+    if (TerminalAttached()) {
+      SyncConsoleCells();
+      PresentIfDue();
+    }
+  }
+}
+
 }  // namespace
 
 void ResetProgramRun() {
   versionText = TextString{};
-  currentLine = TextString{};
 }
 
 void DrawTitleScreen() {
@@ -74,33 +88,25 @@ void DrawTitleScreen() {
   for (int row : {4, 7, 9, 23}) WriteSeparator(row);
 }
 
-void ConvertOpenFiles() {
+void ConvertOpenFiles(Conversion& conversion) {
   SetEchoWindow();
   ClearOutputWindow();
   HoldConsoleEcho();
-  // The end test follows each line, so an empty file still converts one
-  // empty line.
-  unsigned linesSincePresent = 0;
-  do {
-    ReadLineInto(ncFile, currentLine);
-    WriteConsoleLine(currentLine);
-    InterpretBlock(currentLine);
-    WriteBlockRecords();
-    // Also before the input is read from the file again: on a pipe that
-    // read may wait, and the screen should show what came so far.
-    if (++linesSincePresent == PresentEveryLines || ncFile.position >= ncFile.filled) {
-      linesSincePresent = 0;
-      // Without a terminal nothing reads the cells before the echo ends.
-      if (TerminalAttached()) {
-        SyncConsoleCells();
-        PresentIfDue();
-      }
-    }
-  } while (!AtEnd(ncFile));
+  Echo echo;
+  ConversionObserver observer;
+  observer.context = &echo;
+  observer.onLine = EchoLine;
+  ConversionOutcome outcome =
+      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+  if (outcome.stop == ConversionStop::ReadFailed) {
+    RunTimeError(outcome.errorNumber, View(ncFile.name));
+  }
+  if (outcome.stop == ConversionStop::WriteFailed) {
+    RunTimeError(outcome.errorNumber, View(nciFile.name));
+  }
   ReleaseConsoleEcho();
-  WriteEndRecord();
   CloseFile(ncFile);
-  CloseFile(nciFile);
+  if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
 void RunProgram(int argc, char** argv) {
@@ -113,13 +119,17 @@ void RunProgram(int argc, char** argv) {
   ChooseColorScheme();
   DrawTitleScreen();
   OutputAttribute = FieldColor;
-  ResetMachineState();
   batchMode = CommandArgument(3) == "1";
-  machine.firstToolPending = true;
 
+  // One conversion for the whole run: a second file goes on from the state
+  // the first one left.
+  Conversion conversion;
+  bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
-    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) ConvertOpenFiles();
+    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) {
+      ConvertOpenFiles(conversion);
+    }
     quitRequested = lastKey == KeyEsc || batchMode;
   } while (!quitRequested);
 

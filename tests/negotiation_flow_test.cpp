@@ -98,7 +98,10 @@ TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
   EXPECT_EQ(View(nciFileName), Path("out.NCI"));
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
   EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
-  EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  TextString line;
+  bool got = false;
+  EXPECT_EQ(ReadNextLine(ncFile, line, got), 0);
+  EXPECT_EQ(line, "G0 X1.");
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
 }
 

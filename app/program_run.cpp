@@ -1,5 +1,8 @@
 #include "app/program_run.h"
 
+#include <string>
+
+#include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
@@ -109,7 +112,7 @@ void ConvertOpenFiles(Conversion& conversion) {
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
-void RunProgram(int argc, char** argv) {
+void RunProgram(int argc, char** argv, Negotiation negotiation) {
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -117,9 +120,14 @@ void RunProgram(int argc, char** argv) {
 
   SetText(versionText, "1.00");
   ChooseColorScheme();
+  // A signal that ends the program leaves the closing screen's block too.
+  SaveScreen();
+  DrawClosingScreen();
+  KeepRowsForSignal(5);
+  RestoreScreen();
   DrawTitleScreen();
   OutputAttribute = FieldColor;
-  batchMode = CommandArgument(3) == "1";
+  negotiation.batchMode = CommandArgument(3) == "1";
 
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
@@ -127,12 +135,25 @@ void RunProgram(int argc, char** argv) {
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
-    if (NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2))) {
-      ConvertOpenFiles(conversion);
+    NegotiationEnd end =
+        NegotiateFiles(negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
+    if (end == NegotiationEnd::InputEnded) {
+      ReportMessage("Input ended while waiting for a key");
+      ExitProgram(ExitFailure);
     }
-    quitRequested = lastKey == KeyEsc || batchMode;
+    if (end == NegotiationEnd::Failed) ExitProgram(ExitFailure);
+    if (end == NegotiationEnd::NciKept) {
+      // The screen goes first, so that a terminal keeps the line too.
+      RestoreTerminal();
+      if (!negotiation.quietRun)
+        ReportMessage(std::string(NciKeptNotice) + " " +
+                      std::string(View(negotiation.nciFileName)));
+      ExitProgram(ExitNciKept);
+    }
+    if (end == NegotiationEnd::Opened) ConvertOpenFiles(conversion);
+    quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();
-  ExitProgram(0);
+  ExitProgram(ExitSuccess);
 }

@@ -5,6 +5,7 @@
 
 #include "base/strings.h"
 #include "engine/conversion.h"
+#include "files/negotiation.h"
 
 // Shown after "Version " on the title and closing screens.
 extern TextString versionText;
@@ -20,5 +21,7 @@ void DrawTitleScreen();
 void ConvertOpenFiles(Conversion& conversion);
 
 // Runs the whole program with its command line and ends it through
-// ExitProgram: 0 after a normal end (the fatal ends leave on their own).
-[[noreturn]] void RunProgram(int argc, char** argv);
+// ExitProgram: 0 after a normal end, the negotiation's failures with their
+// codes. The negotiation starts from what the command line settled (the
+// answer for an existing NCI file, -q); the third argument makes it batch.
+[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation);

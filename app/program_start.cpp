@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/report_text.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
@@ -34,12 +35,12 @@ namespace {
 
 // A one-line report of a run that never draws ("millnci: ..."), then the end.
 [[noreturn]] void Stop(const std::string& message, int code) {
-  EndWithText(stderr, "millnci: " + message + "\n", code);
+  EndWithText(stderr, "millnci: " + EscapeControls(message) + "\n", code);
 }
 
 // A file that could not be opened, named with the system's reason.
 [[noreturn]] void OpeningFailed(std::string_view name, int error) {
-  EndWithText(stderr, FailureText(name, error) + "\n", ExitFailure);
+  EndWithText(stderr, EscapeControls(FailureText(name, error)) + "\n", ExitFailure);
 }
 
 // A name in its final form (full path; ".NCI" for an NCI name); a name too
@@ -87,7 +88,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
       }
     }
     BindFile(nciFile, nciName);
-    if (int error = CreateForWriting(nciFile); error != 0) {
+    if (int error = CreateReplacing(nciFile); error != 0) {
       OpeningFailed(shown, error);
     }
   }
@@ -137,10 +138,12 @@ void StartProgram(int argc, char** argv) {
 
   // The prompts and the unattended form run as they always have, from the
   // names in the places the old command line had them.
-  nciExistsAnswer = options.existingNci == ExistingNciAnswer::Replace ? NciExistsAnswer::Replace
-                    : options.existingNci == ExistingNciAnswer::Keep  ? NciExistsAnswer::Keep
-                                                                      : NciExistsAnswer::Ask;
-  quietRun = options.quiet;
+  Negotiation negotiation;
+  negotiation.nciExistsAnswer =
+      options.existingNci == ExistingNciAnswer::Replace ? NciExistsAnswer::Replace
+      : options.existingNci == ExistingNciAnswer::Keep  ? NciExistsAnswer::Keep
+                                                        : NciExistsAnswer::Ask;
+  negotiation.quietRun = options.quiet;
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
@@ -155,5 +158,5 @@ void StartProgram(int argc, char** argv) {
   } else {
     InputFromFd(STDIN_FILENO);
   }
-  RunProgram(4, names.data());
+  RunProgram(4, names.data(), negotiation);
 }

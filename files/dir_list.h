@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/dir_search.h"
 #include "base/strings.h"
+#include "platform/dir_search.h"
 
 struct DirEntry {
   uint8_t attr;  // DirectoryAttr (16) exactly: a directory; anything else a file

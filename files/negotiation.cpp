@@ -1,25 +1,21 @@
 #include "files/negotiation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
-#include "base/exit_codes.h"
 #include "files/picker.h"
 #include "platform/console.h"
 #include "platform/file_probe.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/input_field.h"
 #include "tui/mouse.h"
 #include "tui/screen.h"
-
-KeyCode lastKey = KeyEnter;
-bool batchMode = false;
-NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
-bool quietRun = false;
-TextString ncFileName;
-TextString nciFileName;
 
 namespace {
 
@@ -59,12 +55,14 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
   Beep(1000, 125);
 }
 
-[[noreturn]] void FatalMessage(std::string_view before, std::string_view name) {
+// The end of a negotiation that cannot go on: the message waits for Esc,
+// then the program ends (its top level does that).
+NegotiationEnd FatalMessage(std::string_view before, std::string_view name) {
   ShowMessage(before, name, PressEsc);
-  WaitForEsc();
+  if (!WaitForEsc()) return NegotiationEnd::InputEnded;
   OutputAttribute = 7;
   ClearOutputWindow();
-  ExitProgram(1);
+  return NegotiationEnd::Failed;
 }
 
 constexpr std::string_view NciExtension = ".NCI";
@@ -80,16 +78,18 @@ void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
   if (!NormaliseName(name.text, nciForm, starForEmpty)) name.tooLong = true;
 }
 
-void Prompt(NameInProgress& name, std::string_view caption, int row) {
+// False when the input ended.
+bool Prompt(Negotiation& n, NameInProgress& name, std::string_view caption, int row) {
   // A batch run stops here only for a name it cannot use as given; headless,
   // nothing else would say which name that was.
-  if (batchMode && !TerminalAttached()) {
+  if (n.batchMode && !TerminalAttached()) {
     std::string_view shown = caption.substr(caption.find_first_not_of(' '));
     ReportMessage(std::string(shown) + std::string(View(name.text)));
   }
   TextString before = name.text;
-  PromptFileName(name.text, caption, row);
+  if (!PromptFileName(n, name.text, caption, row)) return false;
   if (!(name.text == before)) name.tooLong = false;
+  return true;
 }
 
 void ShowAccepted(const NameInProgress& name, std::string_view caption, int row) {
@@ -103,57 +103,46 @@ void ShowAccepted(const NameInProgress& name, std::string_view caption, int row)
 
 // One name's turn: prompted for when its name part is "*" (typed so, or
 // left empty), when the user moved between the prompts, or whenever the run
-// is interactive; then put in its final form and shown.
-void NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption, int row) {
+// is interactive; then put in its final form and shown. False when the
+// input ended.
+bool NegotiateName(Negotiation& n, NameInProgress& name, bool nciForm, std::string_view caption,
+                   int row) {
   Normalise(name, nciForm, true);
-  if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
-    Prompt(name, caption, row);
+  if (View(pathName) == "*" || n.lastKey == ScanUp || n.lastKey == ScanDown || !n.batchMode) {
+    if (!Prompt(n, name, caption, row)) return false;
   }
   Normalise(name, nciForm, false);
   ShowAccepted(name, caption, row);
+  return true;
 }
 
 // The message line names the file only; headless, the system's reason goes
 // on its own line too, or a missing folder, a folder in the file's place and
 // a write-protected file would all read the same.
-[[noreturn]] void OpeningFailed(const TextString& name, int errorNumber) {
+NegotiationEnd OpeningFailed(const TextString& name, int errorNumber) {
   ReportMessage(FailureText(View(name), errorNumber));
-  FatalMessage("ERROR Opening ", View(name));
+  return FatalMessage("ERROR Opening ", View(name));
 }
 
-// -n: the file stays. Unattended, the run ends saying so; in the prompts
-// the notice is shown and the names can be changed.
-void KeepExistingNci(std::string_view name) {
-  constexpr std::string_view Kept = "Exists, Not Replaced (-n):";
-  if (batchMode) {
-    // The screen goes first, so that a terminal keeps the line too.
-    RestoreTerminal();
-    if (!quietRun) ReportMessage(std::string(Kept) + " " + std::string(name));
-    ExitProgram(ExitNciKept);
-  }
-  ShowNotice(name, Kept);
-  lastKey = ScanUp;
+// -n in the prompts: the file stays, the notice is shown and the names can
+// be changed. False when the input ended at the notice.
+bool KeepExistingNci(Negotiation& n, std::string_view name) {
+  if (!ShowNotice(name, NciKeptNotice)) return false;
+  n.lastKey = ScanUp;
+  return true;
 }
 
-void OpenBothFiles() {
-  BindFile(ncFile, ncFileName);
-  BindFile(nciFile, nciFileName);
+NegotiationEnd OpenBothFiles(const Negotiation& n) {
+  BindFile(ncFile, n.ncFileName);
+  BindFile(nciFile, n.nciFileName);
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
-  if (int error = OpenForReading(ncFile); error != 0) OpeningFailed(ncFileName, error);
-  if (int error = CreateForWriting(nciFile); error != 0) OpeningFailed(nciFileName, error);
+  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(n.ncFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0) return OpeningFailed(n.nciFileName, error);
+  return NegotiationEnd::Opened;
 }
 
 }  // namespace
-
-void ResetNegotiation() {
-  lastKey = KeyEnter;
-  batchMode = false;
-  nciExistsAnswer = NciExistsAnswer::Ask;
-  quietRun = false;
-  ncFileName = TextString{};
-  nciFileName = TextString{};
-}
 
 bool NormaliseName(TextString& name, bool nciForm, bool starForEmpty) {
   std::string full = ExpandPathUncut(View(name));
@@ -187,7 +176,7 @@ bool FileExists(const TextString& name) {
   return CanOpenForReading(CText(path));
 }
 
-void PromptFileName(TextString& name, std::string_view caption, int row) {
+bool PromptFileName(Negotiation& n, TextString& name, std::string_view caption, int row) {
   const int fieldColumn = static_cast<int>(caption.size()) + 2;
   for (;;) {
     WriteAt(2, row, NormalColor, 0, caption);
@@ -195,87 +184,121 @@ void PromptFileName(TextString& name, std::string_view caption, int row) {
     KeyCode key = NoKey;
     name = EditField(fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length, name,
                      key);
-    lastKey = key;
-    if (lastKey == ScanF1) {
+    if (ReadEnded(key)) return false;
+    n.lastKey = key;
+    if (n.lastKey == ScanF1) {
       SplitPath(name);
       name = pathDir;
       AppendText(name, row == NcRow ? "*.*" : "*.NCI");
     }
-    if (HasWildcard(name) && lastKey == KeyEnter) {
+    if (HasWildcard(name) && n.lastKey == KeyEnter) {
       SaveScreen();
       PickedFile picked = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
+      if (picked.inputEnded) return false;
       name = picked.path;
-      lastKey = picked.cancelled ? NoKey : KeyEnter;
+      n.lastKey = picked.cancelled ? NoKey : KeyEnter;
       RestoreScreen();
       DisableMouse();
     }
-    if (lastKey == KeyEnter || lastKey == KeyEsc || lastKey == ScanUp || lastKey == ScanDown) break;
+    if (n.lastKey == KeyEnter || n.lastKey == KeyEsc || n.lastKey == ScanUp ||
+        n.lastKey == ScanDown)
+      break;
   }
   // The NCI prompt always follows the NC prompt, also in batch mode.
-  if (row == NcRow && lastKey == KeyEnter) lastKey = ScanUp;
+  if (row == NcRow && n.lastKey == KeyEnter) n.lastKey = ScanUp;
+  return true;
 }
 
-void FatalError(std::string_view text) {
-  FatalMessage("ERROR ", text);
+NegotiationEnd FatalError(std::string_view text) {
+  return FatalMessage("ERROR ", text);
 }
 
-void ShowNotice(std::string_view name, std::string_view text) {
+bool ShowNotice(std::string_view name, std::string_view text) {
   SaveScreen();
   ShowMessage(std::string(text) + " ", name, PressEsc);
-  WaitForEsc();
+  if (!WaitForEsc()) return false;
   RestoreScreen();
+  return true;
 }
 
-void AskOverwrite(std::string_view name) {
+bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber) {
+  SaveScreen();
+  ShowMessage(std::string(text) + " ", name,
+              ": " + std::string(std::strerror(errorNumber)) + std::string(PressEsc));
+  if (!WaitForEsc()) return false;
+  RestoreScreen();
+  return true;
+}
+
+bool AskOverwrite(Negotiation& n, std::string_view name) {
   SaveScreen();
   ShowMessage("", name, " Exists, OverWrite ? <y,n> ");
-  KeyCode answer = NoKey;
-  lastKey = AskYesNo(answer) ? KeyEnter : ScanUp;
+  KeyCode key = NoKey;
+  Answer answer = AskYesNo(key);
+  if (answer == Answer::InputEnded) return false;
+  n.lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
   RestoreScreen();
+  return true;
 }
 
-bool NegotiateFiles(std::string_view ncName, std::string_view nciName) {
+NegotiationEnd NegotiateFiles(Negotiation& n, std::string_view ncName, std::string_view nciName) {
   // Names the command line gives whole; only those too long to hold are
   // marked, and such a name is refused rather than cut into another name.
   NameInProgress nc = {MakeText(ncName), ncName.size() > MaxTextLength};
   NameInProgress nci = {MakeText(nciName), nciName.size() > MaxTextLength};
-  lastKey = KeyEnter;
+  n.lastKey = KeyEnter;
   for (;;) {
-    NegotiateName(nc, false, NcCaption, NcRow);
-    if (lastKey == KeyEsc) return false;
-    NegotiateName(nci, true, NciCaption, NciRow);
-    ncFileName = nc.text;
-    nciFileName = nci.text;
-    if (lastKey == KeyEsc) return false;
-    if (lastKey != KeyEnter) continue;
+    if (!NegotiateName(n, nc, false, NcCaption, NcRow)) return NegotiationEnd::InputEnded;
+    if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (!NegotiateName(n, nci, true, NciCaption, NciRow)) return NegotiationEnd::InputEnded;
+    n.ncFileName = nc.text;
+    n.nciFileName = nci.text;
+    if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (n.lastKey != KeyEnter) continue;
+    // The NC data must never answer a question: a standard input that is
+    // the NC file itself gives no more keys.
+    if (!TerminalAttached() && StandardInputIs(CText(nc.text))) InputFromFd(-1);
 
+    bool answered = true;
     if (nc.tooLong || nci.tooLong) {
-      ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
-      lastKey = ScanUp;
+      answered =
+          ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
+      n.lastKey = ScanUp;
     } else if (!FileExists(nc.text)) {
-      ShowNotice(View(nc.text), "Can Not Find");
-      lastKey = ScanUp;
+      // A file that is there but cannot be read says why; a name left
+      // empty (the folder alone) is still not found.
+      bool noName = HasWildcard(nc.text) || View(nc.text).ends_with('/');
+      int error = noName ? ENOENT : ReadingError(CText(nc.text));
+      answered = error == ENOENT || error == 0
+                     ? ShowNotice(View(nc.text), "Can Not Find")
+                     : ShowNoticeWithReason(View(nc.text), "Can Not Read", error);
+      n.lastKey = ScanUp;
     } else if (NciNameMissing(nci.text)) {
       // A bare folder would be written as the hidden file "folder/.NCI",
       // which neither the picker nor a plain listing shows.
       TextString folder = nci.text;
       CutText(folder, folder.length - static_cast<int>(NciExtension.size()));
-      ShowNotice(View(folder), "No NCI File Name In");
-      lastKey = ScanUp;
+      answered = ShowNotice(View(folder), "No NCI File Name In");
+      n.lastKey = ScanUp;
     } else if (SameFile(CText(nc.text), CText(nci.text))) {
       // Creating the NCI file would empty the very file about to be read.
-      ShowNotice(View(nci.text), "NCI File Is The NC File:");
-      lastKey = ScanUp;
+      answered = ShowNotice(View(nci.text), "NCI File Is The NC File:");
+      n.lastKey = ScanUp;
     } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
       // A file the user may write but not read would otherwise be emptied
       // without the question.
-      if (nciExistsAnswer == NciExistsAnswer::Ask) AskOverwrite(View(nci.text));
-      if (nciExistsAnswer == NciExistsAnswer::Keep) KeepExistingNci(View(nci.text));
+      if (n.nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(n, View(nci.text));
+      if (n.nciExistsAnswer == NciExistsAnswer::Keep) {
+        // Unattended, the run ends saying so.
+        if (n.batchMode) return NegotiationEnd::NciKept;
+        answered = KeepExistingNci(n, View(nci.text));
+      }
     }
-    if (lastKey != KeyEnter) continue;
+    if (!answered) return NegotiationEnd::InputEnded;
+    if (n.lastKey != KeyEnter) continue;
 
-    OpenBothFiles();
-    lastKey = NoKey;
-    return true;
+    if (NegotiationEnd opened = OpenBothFiles(n); opened != NegotiationEnd::Opened) return opened;
+    n.lastKey = NoKey;
+    return NegotiationEnd::Opened;
   }
 }

@@ -246,12 +246,15 @@ void ShowInfoLine() {
   picker.infoLength = text.length;
 }
 
-// Waits for a key or a mouse button; true for a click (its button in
-// button). KeyWaiting waits briefly when nothing is queued, so this does
-// not spin.
-bool WaitForKeyOrClick(uint8_t& button) {
+// What ended a wait of the picker.
+enum class Wake : uint8_t { Key, Click, InputEnded };
+
+// Waits for a key or a mouse button (a click's button in button).
+// KeyWaiting waits briefly when nothing is queued, so this does not spin.
+Wake WaitForKeyOrClick(uint8_t& button) {
   for (;;) {
-    if (KeyWaiting()) return false;
+    if (KeyWaiting()) return Wake::Key;
+    if (InputEnded()) return Wake::InputEnded;
     ReadMouse();
     if (!MouseState.MouseEnabled) {
       MouseReport ignored;
@@ -261,27 +264,30 @@ bool WaitForKeyOrClick(uint8_t& button) {
       picker.buttonsReleased = true;
     } else if (picker.buttonsReleased) {
       button = MouseState.MouseButtons;
-      return true;
+      return Wake::Click;
     }
   }
 }
 
 // Waits until all buttons are up. A key typed meanwhile ends the wait: the
 // terminal may have lost the release, and the keyboard must not freeze.
-void WaitForRelease() {
+// False when the input ended.
+bool WaitForRelease() {
   picker.buttonsReleased = false;
   for (;;) {
     ReadMouse();
     if (MouseState.MouseButtons == 0) {
       picker.buttonsReleased = true;
-      return;
+      return true;
     }
-    if (KeyWaiting()) return;
+    if (KeyWaiting()) return true;
+    if (InputEnded()) return false;
   }
 }
 
-void TakeClick(uint8_t button) {
-  WaitForRelease();
+// False when the input ended before the buttons came up.
+bool TakeClick(uint8_t button) {
+  if (!WaitForRelease()) return false;
   picker.key = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
   HideMouse();
   HideBar();
@@ -306,10 +312,13 @@ void TakeClick(uint8_t button) {
   MoveHighlight(start, row);
   DrawScrollBar();
   ShowBar();
+  return true;
 }
 
-void TakeExtendedKey() {
+// False when the input ended before the scan code came.
+bool TakeExtendedKey() {
   picker.key = ReadKeyCode();
+  if (ReadEnded(picker.key)) return false;
   HideBar();
   switch (picker.key) {
     case ScanHome:
@@ -340,12 +349,14 @@ void TakeExtendedKey() {
       break;
   }
   ShowBar();
+  return true;
 }
 
 // F10 (scan code 68) and a typed "D" (character code 68) both end the loop.
 constexpr KeyCode EndPickerKey = 68;
 
-void PickerKeyLoop() {
+// False when the input ended.
+bool PickerKeyLoop() {
   picker.key = NoKey;
   do {
     HideMouse();
@@ -356,8 +367,10 @@ void PickerKeyLoop() {
     SaveCursor(HighlightSlot);
     ShowMouse();
     uint8_t button = 0;
-    if (WaitForKeyOrClick(button)) {
-      TakeClick(button);
+    Wake wake = WaitForKeyOrClick(button);
+    if (wake == Wake::InputEnded) return false;
+    if (wake == Wake::Click) {
+      if (!TakeClick(button)) return false;
     } else {
       picker.key = ReadKeyCode();
     }
@@ -366,12 +379,13 @@ void PickerKeyLoop() {
       TakeHighlighted();
     } else if (picker.key == KeyEsc) {
       picker.pickerCancelled = true;
-      return;  // the pointer stays hidden
+      return true;  // the pointer stays hidden
     } else if (picker.key == 0) {
-      TakeExtendedKey();
+      if (!TakeExtendedKey()) return false;
     }
     ShowMouse();
   } while (picker.key != KeyEnter && picker.key != EndPickerKey);
+  return true;
 }
 
 }  // namespace
@@ -414,10 +428,18 @@ PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, in
     HideMouse();
     CreateList();
     ReadDirectory();
-    ShowFirstPage();
-    ShowBar();
-    ShowMouse();
-    PickerKeyLoop();
+    // Reading waits for a key only after "Too Many Files".
+    bool ended = InputEnded();
+    if (!ended) {
+      ShowFirstPage();
+      ShowBar();
+      ShowMouse();
+      ended = !PickerKeyLoop();
+    }
+    if (ended) {
+      FreeList();
+      return {pickedPath, false, NoKey, true};
+    }
     SplitPath(pickedPath);
     if (pathName.length == 0) picker.key = NoKey;  // a directory or an empty cell
     FreeList();
@@ -428,5 +450,5 @@ PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, in
   SetMouseYRange(0, 192);
   HideMouse();
   SetCursorShape(1);
-  return {pickedPath, picker.pickerCancelled, picker.key};
+  return {pickedPath, picker.pickerCancelled, picker.key, false};
 }

@@ -10,10 +10,12 @@ void ResetPicker();
 // How the picker ended: the chosen path, or with cancelled set, the path of
 // the entry that was highlighted when it was closed; and the key it ended
 // with (Enter, Esc, F10 or "D", or NoKey after a directory was entered).
+// inputEnded: the input ended while the picker waited; nothing else counts.
 struct PickedFile {
   TextString path;
   bool cancelled;
   KeyCode key;
+  bool inputEnded;
 };
 
 PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/safe_output.h"
+
 TextFile ncFile;
 TextFile nciFile;
 
@@ -118,6 +120,16 @@ int CreateForWriting(TextFile& file) {
   return Open(file, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+int CreateReplacing(TextFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.position = file.filled = 0;
+  file.ended = false;
+  file.writing = true;
+  file.lineGiven = false;
+  SetUpSink(file);
+  return OpenSafeOutput(CText(file.name), file.fd);
+}
+
 // The index of the first byte from i on that is 26 or below (the line ends
 // and the end mark are among them; other controls are rare), or filled.
 int FindControl(const unsigned char* bytes, int i, int filled) {
@@ -202,6 +214,15 @@ int CloseFile(TextFile& file) {
   int error = file.output.error;
   int fd = file.fd;
   file.fd = -1;
+  if (fd == SafeOutputFd()) {
+    // A failed write leaves the target as it was: the temporary file goes.
+    if (error != 0) {
+      close(fd);
+      AbandonSafeOutput();
+      return error;
+    }
+    return CommitSafeOutput();
+  }
   // A failed close of a written file can mean a lost tail: a write error.
   if (close(fd) != 0 && errno != EINTR && error == 0) error = errno;
   return error;
@@ -210,6 +231,7 @@ int CloseFile(TextFile& file) {
 void ResetTextFiles() {
   if (ncFile.fd >= 0) close(ncFile.fd);
   if (nciFile.fd >= 0) close(nciFile.fd);
+  AbandonSafeOutput();
   BindFile(ncFile, TextString{});
   BindFile(nciFile, TextString{});
 }

@@ -36,6 +36,9 @@ void SetFileBuffer(TextFile& file, int bytes);
 // 0, or the operating system's error number.
 int OpenForReading(TextFile& file);
 int CreateForWriting(TextFile& file);
+// The conversion's output: replaced safely (platform/safe_output), so that
+// an existing file stays as it was until CloseFile has written everything.
+int CreateReplacing(TextFile& file);
 
 // The next line into a line the caller keeps (the conversion reuses one line
 // without clearing or copying its 256 bytes for every line read); got is
@@ -59,6 +62,8 @@ inline TextSink& FileSink(TextFile& file) {
 // Reading: closes; its failure is ignored. Writing: drains the sink and
 // closes; returns the error number of the first failed write (also of one
 // before, through the sink) or of a failed close, which can mean a lost tail.
+// A replaced output (CreateReplacing) takes its name only then; after a
+// failed write the temporary file goes and the target stays as it was.
 int CloseFile(TextFile& file);
 // Closes whatever is still open, unwritten data dropped, and unbinds both
 // files (a clean start for tests).

@@ -34,7 +34,7 @@ TEST_F(KeyRules, AskYesNoTakesOnlyTheAnswerCodes) {
     QueueKey(c.answer);
     QueueKey('!');
     KeyCode key = 0;
-    EXPECT_EQ(AskYesNo(key), c.yes) << "answer " << int(c.answer);
+    EXPECT_EQ(AskYesNo(key), c.yes ? Answer::Yes : Answer::No) << "answer " << int(c.answer);
     EXPECT_EQ(key, c.answer);
     EXPECT_EQ(ReadKeyCode(), '!') << "the key after the answer stays queued";
   }
@@ -49,7 +49,7 @@ TEST_F(KeyRules, AskYesNoPassesOverExtendedKeysWhoseScanCodesLookLikeAnswers) {
       QueueExtendedKey(scan);
       QueueKey(yes ? 'y' : 'n');
       KeyCode key = 0;
-      EXPECT_EQ(AskYesNo(key), yes) << "scan code " << int(scan);
+      EXPECT_EQ(AskYesNo(key), yes ? Answer::Yes : Answer::No) << "scan code " << int(scan);
       EXPECT_EQ(key, yes ? 'y' : 'n') << "scan code " << int(scan);
     }
   }

@@ -124,15 +124,15 @@ TEST_F(KeysTest, MotionIsMergedButButtonChangesAreKept) {
 TEST_F(KeysTest, DialogLoops) {
   KeyCode key = 0;
   ScriptKeys(std::string("x7\0Yy", 5));  // Shift+F6 (0, 89) is no answer
-  EXPECT_TRUE(AskYesNo(key));
+  EXPECT_EQ(AskYesNo(key), Answer::Yes);
   EXPECT_EQ(key, 'y');
   ScriptKeys("\x0d");
-  EXPECT_TRUE(AskYesNo(key));
+  EXPECT_EQ(AskYesNo(key), Answer::Yes);
   ScriptKeys("qn");
-  EXPECT_FALSE(AskYesNo(key));
+  EXPECT_EQ(AskYesNo(key), Answer::No);
   EXPECT_EQ(key, 'n');
   ScriptKeys("\x1b");
-  EXPECT_FALSE(AskYesNo(key));
+  EXPECT_EQ(AskYesNo(key), Answer::No);
   ScriptKeys(
       "ab\x1b"
       "c");

@@ -46,7 +46,7 @@ class NegotiationFlow : public testing::Test {
   // headless echo of the message line).
   std::string Negotiate(std::string_view nc, std::string_view nci, bool& result) {
     testing::internal::CaptureStderr();
-    result = NegotiateFiles(nc, nci);
+    result = NegotiateFiles(negotiation, nc, nci) == NegotiationEnd::Opened;
     return testing::internal::GetCapturedStderr();
   }
 
@@ -55,6 +55,7 @@ class NegotiationFlow : public testing::Test {
   TempDir dir;
   std::filesystem::path oldDir;
   std::string cwd;
+  Negotiation negotiation;
 };
 
 // Columns 2 to 79 of a prompt row after the negotiation has shown it.
@@ -79,7 +80,7 @@ TEST_F(NegotiationFlow, BothNamesEmptyOfferTheCurrentDirectory) {
   bool result = true;
   Negotiate("", "", result);
   EXPECT_FALSE(result);
-  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("*")));
   EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("*.NCI")));
   ExpectRowColor(5, NormalColor);
@@ -93,15 +94,18 @@ TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
   bool result = false;
   Negotiate("", "", result);
   ASSERT_TRUE(result);
-  EXPECT_EQ(lastKey, NoKey);
-  EXPECT_EQ(View(ncFileName), Path("Part.nc"));
-  EXPECT_EQ(View(nciFileName), Path("out.NCI"));
+  EXPECT_EQ(negotiation.lastKey, NoKey);
+  EXPECT_EQ(View(negotiation.ncFileName), Path("Part.nc"));
+  EXPECT_EQ(View(negotiation.nciFileName), Path("out.NCI"));
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
   EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
   TextString line;
   bool got = false;
   EXPECT_EQ(ReadNextLine(ncFile, line, got), 0);
   EXPECT_EQ(line, "G0 X1.");
+  // The output is a temporary file until it is closed; then it has its name.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI")));
+  CloseFile(nciFile);
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
 }
 
@@ -114,7 +118,7 @@ TEST_F(NegotiationFlow, EditingKeepsThePartOfTheNameNotDeleted) {
   bool result = false;
   Negotiate("part1.nc", "out", result);
   ASSERT_TRUE(result);
-  EXPECT_EQ(View(ncFileName), Path("part2.nc"));
+  EXPECT_EQ(View(negotiation.ncFileName), Path("part2.nc"));
 }
 
 TEST_F(NegotiationFlow, F1PutsTheMaskOfTheRowIntoTheField) {
@@ -135,7 +139,7 @@ TEST_F(NegotiationFlow, F1PutsTheMaskOfTheRowIntoTheField) {
   QueueKeyScript("{F1}a.nc\r\r");
   Negotiate("sub/x.nc", "out", result);
   ASSERT_TRUE(result);
-  EXPECT_EQ(View(ncFileName), Path("a.nc"));
+  EXPECT_EQ(View(negotiation.ncFileName), Path("a.nc"));
 }
 
 TEST_F(NegotiationFlow, UpAndDownMoveBetweenThePrompts) {
@@ -145,7 +149,7 @@ TEST_F(NegotiationFlow, UpAndDownMoveBetweenThePrompts) {
   bool result = false;
   Negotiate("a.nc", "out", result);
   ASSERT_TRUE(result);
-  EXPECT_EQ(View(ncFileName), Path("b.nc"));
+  EXPECT_EQ(View(negotiation.ncFileName), Path("b.nc"));
 }
 
 TEST_F(NegotiationFlow, MissingNcFileShowsTheNoticeThenBothPrompts) {
@@ -157,7 +161,7 @@ TEST_F(NegotiationFlow, MissingNcFileShowsTheNoticeThenBothPrompts) {
   std::string err = Negotiate("none.nc", "out", result);
   ASSERT_TRUE(result);
   EXPECT_EQ(err, "Can Not Find " + Path("none.nc") + " Press <ESC>...\n");
-  EXPECT_EQ(View(ncFileName), Path("a.nc"));
+  EXPECT_EQ(View(negotiation.ncFileName), Path("a.nc"));
   // The notice's snapshot was restored: the message line is a blank title row.
   EXPECT_EQ(RowText(8), std::string(78, ' '));
 }
@@ -190,10 +194,12 @@ TEST_F(NegotiationFlow, OverwriteQuestionTakesOnlyItsAnswers) {
     std::string err = Negotiate("a.nc", "b", result);
     EXPECT_EQ(result, answer.yes) << answer.keys;
     EXPECT_EQ(err, Path("b.NCI") + " Exists, OverWrite ? <y,n> \n") << answer.keys;
-    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), answer.yes ? "" : "old") << answer.keys;
     EXPECT_EQ(RowText(8), std::string(78, ' ')) << answer.keys;
+    // Until the output is closed the old file stays as it was.
+    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old") << answer.keys;
     if (ncFile.fd >= 0) CloseFile(ncFile);
     if (nciFile.fd >= 0) CloseFile(nciFile);
+    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), answer.yes ? "" : "old") << answer.keys;
   }
 }
 
@@ -207,7 +213,7 @@ TEST_F(NegotiationFlow, NoToTheQuestionShowsBothPromptsWithTheEditedNames) {
   bool result = false;
   Negotiate("a.nc", "b", result);
   ASSERT_TRUE(result);
-  EXPECT_EQ(View(nciFileName), Path("c.NCI"));
+  EXPECT_EQ(View(negotiation.nciFileName), Path("c.NCI"));
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
 }
 
@@ -217,7 +223,7 @@ TEST_F(NegotiationFlow, EscInEitherPromptEndsWithTheEditsShown) {
   bool result = true;
   Negotiate("a.nc", "out", result);
   EXPECT_FALSE(result);
-  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("x.nc")));
   // The NCI prompt was never shown: row 6 is still the blank title row.
   EXPECT_EQ(RowText(6), std::string(78, ' '));
@@ -241,8 +247,40 @@ TEST_F(NegotiationFlow, SameFileUnderAnotherNameIsRefused) {
   std::string err = Negotiate("link.nc", "a", result);
   ASSERT_TRUE(result);
   EXPECT_EQ(err, "NCI File Is The NC File: " + Path("a.NCI") + " Press <ESC>...\n");
-  EXPECT_EQ(View(nciFileName), Path("b.NCI"));
+  EXPECT_EQ(View(negotiation.nciFileName), Path("b.NCI"));
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
+}
+
+// Input that ends while a key is awaited is the negotiation's outcome, from
+// whichever wait it happens in: nothing is opened and nothing goes on.
+TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    const char* nci;
+  };
+  const Case cases[] = {
+      {"the prompt", "", ""},
+      {"the scan code of an extended key", std::string("\0", 1), ""},
+      {"the notice", "none.nc\r\r", "b"},
+      {"the overwrite question", "\r\r", "old"},
+      {"the picker", "*\r", ""},
+      {"the fatal message", "\rnodir/out\r", ""},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
+    WriteFileBytes(dir.File("old.NCI"), "old");
+    testing_support::ResetEverything();
+    UseFakeClock(2);
+    DrawTitleScreen();
+    testing_support::QueueKeyScript(c.keys);
+    negotiation = Negotiation{};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", c.nci), NegotiationEnd::InputEnded) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nciFile.fd, -1) << c.what;
+    EXPECT_EQ(ReadFileBytes(dir.File("old.NCI")), "old") << c.what;
+  }
 }
 
 using NegotiationFlowDeathTest = NegotiationFlow;
@@ -252,8 +290,7 @@ TEST_F(NegotiationFlowDeathTest, TypedNameInAMissingDirectoryIsFatal) {
   EXPECT_EXIT(
       {
         QueueKeyScript("\rnodir/out\rx\033");
-        NegotiateFiles("a.nc", "");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles(negotiation, "a.nc", "") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/nodir/out.NCI Press <ESC>...");
 }
@@ -265,8 +302,7 @@ TEST_F(NegotiationFlowDeathTest, NciNameThatIsADirectoryIsFatal) {
   EXPECT_EXIT(
       {
         QueueKeyScript("\r\r\033");
-        NegotiateFiles("a.nc", "d");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles(negotiation, "a.nc", "d") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/d.NCI Press <ESC>...");
 }
@@ -281,8 +317,7 @@ TEST_F(NegotiationFlowDeathTest, WriteProtectedNciIsFatalAfterYes) {
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(98);
         QueueKeyScript("\r\ry\033");
-        NegotiateFiles("a.nc", "ro");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles(negotiation, "a.nc", "ro") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/ro.NCI Press <ESC>...");
   EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");

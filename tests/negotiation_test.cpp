@@ -46,6 +46,7 @@ class InTempDir : public testing::Test {
   TempDir dir;
   std::filesystem::path oldDir;
   std::string oldHome;
+  Negotiation negotiation;
 };
 
 std::string Row(int row) {
@@ -133,13 +134,13 @@ using BatchNegotiation = InTempDir;
 
 TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
-  EXPECT_TRUE(NegotiateFiles("a.nc", "out.txt"));
-  EXPECT_EQ(lastKey, NoKey);
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
+  EXPECT_EQ(negotiation.lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
-  EXPECT_EQ(View(ncFileName), cwd + "/a.nc");
-  EXPECT_EQ(View(nciFileName), cwd + "/out.NCI");
+  EXPECT_EQ(View(negotiation.ncFileName), cwd + "/a.nc");
+  EXPECT_EQ(View(negotiation.nciFileName), cwd + "/out.NCI");
   // Rows 5 and 6 show the accepted full names in NormalColor, padded to 79.
   EXPECT_EQ(Row(5).substr(1, 78), (" NC Filename: " + cwd + "/a.nc").append(78, ' ').substr(0, 78));
   EXPECT_EQ(Row(6).substr(1, 78),
@@ -161,10 +162,10 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   const std::string longDir = std::string(120, 'd');
   std::filesystem::create_directory(dir.File(longDir));
   WriteFileBytes(dir.File(longDir + "/a.nc"), "");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   const std::string frameRow6 = Row(6), separator = Row(7);
-  EXPECT_TRUE(NegotiateFiles(longDir + "/a.nc", longDir + "/b"));
+  EXPECT_EQ(NegotiateFiles(negotiation, longDir + "/a.nc", longDir + "/b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   const std::string cwd = std::filesystem::current_path().string();
@@ -177,19 +178,19 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
 TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
   ScriptKeys("xn\033");
-  EXPECT_FALSE(NegotiateFiles("a.nc", "b"));
-  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
   EXPECT_EQ(ncFile.fd, -1);
   // The question's snapshot is restored: the message line is a blank title row.
   EXPECT_EQ(Row(8).substr(1, 78), std::string(78, ' '));
 
   ScriptKeys("\r");  // Enter answers yes
-  EXPECT_TRUE(NegotiateFiles("a.nc", "b"));
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
@@ -198,13 +199,12 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
 TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // No answer at all: the question is reported and the run ends with 1.
   EXPECT_EXIT(
       {
-        NegotiateFiles("a.nc", "b");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles(negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1 : 99);
       },
       testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
@@ -216,45 +216,46 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   std::filesystem::create_directory(dir.File(longDir));
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File(longDir + "/b.NCI"), "old");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        NegotiateFiles("a.nc", longDir + "/b");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles(negotiation, "a.nc", longDir + "/b") == NegotiationEnd::InputEnded
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "/" + longDir + "/b.NCI Exists, OverWrite \\? <y,n> ");
 }
 
 TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // Esc after the notice, then Esc in the NC prompt that follows.
   ScriptKeys("\033\033");
-  EXPECT_FALSE(NegotiateFiles("none.nc", "b"));
+  EXPECT_EQ(NegotiateFiles(negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
 }
 
 TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   WriteFileBytes(dir.File("a.nc"), "");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // The "*" put in for the empty name forces the NC prompt; Esc there.
   ScriptKeys("\033");
-  EXPECT_FALSE(NegotiateFiles("", "b"));
+  EXPECT_EQ(NegotiateFiles(negotiation, "", "b"), NegotiationEnd::Cancelled);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(Row(5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
 }
 
 TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   WriteFileBytes(dir.File("a.nc"), "");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   EXPECT_EXIT(
       {
         ScriptKeys("x\033");
-        NegotiateFiles("a.nc", "missing/b");
-        std::_Exit(99);
+        std::_Exit(NegotiateFiles(negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed ? 1
+                                                                                              : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/missing/b.NCI Press <ESC>...");
 }
@@ -264,7 +265,7 @@ TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
   EXPECT_EXIT(
       {
         ScriptKeys("\033");
-        FatalError("Opening x");
+        std::_Exit(FatalError("Opening x") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening x Press <ESC>...");
 }
@@ -277,13 +278,13 @@ TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   DrawTitleScreen();
   ScriptKeys("\r\r");
-  EXPECT_TRUE(NegotiateFiles("a.nc", "a"));
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
   ScriptKeys("\r\033");
-  EXPECT_FALSE(NegotiateFiles("a.nc", "c"));
-  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
 }
 
@@ -292,7 +293,7 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   DrawTitleScreen();
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
   ScriptKeys("\r\r\033\033");
-  EXPECT_FALSE(NegotiateFiles("a.NCI", "a"));
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
@@ -307,7 +308,7 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   ScriptKeys("\r");
   QueueExtendedKey(ScanEnd);
   ScriptKeys("\b\b\b\b\b\r\033\033");
-  EXPECT_FALSE(NegotiateFiles("a.nc", "sub/"));
+  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
 }
@@ -321,7 +322,7 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   const std::string longName(250, 'b');
   ScriptKeys("\r\r\033\r\r\033a.nc\r\r");
   testing::internal::CaptureStderr();
-  bool opened = NegotiateFiles(longName, "b");
+  bool opened = NegotiateFiles(negotiation, longName, "b") == NegotiationEnd::Opened;
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opened);
   size_t first = messages.find("Name Longer Than 255 Characters: ");
@@ -329,7 +330,7 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   EXPECT_NE(messages.find("Name Longer Than 255 Characters: ", first + 1), std::string::npos)
       << messages;
   EXPECT_EQ(messages.find("Can Not Find"), std::string::npos) << messages;
-  EXPECT_EQ(View(ncFileName), std::filesystem::current_path().string() + "/a.nc");
+  EXPECT_EQ(View(negotiation.ncFileName), std::filesystem::current_path().string() + "/a.nc");
 }
 
 }  // namespace

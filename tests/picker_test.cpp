@@ -447,15 +447,16 @@ TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
 TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
+  Negotiation negotiation;
   TextString name = MakeText(dir.path + "/x.nc");
   Key(ScanF1);         // the mask into the field
   QueueKey(KeyEnter);  // opens the picker on it
   Key(ScanDown, 2);    // "..", a.nc, b.nc
   QueueKey(KeyEnter);
-  PromptFileName(name, " NC Filename: ", 5);
+  PromptFileName(negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
-  EXPECT_EQ(lastKey, ScanUp);        // the NCI prompt follows
-  EXPECT_NE(ScreenChar(4, 9), 201);  // the screen under the picker is back
+  EXPECT_EQ(negotiation.lastKey, ScanUp);  // the NCI prompt follows
+  EXPECT_NE(ScreenChar(4, 9), 201);        // the screen under the picker is back
   EXPECT_FALSE(MouseState.MouseEnabled);
 
   // Esc in the picker leaves the highlighted path in the field for editing.
@@ -465,9 +466,9 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   Key(ScanDown);
   QueueKey(KeyEsc);  // the picker
   QueueKey(KeyEsc);  // the field
-  PromptFileName(name, " NC Filename: ", 5);
+  PromptFileName(negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
-  EXPECT_EQ(lastKey, KeyEsc);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
 }
 
 // The whole program, headless, with the keys piped in as a terminal sends

@@ -51,7 +51,6 @@ void ResetEverything() {
   ResetInputField();
   ResetPicker();
   ResetDirSearch();
-  ResetNegotiation();
   ResetProgramRun();
   UseFakeClock(0);
   ResetTextFiles();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tui/screen.h"
 
@@ -343,13 +342,17 @@ TextString EditField(int column, int row, int attribute, int endColumn, int curs
   key = NoKey;
   for (;;) {
     SetExtent(f);
-    WaitForKey();
+    if (!WaitForKey()) {
+      key = NoKey;
+      return f.text;
+    }
     KeyCode code = ReadKeyCode();
     if (code != 0) {
       key = OrdinaryKey(f, code);
     } else {
       ClearOnFirstKey = false;
       key = ReadKeyCode();
+      if (ReadEnded(key)) return f.text;
       ExtendedKey(f, key);
     }
     Settle(f);

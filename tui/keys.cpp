@@ -4,7 +4,6 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/tone.h"
 #include "tui/mouse_driver.h"
@@ -15,11 +14,6 @@ namespace {
 
 // The Ctrl bit of the shift flags byte.
 constexpr unsigned char CtrlFlag = 0x04;
-
-[[noreturn]] void StopForEndedInput() {
-  ReportMessage("Input ended while waiting for a key");
-  ExitProgram(1);
-}
 
 }  // namespace
 
@@ -36,16 +30,15 @@ bool KeyWaiting() {
   if (KeyQueued()) return true;
   if (InputQueued()) return false;  // a mouse report is next
   WaitForInput(10);
-  if (InputEnded()) StopForEndedInput();
   return KeyQueued();
 }
 
-unsigned char ReadKeyCode() {
+KeyCode ReadKeyCode() {
   while (!KeyQueued()) {
     DropFrontInput();  // a key read skips a pending mouse report
     if (!InputQueued()) {
       WaitForInput(100);
-      if (InputEnded()) StopForEndedInput();
+      if (InputEnded()) return NoKey;
     }
   }
   return TakeKeyCode();
@@ -55,18 +48,28 @@ unsigned char ShiftState(unsigned char mask) {
   return ShiftFlags() & mask;
 }
 
-void WaitForEsc() {
-  while (ReadKeyCode() != KeyEsc) {
+bool WaitForEsc() {
+  for (;;) {
+    KeyCode code = ReadKeyCode();
+    if (code == KeyEsc) return true;
+    if (ReadEnded(code)) return false;
   }
 }
 
-bool AskYesNo(KeyCode& key) {
+Answer AskYesNo(KeyCode& key) {
   for (;;) {
     KeyCode code = ReadKeyCode();
+    if (ReadEnded(code)) {
+      key = NoKey;
+      return Answer::InputEnded;
+    }
     if (code == 0) {
       // An extended key is no answer, whatever its scan code: Shift+F6
       // arrives as 0 and 89, which is also "Y", and must not overwrite a file.
-      ReadKeyCode();
+      if (ReadEnded(ReadKeyCode())) {
+        key = NoKey;
+        return Answer::InputEnded;
+      }
       continue;
     }
     switch (code) {
@@ -74,22 +77,23 @@ bool AskYesNo(KeyCode& key) {
       case 'Y':
       case 'y':
         key = code;
-        return true;
+        return Answer::Yes;
       case KeyEsc:
       case 'N':
       case 'n':
         key = code;
-        return false;
+        return Answer::No;
       default:
         break;
     }
   }
 }
 
-void WaitForKey() {
+bool WaitForKey() {
   for (;;) {
     CtrlDown = ShiftState(CtrlFlag) != 0;
     if (KeyWaiting()) break;
+    if (InputEnded()) return false;
     // Once the picker has asked for mouse reports, pointer motion keeps
     // arriving in the same queue as the keys. The driver takes a report that
     // stands ahead of the keys, as a PC mouse driver tracked the pointer on
@@ -101,6 +105,7 @@ void WaitForKey() {
   }
   // The key's own flags: it may have arrived only during the last poll.
   CtrlDown = ShiftState(CtrlFlag) != 0;
+  return true;
 }
 
 void Beep(int frequencyHz, int durationMs) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/keyboard.h"
 #include "platform/scan_codes.h"
 
 using KeyCode = unsigned char;
@@ -23,21 +24,32 @@ void ResetKeys();
 // The one place that waits for input: a fresh frame of the screen (with the
 // mouse pointer) first, then up to timeoutMs for the input source.
 void WaitForInput(int timeoutMs);
+// Input that has ended (InputEnded, platform/keyboard) is an outcome, not a
+// stop: every wait below returns at once with it, its caller passes it on,
+// and only the program's top level turns it into the report and exit code 1
+// (an unattended run must never hang).
+//
 // True when ReadKeyCode would return at once. When nothing is queued it
 // presents the screen and waits briefly for input, so polling loops do not
-// spin. When the input has ended and nothing is queued, the program stops
-// with a message and exit code 1 (an unattended run must never hang).
+// spin. False also when the input has ended.
 bool KeyWaiting();
-// The next code; waits for one when none is queued (same end rule).
-unsigned char ReadKeyCode();
+// The next code; waits for one when none is queued. NoKey when the input
+// has ended: ReadEnded tells that from a key of code 255.
+KeyCode ReadKeyCode();
+inline bool ReadEnded(KeyCode code) {
+  return code == NoKey && InputEnded();
+}
 
 unsigned char ShiftState(unsigned char mask);
-// Reads codes until one is Esc.
-void WaitForEsc();
-// Reads codes until one is Enter, Esc, Y, y, N or n; true for Enter, Y and y.
-bool AskYesNo(KeyCode& key);
-// Waits until a key is waiting, without reading it; samples CtrlDown.
-void WaitForKey();
+// Reads codes until one is Esc; false when the input ended first.
+bool WaitForEsc();
+// Reads codes until one is Enter, Esc, Y, y, N or n: Yes for Enter, Y and
+// y, No for the others (the code in key), or InputEnded.
+enum class Answer : uint8_t { Yes, No, InputEnded };
+Answer AskYesNo(KeyCode& key);
+// Waits until a key is waiting, without reading it; samples CtrlDown. False
+// when the input ended first.
+bool WaitForKey();
 
 void Beep(int frequencyHz, int durationMs);
 void DelayMs(uint16_t milliseconds);

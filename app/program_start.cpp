@@ -7,11 +7,11 @@
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
-#include "engine/machine_state.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/report_text.h"
 #include "platform/standard_streams.h"
 #include "platform/text_file.h"
 #include "tui/screen.h"
@@ -31,12 +31,12 @@ namespace {
 
 // A one-line report of a run that never draws ("millnci: ..."), then the end.
 [[noreturn]] void Stop(const std::string& message, int code) {
-  EndWithText(stderr, "millnci: " + message + "\n", code);
+  EndWithText(stderr, "millnci: " + EscapeControls(message) + "\n", code);
 }
 
 // A file that could not be opened, named with the system's reason.
 [[noreturn]] void OpeningFailed(std::string_view name, int error) {
-  EndWithText(stderr, FailureText(name, error) + "\n", ExitFailure);
+  EndWithText(stderr, EscapeControls(FailureText(name, error)) + "\n", ExitFailure);
 }
 
 // A name in its final form (full path; ".NCI" for an NCI name); a name too
@@ -84,13 +84,12 @@ TextString FinalName(const std::string& given, bool nciForm) {
       }
     }
     BindFile(nciFile, nciName);
-    if (int error = CreateForWriting(nciFile); error != 0) {
+    if (int error = CreateReplacing(nciFile); error != 0) {
       OpeningFailed(shown, error);
     }
   }
-  ResetMachineState();
-  machine.firstToolPending = true;
-  ConvertOpenFiles();
+  Conversion conversion;
+  ConvertOpenFiles(conversion);
   ExitProgram(ExitSuccess);
 }
 

@@ -65,6 +65,9 @@ bool PromptFileName(Ui& ui, Negotiation& negotiation, TextString& name, std::str
 // or InputEnded; the others return false when the input ended.
 NegotiationEnd FatalError(Ui& ui, std::string_view text);
 bool ShowNotice(Ui& ui, std::string_view name, std::string_view text);
+// The same with the system's reason after the name ("Can Not Read NAME:
+// Permission denied").
+bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber);
 bool AskOverwrite(Ui& ui, Negotiation& negotiation, std::string_view name);
 
 bool FileExists(const TextString& name);

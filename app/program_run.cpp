@@ -114,6 +114,11 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
 
   SetText(versionText, "1.00");
   ChooseColorScheme();
+  // A signal that ends the program leaves the closing screen's block too.
+  SaveScreen();
+  DrawClosingScreen();
+  KeepRowsForSignal(5);
+  RestoreScreen();
   DrawTitleScreen();
   OutputAttribute = FieldColor;
   ResetMachineState();

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/report_text.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
@@ -35,12 +36,12 @@ namespace {
 
 // A one-line report of a run that never draws ("millnci: ..."), then the end.
 [[noreturn]] void Stop(const std::string& message, int code) {
-  EndWithText(stderr, "millnci: " + message + "\n", code);
+  EndWithText(stderr, "millnci: " + EscapeControls(message) + "\n", code);
 }
 
 // A file that could not be opened, named with the system's reason.
 [[noreturn]] void OpeningFailed(std::string_view name, int error) {
-  EndWithText(stderr, FailureText(name, error) + "\n", ExitFailure);
+  EndWithText(stderr, EscapeControls(FailureText(name, error)) + "\n", ExitFailure);
 }
 
 // A name in its final form (full path; ".NCI" for an NCI name); a name too
@@ -88,7 +89,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
       }
     }
     BindFile(nciFile, nciName);
-    if (int error = CreateForWriting(nciFile); error != 0) {
+    if (int error = CreateReplacing(nciFile); error != 0) {
       OpeningFailed(shown, error);
     }
   }

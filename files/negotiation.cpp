@@ -1,12 +1,16 @@
 #include "files/negotiation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "files/picker.h"
 #include "platform/console.h"
 #include "platform/file_probe.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/input_field.h"
@@ -134,7 +138,7 @@ NegotiationEnd OpenBothFiles(const Negotiation& n) {
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
   if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(n.ncFileName, error);
-  if (int error = CreateForWriting(nciFile); error != 0) return OpeningFailed(n.nciFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0) return OpeningFailed(n.nciFileName, error);
   return NegotiationEnd::Opened;
 }
 
@@ -217,6 +221,15 @@ bool ShowNotice(std::string_view name, std::string_view text) {
   return true;
 }
 
+bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber) {
+  SaveScreen();
+  ShowMessage(std::string(text) + " ", name,
+              ": " + std::string(std::strerror(errorNumber)) + std::string(PressEsc));
+  if (!WaitForEsc()) return false;
+  RestoreScreen();
+  return true;
+}
+
 bool AskOverwrite(Negotiation& n, std::string_view name) {
   SaveScreen();
   ShowMessage("", name, " Exists, OverWrite ? <y,n> ");
@@ -242,6 +255,9 @@ NegotiationEnd NegotiateFiles(Negotiation& n, std::string_view ncName, std::stri
     n.nciFileName = nci.text;
     if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
     if (n.lastKey != KeyEnter) continue;
+    // The NC data must never answer a question: a standard input that is
+    // the NC file itself gives no more keys.
+    if (!TerminalAttached() && StandardInputIs(CText(nc.text))) InputFromFd(-1);
 
     bool answered = true;
     if (nc.tooLong || nci.tooLong) {
@@ -249,7 +265,13 @@ NegotiationEnd NegotiateFiles(Negotiation& n, std::string_view ncName, std::stri
           ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
       n.lastKey = ScanUp;
     } else if (!FileExists(nc.text)) {
-      answered = ShowNotice(View(nc.text), "Can Not Find");
+      // A file that is there but cannot be read says why; a name left
+      // empty (the folder alone) is still not found.
+      bool noName = HasWildcard(nc.text) || View(nc.text).ends_with('/');
+      int error = noName ? ENOENT : ReadingError(CText(nc.text));
+      answered = error == ENOENT || error == 0
+                     ? ShowNotice(View(nc.text), "Can Not Find")
+                     : ShowNoticeWithReason(View(nc.text), "Can Not Read", error);
       n.lastKey = ScanUp;
     } else if (NciNameMissing(nci.text)) {
       // A bare folder would be written as the hidden file "folder/.NCI",

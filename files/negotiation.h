@@ -63,6 +63,9 @@ bool PromptFileName(Negotiation& negotiation, TextString& name, std::string_view
 // or InputEnded; the others return false when the input ended.
 NegotiationEnd FatalError(std::string_view text);
 bool ShowNotice(std::string_view name, std::string_view text);
+// The same with the system's reason after the name ("Can Not Read NAME:
+// Permission denied").
+bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber);
 bool AskOverwrite(Negotiation& negotiation, std::string_view name);
 
 bool FileExists(const TextString& name);

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/program.h"
+#include "platform/safe_output.h"
 
 TextFile ncFile;
 TextFile nciFile;
@@ -99,6 +100,14 @@ int OpenForReading(TextFile& file) {
 
 int CreateForWriting(TextFile& file) {
   return Open(file, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int CreateReplacing(TextFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.position = file.filled = 0;
+  file.ended = false;
+  file.writing = true;
+  return OpenSafeOutput(CText(file.name), file.fd);
 }
 
 // The index of the first byte from i on that is 26 or below (the line ends
@@ -212,6 +221,10 @@ void CloseFile(TextFile& file) {
   if (file.writing) {
     Flush(file);
     file.fd = -1;
+    if (fd == SafeOutputFd()) {
+      if (int error = CommitSafeOutput(); error != 0) Fail(file, error);
+      return;
+    }
     // A failed close of a written file can mean a lost tail: a write error.
     if (close(fd) != 0 && errno != EINTR) Fail(file, errno);
     return;
@@ -223,6 +236,7 @@ void CloseFile(TextFile& file) {
 void ResetTextFiles() {
   if (ncFile.fd >= 0) close(ncFile.fd);
   if (nciFile.fd >= 0) close(nciFile.fd);
+  AbandonSafeOutput();
   BindFile(ncFile, TextString{});
   BindFile(nciFile, TextString{});
 }

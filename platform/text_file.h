@@ -29,6 +29,9 @@ void SetFileBuffer(TextFile& file, int bytes);
 // 0, or the operating system's error number; never stops the program.
 int OpenForReading(TextFile& file);
 int CreateForWriting(TextFile& file);
+// The conversion's output: replaced safely (platform/safe_output), so that
+// an existing file stays as it was until CloseFile has written everything.
+int CreateReplacing(TextFile& file);
 // Failed reads and writes stop the program with the error report.
 TextString ReadLine(TextFile& file);
 // The same into a line the caller keeps: the conversion reuses one line

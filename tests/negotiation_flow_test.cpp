@@ -100,6 +100,9 @@ TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
   EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
   EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  // The output is a temporary file until it is closed; then it has its name.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI")));
+  CloseFile(nciFile);
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
 }
 
@@ -188,10 +191,12 @@ TEST_F(NegotiationFlow, OverwriteQuestionTakesOnlyItsAnswers) {
     std::string err = Negotiate("a.nc", "b", result);
     EXPECT_EQ(result, answer.yes) << answer.keys;
     EXPECT_EQ(err, Path("b.NCI") + " Exists, OverWrite ? <y,n> \n") << answer.keys;
-    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), answer.yes ? "" : "old") << answer.keys;
     EXPECT_EQ(RowText(8), std::string(78, ' ')) << answer.keys;
+    // Until the output is closed the old file stays as it was.
+    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old") << answer.keys;
     if (ncFile.fd >= 0) CloseFile(ncFile);
     if (nciFile.fd >= 0) CloseFile(nciFile);
+    EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), answer.yes ? "" : "old") << answer.keys;
   }
 }
 

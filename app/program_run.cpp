@@ -3,9 +3,7 @@
 #include <string>
 
 #include "base/exit_codes.h"
-#include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "engine/nci_writer.h"
+#include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
 #include "platform/program.h"
@@ -33,10 +31,6 @@ void SetEchoWindow() {
 // so a long file shows progress without slowing down.
 constexpr unsigned PresentEveryLines = 64;
 
-// The line being converted. Kept here, not on the stack, like the other
-// program-wide records, and reused for every line.
-TextString currentLine;
-
 void WriteVersionLine() {
   TextString version = MakeText("Version ");
   AppendText(version, View(versionText));
@@ -61,11 +55,31 @@ void DrawClosingScreen() {
   ClearOutputWindow();
 }
 
+// The conversion's observer of the lines: each line is echoed before it is
+// converted, so the screen after a failed write shows the line that failed.
+struct Echo {
+  unsigned linesSincePresent = 0;
+};
+
+void EchoLine(void* context, const TextString& line, uint32_t) {
+  Echo& echo = *static_cast<Echo*>(context);
+  WriteConsoleLine(line);
+  // Also before the input is read from the file again: on a pipe that read
+  // may wait, and the screen should show what came so far.
+  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+    echo.linesSincePresent = 0;
+    // Without a terminal nothing reads the cells before the echo ends.
+    if (TerminalAttached()) {
+      SyncConsoleCells();
+      PresentIfDue();
+    }
+  }
+}
+
 }  // namespace
 
 void ResetProgramRun() {
   versionText = TextString{};
-  currentLine = TextString{};
 }
 
 void DrawTitleScreen() {
@@ -77,33 +91,25 @@ void DrawTitleScreen() {
   for (int row : {4, 7, 9, 23}) WriteSeparator(row);
 }
 
-void ConvertOpenFiles() {
+void ConvertOpenFiles(Conversion& conversion) {
   SetEchoWindow();
   ClearOutputWindow();
   HoldConsoleEcho();
-  // The end test follows each line, so an empty file still converts one
-  // empty line.
-  unsigned linesSincePresent = 0;
-  do {
-    ReadLineInto(ncFile, currentLine);
-    WriteConsoleLine(currentLine);
-    InterpretBlock(currentLine);
-    WriteBlockRecords();
-    // Also before the input is read from the file again: on a pipe that
-    // read may wait, and the screen should show what came so far.
-    if (++linesSincePresent == PresentEveryLines || ncFile.position >= ncFile.filled) {
-      linesSincePresent = 0;
-      // Without a terminal nothing reads the cells before the echo ends.
-      if (TerminalAttached()) {
-        SyncConsoleCells();
-        PresentIfDue();
-      }
-    }
-  } while (!AtEnd(ncFile));
+  Echo echo;
+  ConversionObserver observer;
+  observer.context = &echo;
+  observer.onLine = EchoLine;
+  ConversionOutcome outcome =
+      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+  if (outcome.stop == ConversionStop::ReadFailed) {
+    RunTimeError(outcome.errorNumber, View(ncFile.name));
+  }
+  if (outcome.stop == ConversionStop::WriteFailed) {
+    RunTimeError(outcome.errorNumber, View(nciFile.name));
+  }
   ReleaseConsoleEcho();
-  WriteEndRecord();
   CloseFile(ncFile);
-  CloseFile(nciFile);
+  if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
 void RunProgram(int argc, char** argv, Negotiation negotiation) {
@@ -121,10 +127,12 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   RestoreScreen();
   DrawTitleScreen();
   OutputAttribute = FieldColor;
-  ResetMachineState();
   negotiation.batchMode = CommandArgument(3) == "1";
-  machine.firstToolPending = true;
 
+  // One conversion for the whole run: a second file goes on from the state
+  // the first one left.
+  Conversion conversion;
+  bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
     NegotiationEnd end =
@@ -142,7 +150,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
                       std::string(View(negotiation.nciFileName)));
       ExitProgram(ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles();
+    if (end == NegotiationEnd::Opened) ConvertOpenFiles(conversion);
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 

@@ -9,7 +9,6 @@
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
-#include "engine/machine_state.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
 #include "platform/keyboard.h"
@@ -93,9 +92,8 @@ TextString FinalName(const std::string& given, bool nciForm) {
       OpeningFailed(shown, error);
     }
   }
-  ResetMachineState();
-  machine.firstToolPending = true;
-  ConvertOpenFiles();
+  Conversion conversion;
+  ConvertOpenFiles(conversion);
   ExitProgram(ExitSuccess);
 }
 

@@ -99,7 +99,10 @@ TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
   EXPECT_EQ(View(negotiation.nciFileName), Path("out.NCI"));
   EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
   EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
-  EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  TextString line;
+  bool got = false;
+  EXPECT_EQ(ReadNextLine(ncFile, line, got), 0);
+  EXPECT_EQ(line, "G0 X1.");
   // The output is a temporary file until it is closed; then it has its name.
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI")));
   CloseFile(nciFile);

@@ -149,7 +149,10 @@ TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
     EXPECT_EQ(CellAttribute(CellIndex(column, 5)), NormalColor) << column;
     EXPECT_EQ(CellAttribute(CellIndex(column, 6)), NormalColor) << column;
   }
-  EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  TextString line;
+  bool got = false;
+  EXPECT_EQ(ReadNextLine(ncFile, line, got), 0);
+  EXPECT_EQ(line, "G0 X1.");
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));

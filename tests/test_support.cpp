@@ -9,9 +9,6 @@
 #include <sstream>
 
 #include "app/program_run.h"
-#include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "engine/nci_writer.h"
 #include "files/negotiation.h"
 #include "files/picker.h"
 #include "platform/clock.h"
@@ -56,9 +53,6 @@ void ResetEverything() {
   ResetDirSearch();
   ResetProgramRun();
   UseFakeClock(0);
-  ResetMachineState();
-  ResetNciWriter();
-  ResetInterpreter();
   ResetTextFiles();
 }
 

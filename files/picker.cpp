@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/utf8.h"
 #include "files/dir_list.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -90,15 +91,25 @@ void DrawEntry(const DirEntry* entry) {
   if (picker.drawRow > Bottom()) picker.drawRow = Top();
   if (picker.drawRow == Top()) picker.drawColumn += CellWidth;
   if (picker.drawColumn > LastDrawnColumn) return;
+  // Names are measured in cells: a UTF-8 name shows its characters, a wide
+  // one takes two cells, and a cut never splits one.
   TextString name = entry->name;
-  if (name.length > ShownNameCells) {
-    CutText(name, ShownNameCells - 1);
+  int cells = TextCells(View(name));
+  if (cells > ShownNameCells) {
+    CellCut cut = CutToCells(View(name), ShownNameCells - 1);
+    CutText(name, cut.bytes);
     AppendChar(name, '~');
+    cells = cut.cells + 1;
   }
-  TextString text = Spaces(static_cast<int8_t>(ShownNameCells - name.length));
-  AppendText(text, View(name));
-  if (entry->attr == DirectoryAttr) AppendChar(text, '/');
-  WriteAt(picker.drawColumn, picker.drawRow, ListColor, 0, text);
+  if (entry->attr == DirectoryAttr) AppendChar(name, '/');
+  // The padding is written apart, so a mark that starts a name does not
+  // join the space before it.
+  const int padding = ShownNameCells - cells;
+  if (padding > 0) {
+    WriteAt(picker.drawColumn, picker.drawRow, ListColor, 0, Spaces(static_cast<int8_t>(padding)));
+  }
+  WriteTextAt(picker.drawColumn + padding, picker.drawRow, ListColor, TextCells(View(name)),
+              View(name));
   picker.shown[CellIndex(picker.drawColumn, picker.drawRow)] = entry;
 }
 
@@ -223,12 +234,13 @@ void TakeHighlighted() {
 // The path in the prompt's field. A path longer than the field shows its
 // end, where the name is, and never runs on into the rows below.
 void EchoPickedPath() {
-  TextString text = pickedPath;
+  std::string_view text = View(pickedPath);
   int room = picker.echoRightColumn - picker.echoColumn + 1;
-  if (picker.echoRightColumn > 0 && room > 0 && text.length > room) {
-    text = SubText(text, text.length - room, room);
+  if (picker.echoRightColumn > 0 && room > 0) {
+    text = text.substr(text.size() - static_cast<size_t>(TailInCells(text, room).bytes));
   }
-  WriteAt(picker.echoColumn, picker.echoRow, InfoColor, picker.echoRightColumn, text);
+  int cells = picker.echoRightColumn > 0 ? room : TextCells(text);
+  WriteTextAt(picker.echoColumn, picker.echoRow, InfoColor, cells, text);
 }
 
 void ShowInfoLine() {

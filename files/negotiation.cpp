@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/utf8.h"
 #include "files/picker.h"
 #include "platform/console.h"
 #include "platform/file_probe.h"
@@ -43,12 +44,14 @@ void ShowMessage(Ui& ui, std::string_view before, std::string_view name, std::st
   constexpr std::string_view Cut = "...";
   const int room = FieldEndColumn - 1;
   std::string shown(name);
-  int nameRoom = room - static_cast<int>(before.size() + after.size());
-  if (static_cast<int>(name.size()) > nameRoom && nameRoom > static_cast<int>(Cut.size())) {
-    shown = std::string(Cut) + std::string(name.substr(name.size() - (nameRoom - Cut.size())));
+  // Cells, not bytes: a UTF-8 name shows as characters and gives up whole ones.
+  int nameRoom = room - TextCells(before) - TextCells(after);
+  if (TextCells(name) > nameRoom && nameRoom > static_cast<int>(Cut.size())) {
+    CellCut tail = TailInCells(name, nameRoom - static_cast<int>(Cut.size()));
+    shown =
+        std::string(Cut) + std::string(name.substr(name.size() - static_cast<size_t>(tail.bytes)));
   }
-  WriteAt(2, MessageRow, MessageColor, FieldEndColumn,
-          std::string(before) + shown + std::string(after));
+  WriteTextAt(2, MessageRow, MessageColor, room, std::string(before) + shown + std::string(after));
   if (!TerminalAttached()) {
     ReportMessage(std::string(before) + std::string(name) + std::string(after));
   }
@@ -97,8 +100,7 @@ void ShowAccepted(const NameInProgress& name, std::string_view caption, int row)
   AppendText(shown, View(name.text));
   // A long path would run on into the next rows, over the frame and the
   // separator line that nothing draws again; the row ends at column 79.
-  CutText(shown, FieldEndColumn - 1);
-  WriteAt(2, row, NormalColor, FieldEndColumn, shown);
+  WriteTextAt(2, row, NormalColor, FieldEndColumn - 1, View(shown));
 }
 
 // One name's turn: prompted for when its name part is "*" (typed so, or

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/utf8.h"
 #include "files/dir_list.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -96,15 +97,24 @@ void DrawEntry(Picker& p, const DirEntry* entry) {
   if (p.drawRow > Bottom(p)) p.drawRow = Top(p);
   if (p.drawRow == Top(p)) p.drawColumn += CellWidth;
   if (p.drawColumn > LastDrawnColumn) return;
+  // Names are measured in cells: a UTF-8 name shows its characters, a wide
+  // one takes two cells, and a cut never splits one.
   TextString name = entry->name;
-  if (name.length > ShownNameCells) {
-    CutText(name, ShownNameCells - 1);
+  int cells = TextCells(View(name));
+  if (cells > ShownNameCells) {
+    CellCut cut = CutToCells(View(name), ShownNameCells - 1);
+    CutText(name, cut.bytes);
     AppendChar(name, '~');
+    cells = cut.cells + 1;
   }
-  TextString text = Spaces(static_cast<int8_t>(ShownNameCells - name.length));
-  AppendText(text, View(name));
-  if (entry->attr == DirectoryAttr) AppendChar(text, '/');
-  WriteAt(p.drawColumn, p.drawRow, ListColor, 0, text);
+  if (entry->attr == DirectoryAttr) AppendChar(name, '/');
+  // The padding is written apart, so a mark that starts a name does not
+  // join the space before it.
+  const int padding = ShownNameCells - cells;
+  if (padding > 0) {
+    WriteAt(p.drawColumn, p.drawRow, ListColor, 0, Spaces(static_cast<int8_t>(padding)));
+  }
+  WriteTextAt(p.drawColumn + padding, p.drawRow, ListColor, TextCells(View(name)), View(name));
   p.shown[CellIndex(p.drawColumn, p.drawRow)] = entry;
 }
 
@@ -229,12 +239,13 @@ void TakeHighlighted(Picker& p) {
 // The path in the prompt's field. A path longer than the field shows its
 // end, where the name is, and never runs on into the rows below.
 void EchoPickedPath(Picker& p) {
-  TextString text = p.list.pickedPath;
+  std::string_view text = View(p.list.pickedPath);
   int room = p.echoRightColumn - p.echoColumn + 1;
-  if (p.echoRightColumn > 0 && room > 0 && text.length > room) {
-    text = SubText(text, text.length - room, room);
+  if (p.echoRightColumn > 0 && room > 0) {
+    text = text.substr(text.size() - static_cast<size_t>(TailInCells(text, room).bytes));
   }
-  WriteAt(p.echoColumn, p.echoRow, InfoColor, p.echoRightColumn, text);
+  int cells = p.echoRightColumn > 0 ? room : TextCells(text);
+  WriteTextAt(p.echoColumn, p.echoRow, InfoColor, cells, text);
 }
 
 void ShowInfoLine(Picker& p) {

@@ -20,9 +20,9 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
   BindFile(ncFile, MakeText(dir.File("in.nc")));
   EXPECT_EQ(OpenForReading(ncFile), 0);
   std::vector<std::string> lines;
-  do {
-    lines.push_back(std::string(View(ReadLine(ncFile))));
-  } while (!AtEnd(ncFile));
+  TextString line;
+  bool got = false;
+  while (ReadNextLine(ncFile, line, got) == 0 && got) lines.push_back(std::string(View(line)));
   CloseFile(ncFile);
   return lines;
 }

@@ -1,11 +1,14 @@
 #include "app/program_run.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
@@ -113,6 +116,18 @@ void ConvertOpenFiles(Conversion& conversion) {
 }
 
 void RunProgram(int argc, char** argv, Negotiation negotiation) {
+  // First of all for the run: whether there is a terminal decides the
+  // display mode that the screen module's start-up reads, and where the keys
+  // come from. Without a terminal the keys are the bytes of standard input,
+  // so scripts can answer the prompts; when they run out, a waiting prompt
+  // ends the run. The run's input and mouse live here, for all its prompts.
+  Ui ui;
+  if (AttachTerminal()) {
+    TerminalKeys keys = TerminalKeySource();
+    InputFromFd(ui.input, keys.fd, keys.eraseChar);
+  } else {
+    InputFromFd(ui.input, STDIN_FILENO);
+  }
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -136,7 +151,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   do {
     // The command-line names are offered again on every pass.
     NegotiationEnd end =
-        NegotiateFiles(negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
+        NegotiateFiles(ui, negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
       ExitProgram(ExitFailure);

@@ -1,7 +1,5 @@
 #include "app/program_start.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,12 +9,10 @@
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
-#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/report_text.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/screen.h"
 
@@ -147,16 +143,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  // First of all for the run: whether there is a terminal decides the
-  // display mode that the screen module's start-up reads, and where the keys
-  // come from. Without a terminal the keys are the bytes of standard input,
-  // so scripts can answer the prompts; when they run out, a waiting prompt
-  // ends the run.
-  if (AttachTerminal()) {
-    TerminalKeys keys = TerminalKeySource();
-    InputFromFd(keys.fd, keys.eraseChar);
-  } else {
-    InputFromFd(STDIN_FILENO);
-  }
   RunProgram(4, names.data(), negotiation);
 }

@@ -199,19 +199,19 @@ def Rs274Events(stdout, stderr, lines, args):
 
     def FlushHoles():
         # A hole starts with the line's first move and again at every rapid
-        # to a new X Y after a feed; its level R is where its first feed
-        # starts and its bottom the lowest point of its feeds.
+        # in X Y alone (also one of length zero: an L repeat in G90) after a
+        # feed; its level R is where its first feed starts and its bottom the
+        # lowest point of its feeds.
         nonlocal pending, pendingLine
         holes = []
         hole = None
         for rapid, start, end in pending:
-            toNewPlace = rapid and (abs(end[0] - start[0]) > args.tolerance or
-                                    abs(end[1] - start[1]) > args.tolerance)
-            if hole is None or (toNewPlace and hole.level is not None):
+            level = rapid and abs(end[2] - start[2]) <= args.tolerance
+            if hole is None or (level and hole.level is not None):
                 if hole is not None:
                     holes.append(hole)
                 hole = Event("hole", end[0], end[1], math.inf, pendingLine)
-            elif toNewPlace:
+            elif rapid and hole.level is None:
                 hole.x, hole.y = end[0], end[1]
             if not rapid:
                 if hole.level is None:
@@ -523,7 +523,7 @@ def LineCauses(words, raw, state):
         causes.append("tool-change move")
     if any(c in g for c in (2, 3)) or (state["motion"] in (2, 3) and re.search(r"[XYZIJKR]", words)):
         causes.append("arc")
-    if re.search(r"L\s*[0-9]", words) and state["cycle"]:
+    if re.search(r"L\s*[0-9]", words) and (state["cycle"] or any(c in CYCLES for c in g)):
         causes.append("cycle L repeat")
     return causes
 

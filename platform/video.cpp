@@ -17,16 +17,16 @@ void ResetVideo() {
   video.monochromeMode = false;
 }
 
-void DropCellText(int index) {
-  CellText& cell = video.text[index];
-  if (cell.kind == CellWideCharacter && index + 1 < ScreenCellCount &&
-      video.text[index + 1].kind == CellWideRight) {
-    video.text[index + 1].kind = CellByte;
-    video.cells[(index + 1) * 2] = ' ';
-  } else if (cell.kind == CellWideRight && index > 0 &&
-             video.text[index - 1].kind == CellWideCharacter) {
-    video.text[index - 1].kind = CellByte;
-    video.cells[(index - 1) * 2] = ' ';
+void DropCellText(const CellRow& row, int offset) {
+  CellText& cell = row.text[offset];
+  if (cell.kind == CellWideCharacter && offset + 1 < row.length &&
+      row.text[offset + 1].kind == CellWideRight) {
+    row.text[offset + 1].kind = CellByte;
+    row.chars[(offset + 1) * row.stride] = ' ';
+  } else if (cell.kind == CellWideRight && offset > 0 &&
+             row.text[offset - 1].kind == CellWideCharacter) {
+    row.text[offset - 1].kind = CellByte;
+    row.chars[(offset - 1) * row.stride] = ' ';
   }
   cell.kind = CellByte;
 }
@@ -42,10 +42,16 @@ unsigned char StandInByte(std::string_view cluster) {
   return byte < 0 ? '?' : static_cast<unsigned char>(byte);
 }
 
-void StoreCharacter(int index, CellTextKind kind, std::string_view cluster, bool marksOnly,
-                    unsigned char attribute) {
-  if (video.text[index].kind != CellByte) DropCellText(index);
-  CellText& cell = video.text[index];
+void StoreByte(const CellRow& row, int offset, unsigned char character, unsigned char attribute) {
+  row.chars[offset * row.stride] = character;
+  row.attributes[offset * row.stride] = attribute;
+  if (row.text[offset].kind != CellByte) DropCellText(row, offset);
+}
+
+void StoreCharacter(const CellRow& row, int offset, CellTextKind kind, std::string_view cluster,
+                    bool marksOnly, unsigned char attribute) {
+  if (row.text[offset].kind != CellByte) DropCellText(row, offset);
+  CellText& cell = row.text[offset];
   int length = 0;
   // Marks with no character before them are shown on a space.
   if (marksOnly) cell.bytes[length++] = ' ';
@@ -58,35 +64,37 @@ void StoreCharacter(int index, CellTextKind kind, std::string_view cluster, bool
   }
   cell.kind = kind;
   cell.length = static_cast<uint8_t>(length);
-  video.cells[index * 2] = marksOnly ? ' ' : StandInByte(cluster);
-  video.cells[index * 2 + 1] = attribute;
+  row.chars[offset * row.stride] = marksOnly ? ' ' : StandInByte(cluster);
+  row.attributes[offset * row.stride] = attribute;
 }
 
 }  // namespace
 
-int StoreTextCells(int index, int cells, unsigned char attribute, std::string_view text,
-                   int& usedCells) {
+int StoreRowText(const CellRow& row, int offset, int cells, unsigned char attribute,
+                 std::string_view text, int& usedCells) {
   const int size = static_cast<int>(text.size());
   int done = 0;
   int used = 0;
   while (done < size && used < cells) {
     TextCluster c = ClusterAt(text, done);
-    const int cell = index + used;
+    const int cell = offset + used;
     if (c.codePageByte) {
-      StoreCellByte(cell, static_cast<unsigned char>(text[static_cast<size_t>(done)]), attribute);
+      StoreByte(row, cell, static_cast<unsigned char>(text[static_cast<size_t>(done)]), attribute);
     } else if (c.width == 2) {
       if (used + 2 > cells) {
-        StoreCellByte(cell, ' ', attribute);
+        StoreByte(row, cell, ' ', attribute);
         ++used;
         break;
       }
-      StoreCellByte(cell + 1, ' ', attribute);
-      StoreCharacter(cell, CellWideCharacter, text.substr(static_cast<size_t>(done), c.length),
-                     false, attribute);
-      video.text[cell + 1].kind = CellWideRight;
-      video.text[cell + 1].length = 0;
+      StoreByte(row, cell + 1, ' ', attribute);
+      StoreCharacter(row, cell, CellWideCharacter,
+                     text.substr(static_cast<size_t>(done), static_cast<size_t>(c.length)), false,
+                     attribute);
+      row.text[cell + 1].kind = CellWideRight;
+      row.text[cell + 1].length = 0;
     } else {
-      StoreCharacter(cell, CellCharacter, text.substr(static_cast<size_t>(done), c.length),
+      StoreCharacter(row, cell, CellCharacter,
+                     text.substr(static_cast<size_t>(done), static_cast<size_t>(c.length)),
                      c.marksOnly, attribute);
     }
     used += c.width;

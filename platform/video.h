@@ -67,9 +67,28 @@ inline unsigned char& CellAttribute(int index) {
 inline bool CellShowsText(int index) {
   return video.text[index].kind != CellByte;
 }
+
+// One row of cells wherever they are kept: the screen's (characters and
+// attributes interleaved) or the console's own while it holds the echo.
+// A wide character never spans two rows.
+struct CellRow {
+  unsigned char* chars;
+  unsigned char* attributes;
+  int stride;  // bytes from one cell's character (and attribute) to the next
+  CellText* text;
+  int length;  // cells
+};
+inline CellRow ScreenCellRow(int row) {
+  unsigned char* first = &video.cells[CellIndex(1, row) * 2];
+  return CellRow{first, first + 1, 2, &video.text[CellIndex(1, row)], ScreenColumns};
+}
+
 // The cell shows its byte again; a wide character it was half of leaves a
 // blank in its other cell.
-void DropCellText(int index);
+void DropCellText(const CellRow& row, int offset);
+inline void DropCellText(int index) {
+  DropCellText(ScreenCellRow(index / ScreenColumns + 1), index % ScreenColumns);
+}
 // A code page byte into the cell, which shows it from now on.
 inline void StoreCellByte(int index, unsigned char character, unsigned char attribute) {
   video.cells[index * 2] = character;
@@ -77,10 +96,10 @@ inline void StoreCellByte(int index, unsigned char character, unsigned char attr
   if (video.text[index].kind != CellByte) DropCellText(index);
 }
 
-// Stores text from outside the program into the row from cell index on, at
-// most `cells` cells, as characters where it is valid UTF-8 and as code page
-// bytes where it is not; a wide character that does not fit leaves a blank.
-// Returns the bytes of text stored (a whole number of characters) and the
-// cells used in usedCells.
-int StoreTextCells(int index, int cells, unsigned char attribute, std::string_view text,
-                   int& usedCells);
+// Stores text from outside the program into the row from cell offset on
+// (0-based), at most `cells` cells, as characters where it is valid UTF-8
+// and as code page bytes where it is not; a wide character that does not
+// fit leaves a blank. Returns the bytes of text stored (whole characters)
+// and the cells used in usedCells.
+int StoreRowText(const CellRow& row, int offset, int cells, unsigned char attribute,
+                 std::string_view text, int& usedCells);

@@ -118,10 +118,12 @@ int WriteTextAt(int column, int row, int attribute, int cells, std::string_view 
   if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return 0;
   cells = std::min(cells, ScreenColumns - column + 1);
   int used = 0;
+  StoreRowText(ScreenCellRow(row), column - 1, cells, static_cast<unsigned char>(attribute), text,
+               used);
   int first = CellIndex(column, row);
-  StoreTextCells(first, cells, static_cast<unsigned char>(attribute), text, used);
-  for (; used < cells; ++used)
+  for (; used < cells; ++used) {
     StoreCellByte(first + used, ' ', static_cast<unsigned char>(attribute));
+  }
   return used;
 }
 

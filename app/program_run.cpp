@@ -115,6 +115,24 @@ void ConvertOpenFiles(Conversion& conversion) {
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
+void ReportChangedInput(Ui* ui) {
+  if (!ChangedWhileRead(ncFile)) return;
+  // The conversion stands as it is; the user is told that the NC file
+  // changed under it (written to while it was read, or cut short).
+  constexpr std::string_view Notice = "NC File Changed While Converted:";
+  std::string figures = " (" + std::to_string(ncFile.bytesRead) + " bytes read, " +
+                        std::to_string(ncFile.sizeAtOpening) + " at opening";
+  if (ncFile.sizeAtClose >= 0 && ncFile.sizeAtClose != ncFile.sizeAtOpening) {
+    figures += ", " + std::to_string(ncFile.sizeAtClose) + " now";
+  }
+  figures += ")";
+  if (ui != nullptr && TerminalAttached()) {
+    ShowNoticeAfterName(*ui, View(ncFile.name), Notice, figures);
+  } else {
+    ReportMessage(std::string(Notice) + " " + std::string(View(ncFile.name)) + figures);
+  }
+}
+
 void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // First of all for the run: whether there is a terminal decides the
   // display mode that the screen module's start-up reads, and where the keys
@@ -165,7 +183,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
                       std::string(View(negotiation.nciFileName)));
       ExitProgram(ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles(conversion);
+    if (end == NegotiationEnd::Opened) {
+      ConvertOpenFiles(conversion);
+      ReportChangedInput(&ui);
+    }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 

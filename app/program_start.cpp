@@ -91,6 +91,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   ConvertOpenFiles(conversion);
+  ReportChangedInput(nullptr);
   ExitProgram(ExitSuccess);
 }
 

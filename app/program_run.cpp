@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -17,6 +18,9 @@
 TextString versionText;
 
 namespace {
+
+bool plotWanted = false;
+std::string plotTarget;
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -88,6 +92,13 @@ struct Echo {
 
 void ResetProgramRun() {
   versionText = TextString{};
+  plotWanted = false;
+  plotTarget.clear();
+}
+
+void SetPlotTarget(const std::string& target) {
+  plotWanted = true;
+  plotTarget = target;
 }
 
 void DrawTitleScreen() {
@@ -105,6 +116,15 @@ void ConvertOpenFiles(Conversion& conversion) {
   HoldConsoleEcho();
   NcLines lines;
   Echo echo;
+  SvgPlotFile svg;
+  PlotWatcher watcher;
+  std::string svgPath;
+  if (plotWanted) {
+    svgPath = PlotPathFor(View(nciFile.name), plotTarget);
+    if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
+    WatchForPlots(watcher, &svg, nullptr);
+    echo.observer = &watcher.observer;
+  }
   ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
@@ -115,6 +135,12 @@ void ConvertOpenFiles(Conversion& conversion) {
   ReleaseConsoleEcho();
   CloseFile(ncFile);
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
+  if (plotWanted) {
+    std::string title(View(ncFile.name));
+    if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
+      RunTimeError(error, svgPath);
+    }
+  }
 }
 
 void ReportChangedInput(Ui* ui) {

@@ -3,6 +3,8 @@
 // screen.
 #pragma once
 
+#include <string>
+
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -11,6 +13,10 @@
 extern TextString versionText;
 
 void ResetProgramRun();
+
+// --plot: every conversion of the run also writes its SVG preview (see
+// PlotPathFor in app/plot_file.h for where).
+void SetPlotTarget(const std::string& target);
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.

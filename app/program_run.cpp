@@ -58,28 +58,32 @@ void DrawClosingScreen(Screen& screen) {
   ClearOutputWindow(screen);
 }
 
-// The conversion's observer of the lines: each line is echoed before it is
+// The NC file as the conversion's source.
+struct NcLines {
+  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+};
+
+// The conversion's watcher of the lines: each line is echoed before it is
 // converted, so the screen after a failed write shows the line that failed.
 struct Echo {
   Screen& screen;
   unsigned linesSincePresent = 0;
-};
+  const ConversionObserver* observer = nullptr;  // no one watches the records
 
-void EchoLine(void* context, const TextString& line, uint32_t) {
-  Echo& echo = *static_cast<Echo*>(context);
-  Screen& screen = echo.screen;
-  WriteConsoleLine(screen, line);
-  // Also before the input is read from the file again: on a pipe that read
-  // may wait, and the screen should show what came so far.
-  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
-    echo.linesSincePresent = 0;
-    // Without a terminal nothing reads the cells before the echo ends.
-    if (TerminalAttached()) {
-      SyncConsoleCells(screen);
-      PresentIfDue(screen);
+  void OnLine(const TextString& line, uint32_t) {
+    WriteConsoleLine(screen, line);
+    // Also before the input is read from the file again: on a pipe that read
+    // may wait, and the screen should show what came so far.
+    if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+      linesSincePresent = 0;
+      // Without a terminal nothing reads the cells before the echo ends.
+      if (TerminalAttached()) {
+        SyncConsoleCells(screen);
+        PresentIfDue(screen);
+      }
     }
   }
-}
+};
 
 }  // namespace
 
@@ -100,12 +104,9 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
+  NcLines lines;
   Echo echo{screen};
-  ConversionObserver observer;
-  observer.context = &echo;
-  observer.onLine = EchoLine;
-  ConversionOutcome outcome =
-      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -115,6 +116,24 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   ReleaseConsoleEcho(screen);
   CloseFile(ncFile);
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
+}
+
+void ReportChangedInput(Ui* ui) {
+  if (!ChangedWhileRead(ncFile)) return;
+  // The conversion stands as it is; the user is told that the NC file
+  // changed under it (written to while it was read, or cut short).
+  constexpr std::string_view Notice = "NC File Changed While Converted:";
+  std::string figures = " (" + std::to_string(ncFile.bytesRead) + " bytes read, " +
+                        std::to_string(ncFile.sizeAtOpening) + " at opening";
+  if (ncFile.sizeAtClose >= 0 && ncFile.sizeAtClose != ncFile.sizeAtOpening) {
+    figures += ", " + std::to_string(ncFile.sizeAtClose) + " now";
+  }
+  figures += ")";
+  if (ui != nullptr && TerminalAttached()) {
+    ShowNoticeAfterName(*ui, View(ncFile.name), Notice, figures);
+  } else {
+    ReportMessage(std::string(Notice) + " " + std::string(View(ncFile.name)) + figures);
+  }
 }
 
 void RunProgram(int argc, char** argv, Negotiation negotiation) {
@@ -169,7 +188,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
                       std::string(View(negotiation.nciFileName)));
       ExitProgramShowing(screen, ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles(screen, conversion);
+    if (end == NegotiationEnd::Opened) {
+      ConvertOpenFiles(screen, conversion);
+      ReportChangedInput(&ui);
+    }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 

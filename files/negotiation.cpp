@@ -225,13 +225,17 @@ bool ShowNotice(Ui& ui, std::string_view name, std::string_view text) {
   return true;
 }
 
-bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber) {
+bool ShowNoticeAfterName(Ui& ui, std::string_view name, std::string_view text,
+                         std::string_view after) {
   SaveScreen(ui.screen, ui.saved);
-  ShowMessage(ui, std::string(text) + " ", name,
-              ": " + std::string(std::strerror(errorNumber)) + std::string(PressEsc));
+  ShowMessage(ui, std::string(text) + " ", name, std::string(after) + std::string(PressEsc));
   if (!WaitForEsc(ui)) return false;
   RestoreScreen(ui.screen, ui.saved);
   return true;
+}
+
+bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber) {
+  return ShowNoticeAfterName(ui, name, text, ": " + std::string(std::strerror(errorNumber)));
 }
 
 bool AskOverwrite(Ui& ui, Negotiation& n, std::string_view name) {

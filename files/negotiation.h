@@ -68,6 +68,9 @@ bool ShowNotice(Ui& ui, std::string_view name, std::string_view text);
 // The same with the system's reason after the name ("Can Not Read NAME:
 // Permission denied").
 bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber);
+// The same with any text after the name.
+bool ShowNoticeAfterName(Ui& ui, std::string_view name, std::string_view text,
+                         std::string_view after);
 bool AskOverwrite(Ui& ui, Negotiation& negotiation, std::string_view name);
 
 bool FileExists(const TextString& name);

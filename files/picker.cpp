@@ -282,6 +282,10 @@ Wake WaitForKeyOrClick(Picker& p, uint8_t& button) {
     }
     if (p.ui.mouse.state.MouseButtons == 0) {
       p.buttonsReleased = true;
+    } else if (p.buttonsReleased && p.ui.mouse.state.MouseOutside) {
+      // A press outside the list window (the title row, the frame, row 24)
+      // is on no entry: it is ignored until the buttons are up again.
+      p.buttonsReleased = false;
     } else if (p.buttonsReleased) {
       button = p.ui.mouse.state.MouseButtons;
       return Wake::Click;

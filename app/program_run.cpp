@@ -58,26 +58,31 @@ void DrawClosingScreen() {
   ClearOutputWindow();
 }
 
-// The conversion's observer of the lines: each line is echoed before it is
+// The NC file as the conversion's source.
+struct NcLines {
+  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+};
+
+// The conversion's watcher of the lines: each line is echoed before it is
 // converted, so the screen after a failed write shows the line that failed.
 struct Echo {
   unsigned linesSincePresent = 0;
-};
+  const ConversionObserver* observer = nullptr;  // no one watches the records
 
-void EchoLine(void* context, const TextString& line, uint32_t) {
-  Echo& echo = *static_cast<Echo*>(context);
-  WriteConsoleLine(line);
-  // Also before the input is read from the file again: on a pipe that read
-  // may wait, and the screen should show what came so far.
-  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
-    echo.linesSincePresent = 0;
-    // Without a terminal nothing reads the cells before the echo ends.
-    if (TerminalAttached()) {
-      SyncConsoleCells();
-      PresentIfDue();
+  void OnLine(const TextString& line, uint32_t) {
+    WriteConsoleLine(line);
+    // Also before the input is read from the file again: on a pipe that read
+    // may wait, and the screen should show what came so far.
+    if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+      linesSincePresent = 0;
+      // Without a terminal nothing reads the cells before the echo ends.
+      if (TerminalAttached()) {
+        SyncConsoleCells();
+        PresentIfDue();
+      }
     }
   }
-}
+};
 
 }  // namespace
 
@@ -98,12 +103,9 @@ void ConvertOpenFiles(Conversion& conversion) {
   SetEchoWindow();
   ClearOutputWindow();
   HoldConsoleEcho();
+  NcLines lines;
   Echo echo;
-  ConversionObserver observer;
-  observer.context = &echo;
-  observer.onLine = EchoLine;
-  ConversionOutcome outcome =
-      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
@@ -126,6 +127,7 @@ void StartProgram(int argc, char** argv) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
   }

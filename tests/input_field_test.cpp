@@ -97,7 +97,8 @@ const FieldCase fieldCases[] = {
     {"LeftClearsFlag", true, "abc", 3, "{Left}x{Enter}", "abx", 14, "abx       ", 13, false},
     {"BackspaceClearsFlag", true, "abc", 3, "{BS}x{Enter}", "abx", 14, "abx       ", 13, false},
     {"InsClearsFlag", true, "abc", 3, "{Ins}x{Enter}", "abcx", 15, "abcx      ", 13, false},
-    {"CtrlMReplacesToo", true, "abc", 3, "{CtrlM}{Enter}", "\r", 12, "\r         ", 13, false},
+    {"CtrlMIsIgnoredAndKeepsFlag", true, "abc", 3, "{CtrlM}{Enter}", "abc", 14, "abc       ", 13,
+     true},
     // Overwrite and insert.
     {"OverwriteMiddle", false, "abcde", 2, "z{Enter}", "abzde", 14, "abzde     ", 13, false},
     {"InsertMiddle", false, "abcde", 1, "{Ins}z{Enter}", "azbcde", 13, "azbcde    ", 13, false},
@@ -105,8 +106,11 @@ const FieldCase fieldCases[] = {
     {"InsertInFullFieldScrolls", false, "0123456789", 2, "{Ins}z{Enter}", "01z23456789", 14,
      "01z2345678", 13, false},
     {"InsertPastEnd", false, "ab", 2, "{Ins}{Right}x{Enter}", "ab x", 15, "ab x      ", 13, false},
-    {"TabIsTyped", false, "ab", 2, "{Tab}{Enter}", "ab\t", 14, "ab\t       ", 13, false},
-    {"CtrlMHeldIsTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab\r", 14, "ab\r       ", 13, false},
+    // Control characters that are no editing keys are not put into a name.
+    {"TabIsNotTyped", false, "ab", 2, "{Tab}{Enter}", "ab", 13, "ab        ", 13, false},
+    {"CtrlMHeldIsNotTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab", 13, "ab        ", 13, false},
+    {"CtrlAUWAreNotTyped", false, "ab", 2, "\x01\x15\x17\x1f{Enter}", "ab", 13, "ab        ", 13,
+     false},
     // Typing past the end of the text and of the field.
     {"TenFillTheField", false, "", 0, "abcdefghij{Enter}", "abcdefghij", 20, "abcdefghij", 13,
      false},

@@ -410,12 +410,16 @@ KeyCode OrdinaryKey(Field& f, KeyCode code) {
     case NoKey:
       return code;
     case KeyEnter:
-      // Ctrl+M held arrives as 13 too; only then is it a character.
+      // Ctrl+M held arrives as 13 too; it is no Enter then, and no
+      // character either (below).
       if (!f.ui.ctrlDown) return code;
       break;
     default:
       break;
   }
+  // Other control characters (Tab, Ctrl+A, Ctrl+U ...) are no part of a
+  // name: they are ignored, and the first-key flag stays.
+  if (code < 32) return NoKey;
   TypeByte(f, code);
   return NoKey;
 }

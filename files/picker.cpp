@@ -135,6 +135,38 @@ void ShowFirstPage(Picker& p) {
   DrawPage(p);
 }
 
+// The folder a listing of "dir/sub/../" goes up from ("sub"), else empty.
+TextString FolderLeftBy(const TextString& mask) {
+  std::string_view path = View(mask);
+  constexpr std::string_view Up = "/../";
+  if (!path.ends_with(Up)) return TextString{};
+  path.remove_suffix(Up.size());
+  size_t slash = path.rfind('/');
+  std::string_view folder = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (folder.empty() || folder == "..") return TextString{};
+  return MakeText(folder);
+}
+
+// Shows the page holding the directory of that name with the bar on it;
+// false (nothing changed) when the list has no such directory.
+bool ShowPageOfFolder(Picker& p, const TextString& name) {
+  int rows = Bottom(p) - Top(p) + 1;
+  int k = 0;
+  const DirEntry* entry = p.list.listHead->next;
+  for (; entry != p.list.listHead; entry = entry->next, ++k) {
+    if (entry->attr == DirectoryAttr && entry->name == name) break;
+  }
+  if (entry == p.list.listHead) return false;
+  int first = k - k % p.entriesPerPage;
+  p.list.currentEntry = p.list.listHead->next;
+  for (int i = 0; i < first; ++i) p.list.currentEntry = p.list.currentEntry->next;
+  BlankWindow(p, Right(p));
+  DrawPage(p);
+  int onPage = k - first;
+  MoveHighlight(Left(p) + (onPage / rows) * CellWidth, Top(p) + onPage % rows);
+  return true;
+}
+
 void ShowNextPage(Picker& p) {
   if (p.list.currentEntry == p.list.listHead) return;  // the end of the list is on screen
   BlankWindow(p, Right(p) - 1);
@@ -444,10 +476,12 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   bool picked = false;
   do {
     HideMouse(p.ui.mouse);
+    // Going up with "../" puts the bar on the folder one came from.
+    TextString cameFrom = FolderLeftBy(p.list.listMask);
     CreateList(p.list);
     bool ended = !ReadDirectory(p.list, p.ui);
     if (!ended) {
-      ShowFirstPage(p);
+      if (cameFrom.length == 0 || !ShowPageOfFolder(p, cameFrom)) ShowFirstPage(p);
       ShowBar();
       ShowMouse(p.ui.mouse);
       ended = !PickerKeyLoop(p);

@@ -274,8 +274,8 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   testing_support::ResetEverything();
   ui = Ui{};
   QueueKey(ui.input, KeyEnter);  // on SUB/, the only match of S*
-  QueueKey(ui.input, KeyEnter);  // on ../ in SUB
-  Key(ui.input, ScanDown, 2);
+  QueueKey(ui.input, KeyEnter);  // on ../ in SUB: the bar comes back on SUB/
+  Key(ui.input, ScanDown, 1);
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/F001.NC");
   EXPECT_TRUE(cancelled);
@@ -293,6 +293,22 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   EXPECT_FALSE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), "          ../");
   EXPECT_EQ(Row(5, 12, 13), "        y.NC ");
+}
+
+TEST_F(PickerTest, GoingUpPutsTheBarOnTheFolderOneCameFrom) {
+  // ../ and D01/ to D60/: D55/ is entry 56, on the second page.
+  for (int i = 1; i <= 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "D%02d", i);
+    std::filesystem::create_directory(dir.File(name));
+  }
+  Key(ui.input, ScanDown, 55);
+  QueueKey(ui.input, KeyEnter);  // into D55/
+  QueueKey(ui.input, KeyEnter);  // on its ../
+  QueueKey(ui.input, KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/D55/");
+  EXPECT_EQ(BarCell(), (Cell{5, 15}));
+  EXPECT_EQ(Row(5, 10, 13), "         D50/");
 }
 
 TEST_F(PickerTest, EnterOnAnEmptyCellListsEverything) {
@@ -445,6 +461,20 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+  // The folder cannot be read: its reason replaces the reading title, and
+  // the count says 0.
+  std::string top = Row(4, 9, 73);
+  EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
+  EXPECT_NE(top.find(" No such file or directory "), std::string::npos) << top;
+  EXPECT_NE(Row(4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(4, 20, 73);
+
+  // A mask that matches nothing in a folder that can be read.
+  QueueKey(ui.input, KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.xyz"), dir.path + "/");
+  top = Row(4, 9, 73);
+  EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
+  EXPECT_EQ(Row(5, 9, 71), std::string(71, '\xCD'));
+  EXPECT_NE(Row(4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(4, 20, 73);
 }
 
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {

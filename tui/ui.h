@@ -4,6 +4,7 @@
 // every screen, prompt, question and picker; a test makes its own.
 #pragma once
 
+#include "platform/dir_search.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tui/mouse.h"
@@ -19,4 +20,6 @@ struct Ui {
   // The input field: when set, the first typed character replaces the whole
   // text. The field only ever clears it; callers set it before each call.
   bool clearOnFirstKey = false;
+  // The entries a directory list of the picker may hold (tests set fewer).
+  int listEntryBudget = DefaultListBlockBudget;
 };

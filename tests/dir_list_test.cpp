@@ -427,7 +427,7 @@ TEST_F(ReadDirectoryTest, NothingFoundWritesNoCount) {
 
 TEST_F(ReadDirectoryTest, TooManyFilesStopsWithTheEntriesReadSoFar) {
   for (int i = 0; i < 6; ++i) WriteFileBytes(dir.File("f" + std::to_string(i) + ".nc"), "1");
-  UseFakeClock(1);
+  UseFakeClock(ui.clock, 1);
   list.memory.blockBudget = 4;
   ScriptKeys(ui.input, "x\x1b");  // WaitForEsc swallows every key up to the Esc
   ReadWith(70, dir.path + "/*.*");
@@ -436,7 +436,7 @@ TEST_F(ReadDirectoryTest, TooManyFilesStopsWithTheEntriesReadSoFar) {
   EXPECT_EQ(Row(ui.screen, 5, 11, 16), " Too Many Files ");
   EXPECT_EQ(Row(ui.screen, 5, 12, 16), "   Press <ESC>  ");
   EXPECT_EQ(AttributeAt(ui.screen, 5, 11), MessageColor);
-  EXPECT_GT(FakeClockTicks(), 0u);  // the beep took its time
+  EXPECT_GT(FakeClockTicks(ui.clock), 0u);  // the beep took its time
   EXPECT_TRUE(MemoryNearlyExhausted(list.memory));
   FreeList(list);
   EXPECT_FALSE(MemoryNearlyExhausted(list.memory));

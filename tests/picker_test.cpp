@@ -482,7 +482,7 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
   for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
   ui.listEntryBudget = 5;
-  UseFakeClock(1);             // the beep need not take real time
+  UseFakeClock(ui.clock, 1);   // the beep need not take real time
   QueueKey(ui.input, KeyEsc);  // the notice
   Key(ui.input, ScanEnd);
   QueueKey(ui.input, KeyEsc);  // the picker

@@ -37,7 +37,6 @@ TempDir::~TempDir() {
 
 void ResetEverything() {
   ResetColorScheme();
-  UseFakeClock(0);
   ResetTextFiles();
 }
 

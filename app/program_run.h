@@ -4,15 +4,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
+#include "platform/video.h"
 
 // Shown after "Version " on the title and closing screens.
-extern TextString versionText;
-
-void ResetProgramRun();
+inline constexpr std::string_view ScreenVersionText = "1.00";
 
 // --plot: every conversion of the run also writes its SVG preview (see
 // PlotPathFor in app/plot_file.h for where).
@@ -20,11 +20,11 @@ void SetPlotTarget(const std::string& target);
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.
-void DrawTitleScreen();
+void DrawTitleScreen(Screen& screen);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
-void ConvertOpenFiles(Conversion& conversion);
+void ConvertOpenFiles(Screen& screen, Conversion& conversion);
 // After a conversion: when the NC file changed size while it was read, says
 // so with the bytes read against its size at opening (stderr headless, the
 // message line in the terminal, when there is an interface); the conversion

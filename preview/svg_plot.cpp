@@ -274,7 +274,6 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
 // its few new cells are given back, so that what the raster holds is
 // always drawn.
 constexpr int SkipCells = 4;
-constexpr double LongPieceCells = 48;
 constexpr int SkipShare = 4;  // and no more than a quarter of the piece's cells
 
 struct Marking {
@@ -332,10 +331,8 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   double fh = (a.h - stream.gridH) * inverse, fv = (a.v - stream.gridV) * inverse;
   double th = (b.h - stream.gridH) * inverse, tv = (b.v - stream.gridV) * inverse;
   double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
-  // A long piece is drawn without a look at the raster: it would hardly
-  // ever be covered, and what lies under it later is simply drawn again.
-  if (cells > LongPieceCells) return false;
   int steps = static_cast<int>(cells) + 1;
+  if (steps > MaxArcSamples) steps = MaxArcSamples;
   // In 16.16 fixed point: the raster is at most MaxGridSide cells a side.
   constexpr double One = 65536;
   int64_t h = static_cast<int64_t>(fh * One), v = static_cast<int64_t>(fv * One);

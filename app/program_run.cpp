@@ -60,7 +60,12 @@ void DrawClosingScreen() {
 
 // The NC file as the conversion's source.
 struct NcLines {
-  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+  int Read(TextString& line, bool& got) {
+    // A read that may wait (a named pipe) waits here instead, so that a
+    // resize meanwhile is redrawn.
+    if (ReadBufferEmpty(ncFile) && TerminalAttached()) WaitUntilReadable(ncFile.fd);
+    return ReadNextLine(ncFile, line, got);
+  }
 };
 
 // The conversion's watcher of the lines: each line is echoed before it is

@@ -55,12 +55,10 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   uint32_t repeated = 0;
   int open = -1;      // the letter whose first word is being read, or -1
   int openStart = 0;  // where that word's number text starts
-  for (; in < inEnd; ++in) {
-    unsigned char kept = normalTable[*in];
-    if (kept <= CommentStart) {
-      if (kept == CommentStart) break;
-      continue;
-    }
+  // One byte; true at a comment start, which ends the block text.
+  auto take = [&](unsigned char byte) {
+    unsigned char kept = normalTable[byte];
+    if (kept <= CommentStart) return kept == CommentStart;
     // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
@@ -77,7 +75,16 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
       }
     }
     *out++ = static_cast<char>(kept);
+    return false;
+  };
+  // Eight bytes to one end test. In place (block is line) every byte is read
+  // before its place can be written.
+  bool comment = false;
+  for (; inEnd - in >= 8 && !comment; in += 8) {
+    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
+              take(in[5]) || take(in[6]) || take(in[7]);
   }
+  for (; in < inEnd && !comment; ++in) comment = take(*in);
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;

@@ -16,14 +16,14 @@ constexpr unsigned char CtrlFlag = 0x04;
 }  // namespace
 
 void WaitForInput(Ui& ui, int timeoutMs) {
-  PresentScreen(MouseDriverPointer(ui.mouse.driver));
+  PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
   FillInput(ui.input, timeoutMs);
 }
 
 bool KeyWaiting(Ui& ui) {
   // While the terminal is too small nothing typed counts: it would answer
   // a screen nobody sees.
-  WaitForTerminalToFit(MouseDriverPointer(ui.mouse.driver));
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
   if (KeyQueued(ui.input)) return true;
   if (InputQueued(ui.input)) return false;  // a mouse report is next
   WaitForInput(ui, 10);
@@ -31,7 +31,7 @@ bool KeyWaiting(Ui& ui) {
 }
 
 KeyCode ReadKeyCode(Ui& ui) {
-  WaitForTerminalToFit(MouseDriverPointer(ui.mouse.driver));
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
   while (!KeyQueued(ui.input)) {
     DropFrontInput(ui.input);  // a key read skips a pending mouse report
     if (!InputQueued(ui.input)) {
@@ -114,7 +114,7 @@ void Beep(const Ui& ui, int frequencyHz, int durationMs) {
 
 void DelayMs(const Ui& ui, uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
-  PresentScreen(MouseDriverPointer(ui.mouse.driver));
+  PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
   WaitTicks(n);
 }
 

@@ -14,8 +14,6 @@
 #include "platform/text_file.h"
 #include "tui/screen.h"
 
-TextString versionText;
-
 namespace {
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
@@ -36,7 +34,7 @@ constexpr unsigned PresentEveryLines = 64;
 
 void WriteVersionLine(Screen& screen) {
   TextString version = MakeText("Version ");
-  AppendText(version, View(versionText));
+  AppendText(version, ScreenVersionText);
   WriteAt(screen, 33, 3, NormalColor, 0, version);
 }
 
@@ -93,10 +91,6 @@ struct Echo {
 };
 
 }  // namespace
-
-void ResetProgramRun() {
-  versionText = TextString{};
-}
 
 void DrawTitleScreen(Screen& screen) {
   SetEchoWindow(screen);
@@ -163,7 +157,6 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // The picker's defaults and the mouse state start as their records say.
   ScreenInit(screen);
 
-  SetText(versionText, "1.00");
   ChooseColorScheme();
   // A signal that ends the program leaves the closing screen's block too.
   SaveScreen(screen, ui.saved);

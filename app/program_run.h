@@ -3,15 +3,15 @@
 // screen.
 #pragma once
 
+#include <string_view>
+
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/video.h"
 
 // Shown after "Version " on the title and closing screens.
-extern TextString versionText;
-
-void ResetProgramRun();
+inline constexpr std::string_view ScreenVersionText = "1.00";
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.

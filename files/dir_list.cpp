@@ -125,7 +125,7 @@ void FreeList(DirList& list) {
     entry->next->prev = entry->prev;
     entry->prev->next = entry->next;
     entry->~DirEntry();
-    ReleaseMemory(entry);
+    ReleaseMemory(list.memory, entry);
   }
   list.listHead = nullptr;
   list.currentEntry = nullptr;
@@ -174,15 +174,16 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     AppendChar(count, DoubleHorizontal);
     WriteCentred(ui, list, list.window.bottom + 1, FrameColor, count);
   };
+  DirSearch search;
   SearchResult result;
-  bool found = FindFirstEntry(list.listMask, FilesAndDirectories, result);
+  bool found = FindFirstEntry(search, list.listMask, FilesAndDirectories, result);
   list.entryCount = 0;
   bool added = true;
   while (found && (added = AddEntry(list, result))) {
     writeCount();
-    found = FindNextEntry(result);
+    found = FindNextEntry(search, result);
   }
-  EndDirSearch();
+  EndDirSearch(search);
   if (list.entryCount == 0) {
     // Nothing to highlight, so no entry's line replaces the reading title:
     // the count says 0, and the title gives way to the frame, or to the
@@ -190,7 +191,7 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     writeCount();
     TextString edge = RepeatChar(static_cast<int16_t>(std::strlen(title) + 2), DoubleHorizontal);
     WriteCentred(ui, list, list.window.top - 1, FrameColor, edge);
-    if (int error = DirSearchError(); error != 0) {
+    if (int error = DirSearchError(search); error != 0) {
       TextString reason = MakeText(" ");
       AppendText(reason, std::strerror(error));
       AppendText(reason, " ");
@@ -208,7 +209,8 @@ bool ReadDirectory(DirList& list, Ui& ui) {
 
 bool AddEntry(DirList& list, const SearchResult& result) {
   if (result.name == ".") return true;
-  void* block = MemoryNearlyExhausted() ? nullptr : GetMemory(sizeof(DirEntry));
+  void* block =
+      MemoryNearlyExhausted(list.memory) ? nullptr : GetMemory(list.memory, sizeof(DirEntry));
   if (block == nullptr) return false;
   DirEntry* entry = new (block) DirEntry;
   entry->attr = result.attr;

@@ -451,6 +451,7 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   // The list is made anew for every pick; its index is too large for the stack.
   std::unique_ptr<DirList> list = std::make_unique<DirList>();
   Picker p{ui, *list};
+  p.list.memory.blockBudget = ui.listEntryBudget;
   // 1. The pointer inverts the colours of the cell under it.
   if (MouseReset(p.ui.mouse)) {
     EnableMouse(p.ui.mouse);

@@ -28,7 +28,7 @@ class NegotiationFlow : public testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    UseFakeClock(2);  // the beeps' delays pass at once
+    UseFakeClock(ui.clock, 2);  // the beeps' delays pass at once
     ChooseColorScheme();
     oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
@@ -272,10 +272,10 @@ TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
     WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
     WriteFileBytes(dir.File("old.NCI"), "old");
     testing_support::ResetEverything();
-    UseFakeClock(2);
-    DrawTitleScreen(ui.screen);
     negotiation = Negotiation{};
     ui = Ui{};
+    UseFakeClock(ui.clock, 2);
+    DrawTitleScreen(ui.screen);
     testing_support::QueueKeyScript(ui.input, c.keys);
     testing::internal::CaptureStderr();
     EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", c.nci), NegotiationEnd::InputEnded) << c.what;

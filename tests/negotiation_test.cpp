@@ -29,7 +29,7 @@ class InTempDir : public testing::Test {
  protected:
   void SetUp() override {
     ResetEverything();
-    UseFakeClock(1);  // the beeps' delays pass at once
+    UseFakeClock(ui.clock, 1);  // the beeps' delays pass at once
     ChooseColorScheme();
     oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);

@@ -466,7 +466,8 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   std::string top = Row(ui.screen, 4, 9, 73);
   EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
   EXPECT_NE(top.find(" No such file or directory "), std::string::npos) << top;
-  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(ui.screen, 4, 20, 73);
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos)
+      << Row(ui.screen, 4, 20, 73);
 
   // A mask that matches nothing in a folder that can be read.
   QueueKey(ui.input, KeyEsc);
@@ -474,13 +475,14 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   top = Row(ui.screen, 4, 9, 73);
   EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
   EXPECT_EQ(Row(ui.screen, 5, 9, 71), std::string(71, '\xCD'));
-  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(ui.screen, 4, 20, 73);
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos)
+      << Row(ui.screen, 4, 20, 73);
 }
 
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
   for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
-  SetListBlockBudget(5);
-  UseFakeClock(1);             // the beep need not take real time
+  ui.listEntryBudget = 5;
+  UseFakeClock(ui.clock, 1);   // the beep need not take real time
   QueueKey(ui.input, KeyEsc);  // the notice
   Key(ui.input, ScanEnd);
   QueueKey(ui.input, KeyEsc);  // the picker

@@ -37,9 +37,6 @@ TempDir::~TempDir() {
 
 void ResetEverything() {
   ResetColorScheme();
-  ResetDirSearch();
-  ResetProgramRun();
-  UseFakeClock(0);
   ResetTextFiles();
 }
 

@@ -106,23 +106,23 @@ bool WaitForKey(Ui& ui) {
   return true;
 }
 
-void Beep(const Ui& ui, int frequencyHz, int durationMs) {
+void Beep(Ui& ui, int frequencyHz, int durationMs) {
   ToneOn(frequencyHz, durationMs);
   DelayMs(ui, static_cast<uint16_t>(durationMs));
   ToneOff();
 }
 
-void DelayMs(const Ui& ui, uint16_t milliseconds) {
+void DelayMs(Ui& ui, uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
   PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
-  WaitTicks(n);
+  WaitTicks(ui, n);
 }
 
-void WaitTicks(int count) {
-  for (int i = 0; i < count; ++i) WaitTick();
+void WaitTicks(Ui& ui, int count) {
+  for (int i = 0; i < count; ++i) WaitTick(ui);
 }
 
-void WaitTick() {
-  uint16_t start = TickCount();
-  while (TickCount() == start) PauseBetweenSamples();
+void WaitTick(Ui& ui) {
+  uint16_t start = TickCount(ui.clock);
+  while (TickCount(ui.clock) == start) PauseBetweenSamples(ui.clock);
 }

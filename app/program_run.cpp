@@ -61,7 +61,14 @@ void DrawClosingScreen(Ui& ui) {
 
 // The NC file as the conversion's source.
 struct NcLines {
-  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+  const Screen& screen;
+
+  int Read(TextString& line, bool& got) {
+    // A read that may wait (a named pipe) waits here instead, so that a
+    // resize meanwhile is redrawn.
+    if (ReadBufferEmpty(ncFile) && TerminalAttached()) WaitUntilReadable(ncFile.fd, screen);
+    return ReadNextLine(ncFile, line, got);
+  }
 };
 
 // The conversion's watcher of the lines: each line is echoed before it is
@@ -102,7 +109,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
-  NcLines lines;
+  NcLines lines{screen};
   Echo echo{screen};
   ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
   if (outcome.stop == ConversionStop::ReadFailed) {

@@ -114,7 +114,7 @@ void DrawTitleScreen(Ui& ui) {
   for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
-void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
+uint32_t ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
@@ -126,7 +126,14 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   if (plotWanted) {
     svgPath = PlotPathFor(View(nciFile.name), plotTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
-    WatchForPlots(watcher, &svg, nullptr);
+  }
+  if (backplot != nullptr) {
+    DotBegin(backplot->dots);
+    backplot->ready = true;
+  }
+  if (plotWanted || backplot != nullptr) {
+    WatchForPlots(watcher, plotWanted ? &svg : nullptr,
+                  backplot != nullptr ? &backplot->dots : nullptr);
     echo.observer = &watcher.observer;
   }
   ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
@@ -145,6 +152,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
       RunTimeError(error, svgPath);
     }
   }
+  return outcome.lines;
 }
 
 void ReportChangedInput(Ui* ui) {
@@ -198,6 +206,14 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  // The last conversion's top view, for the backplot key in the prompts.
+  bool attached = TerminalAttached();
+  static Backplot backplot;
+  backplot.braille = BrailleFromEnvironment();
+  if (attached) {
+    negotiation.takeKey = TakeBackplotKey;
+    negotiation.takeKeyContext = &backplot;
+  }
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -217,7 +233,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      ConvertOpenFiles(screen, conversion);
+      uint32_t lines = ConvertOpenFiles(screen, conversion, attached ? &backplot : nullptr);
+      // With a terminal the message line names the backplot's key; the
+      // prompts that follow take it.
+      if (attached) ShowConversionLine(ui, lines);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int NcRow = 5;
 constexpr int NciRow = 6;
-constexpr int MessageRow = 8;
 constexpr int FieldEndColumn = 79;
 constexpr std::string_view NcCaption = " NC Filename: ";
 constexpr std::string_view NciCaption = "NCI Filename: ";
@@ -190,6 +189,10 @@ bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view c
                      fieldColumn + name.length, name, key);
     if (ReadEnded(ui, key)) return false;
     n.lastKey = key;
+    if (n.takeKey != nullptr && key != ScanF1 && key != KeyEnter && key != KeyEsc &&
+        key != ScanUp && key != ScanDown && n.takeKey(ui, key, n.takeKeyContext)) {
+      continue;
+    }
     if (n.lastKey == ScanF1) {
       SplitPath(name);
       name = pathDir;

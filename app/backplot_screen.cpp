@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "files/negotiation.h"
 #include "platform/video.h"
@@ -34,10 +35,12 @@ std::string Utf8(uint32_t code) {
 
 }  // namespace
 
-void ShowConversionLine(Ui& ui, uint32_t lines) {
-  std::string text =
-      "Converted " + std::to_string(lines) + (lines == 1 ? " Line" : " Lines") + "    F8 Backplot";
-  WriteTextAt(ui.screen, 2, MessageRow, ui.colors.message, WindowRight - 1, text);
+void ShowBackplotKey(Ui& ui) {
+  // On the output window's bottom edge, at its right end: the message line
+  // and the rest of the frame stay as the prompts have them.
+  constexpr std::string_view Text = " F8 Backplot ";
+  WriteTextAt(ui.screen, WindowRight - static_cast<int>(Text.size()) - 2, WindowBottom + 1,
+              ui.colors.frame, static_cast<int>(Text.size()), Text);
 }
 
 bool ShowBackplot(Ui& ui, const Backplot& backplot) {

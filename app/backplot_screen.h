@@ -1,5 +1,5 @@
 // The backplot on the text screen: after a conversion in the interface the
-// message line names the key (F8), and the key draws the toolpath's top
+// output window's bottom edge names the key (F8), and the key draws the toolpath's top
 // view in the output window, in braille dots where the terminal shows them
 // and in '#' and '.' cells where it does not; Esc returns to the prompts.
 #pragma once
@@ -19,8 +19,8 @@ struct Backplot {
   bool braille = true;  // the terminal shows braille (else '#' and '.')
 };
 
-// The message line after a conversion: its lines and the key.
-void ShowConversionLine(Ui& ui, uint32_t lines);
+// After a conversion: the key, on the output window's frame.
+void ShowBackplotKey(Ui& ui);
 // Draws the picture into the output window and its extents on the window's
 // frame, waits for Esc and puts the screen back. False when the input ended.
 bool ShowBackplot(Ui& ui, const Backplot& backplot);

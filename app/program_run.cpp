@@ -233,10 +233,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      uint32_t lines = ConvertOpenFiles(screen, conversion, attached ? &backplot : nullptr);
-      // With a terminal the message line names the backplot's key; the
-      // prompts that follow take it.
-      if (attached) ShowConversionLine(ui, lines);
+      ConvertOpenFiles(screen, conversion, attached ? &backplot : nullptr);
+      // With a terminal the output window's frame names the backplot's key;
+      // the prompts that follow take it.
+      if (attached) ShowBackplotKey(ui);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The backplot in a real terminal (tmux, 80 x 25): after a conversion the
-# message line names F8; F8 draws the top view of a square with a circle in
+# output window's bottom edge names F8; F8 draws the top view of a square with a circle in
 # it (backplot_square.nc) in braille, its corners in the expected cells, the
 # circle's dots within half a cell of it, the extents on the window's frame;
 # Esc gives the prompts back. With a locale without UTF-8 and on the Linux
@@ -19,7 +19,7 @@ backplot() {  # session environment mode
   wait_for "$1" "NC Filename:" || fail "$1: no prompt"
   t send-keys -t "$1" Enter
   t send-keys -t "$1" Enter
-  wait_for "$1" "Converted 13 Lines    F8 Backplot" || fail "$1: no key on the message line"
+  wait_for "$1" "═ F8 Backplot ═══╣" || fail "$1: no key on the frame"
   t send-keys -t "$1" F8
   wait_for "$1" "Top View  X 0 to 10  Y 0 to 10" || fail "$1: no extents on the frame"
   wait_for "$1" "Esc Returns" || fail "$1: no Esc on the frame"

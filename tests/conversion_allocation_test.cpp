@@ -42,7 +42,7 @@ void operator delete[](void* block, std::size_t) noexcept {
 namespace {
 
 TEST(ConversionLoop, AllocatesNothingWhileConverting) {
-  testing_support::ResetEverything();
+  ResetTextFiles();
   testing_support::TempDir dir;
   std::string program = "%\nO100 (ALLOCATION CHECK)\n";
   for (int i = 0; i < 3000; ++i) {

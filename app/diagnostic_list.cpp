@@ -1,0 +1,69 @@
+#include "app/diagnostic_list.h"
+
+#include <algorithm>
+
+#include "tui/keys.h"
+#include "tui/screen.h"
+
+namespace {
+
+constexpr int VisibleRows = DiagnosticListBottom - DiagnosticListTop + 1;
+// The separator row above the window carries the list's title.
+constexpr int TitleRow = DiagnosticListTop - 1;
+
+void DrawList(std::span<const std::string> rows, int first) {
+  for (int n = 0; n < VisibleRows; ++n) {
+    int index = first + n;
+    std::string_view text =
+        index < static_cast<int>(rows.size()) ? std::string_view(rows[index]) : std::string_view();
+    WriteAt(DiagnosticListLeft, DiagnosticListTop + n, NormalColor, DiagnosticListRight,
+            text.substr(0, DiagnosticListWidth));
+  }
+  int last = std::min(first + VisibleRows, static_cast<int>(rows.size()));
+  std::string title = " Diagnostics, rows " + std::to_string(rows.empty() ? 0 : first + 1) + "-" +
+                      std::to_string(last) + " of " + std::to_string(rows.size()) +
+                      "  (arrows, PgUp, PgDn; Esc closes) ";
+  WriteAt(4, TitleRow, FrameColor, 0, title);
+}
+
+}  // namespace
+
+bool ShowDiagnosticList(std::span<const std::string> rows) {
+  SaveScreen();
+  const int lastFirst = std::max(0, static_cast<int>(rows.size()) - VisibleRows);
+  int first = 0;
+  for (;;) {
+    DrawList(rows, first);
+    KeyCode key = ReadKeyCode();
+    if (ReadEnded(key)) return false;
+    if (key == KeyEsc) break;
+    if (key != 0) continue;
+    KeyCode scan = ReadKeyCode();
+    if (ReadEnded(scan)) return false;
+    switch (scan) {
+      case ScanUp:
+        --first;
+        break;
+      case ScanDown:
+        ++first;
+        break;
+      case ScanPgUp:
+        first -= VisibleRows;
+        break;
+      case ScanPgDn:
+        first += VisibleRows;
+        break;
+      case ScanHome:
+        first = 0;
+        break;
+      case ScanEnd:
+        first = lastFirst;
+        break;
+      default:
+        break;
+    }
+    first = std::clamp(first, 0, lastFirst);
+  }
+  RestoreScreen();
+  return true;
+}

@@ -1,0 +1,162 @@
+#include "app/diagnostic_run.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/diagnostic_list.h"
+#include "platform/terminal.h"
+#include "platform/whole_file.h"
+#include "tui/keys.h"
+#include "tui/screen.h"
+
+DiagnosticSettings diagnosticSettings;
+
+namespace {
+
+// Every conversion of the run, for the report.
+std::vector<FileReport> reports;
+// The lines on stderr held while a terminal shows the screen.
+std::string heldLines;
+bool strictFailed = false;
+// The list rows of the last interactive conversion.
+std::vector<std::string> listRows;
+
+// The message line of the title screen, and the key that opens the list.
+constexpr int MessageRow = 8;
+constexpr ScanCode ScanF2 = ScanF1 + 1;
+constexpr int MessageStart = 2;
+constexpr int MessageEnd = 79;
+
+void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.file.diagnostics.size() < KeptDiagnosticsLimit) {
+    run.file.diagnostics.push_back(diagnostic);
+  } else {
+    ++run.notKept;
+  }
+}
+
+// What the conversion's own pass tells about the line it just converted.
+LineHints HintsOf(const DiagnosedConversion&) {
+  return LineHints{};
+}
+
+void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.inner.onLine != nullptr) run.inner.onLine(run.inner.context, line, lineNumber);
+  if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
+  OpenLineDiagnostics(run.collector, line);
+  run.lineOpen = true;
+}
+
+void OnRecord(void* context, const NciRecord& record) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.inner.onRecord != nullptr) run.inner.onRecord(run.inner.context, record);
+  DiagnoseRecord(run.collector, record);
+}
+
+void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.inner.onDiagnostic != nullptr) run.inner.onDiagnostic(run.inner.context, diagnostic);
+  AddConversionDiagnostic(run.collector, diagnostic);
+}
+
+void PrintToStderr(const std::string& text) {
+  if (text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
+                                            const ConversionObserver& inner,
+                                            std::string_view ncName, std::string_view nciName) {
+  run.conversion = &conversion;
+  run.inner = inner;
+  run.file = FileReport{};
+  run.file.ncName = std::string(ncName);
+  run.file.nciName = std::string(nciName);
+  run.file.diagnostics.reserve(256);
+  run.notKept = 0;
+  run.lineOpen = false;
+  StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
+                   diagnosticSettings.arcTolerance);
+  run.startSeconds = MonotonicSeconds();
+  ConversionObserver observer;
+  observer.context = &run;
+  observer.onLine = OnLine;
+  observer.onRecord = OnRecord;
+  observer.onDiagnostic = OnDiagnostic;
+  return observer;
+}
+
+void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
+  if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
+  run.lineOpen = false;
+  FinishDiagnostics(run.collector, end);
+  run.file.summary = run.collector.summary;
+  run.file.summary.conversionSeconds = MonotonicSeconds() - run.startSeconds;
+  run.file.nciWritten = !StrictFails(run);
+}
+
+bool StrictFails(const DiagnosedConversion& run) {
+  return diagnosticSettings.strict && run.collector.summary.warnings > 0;
+}
+
+void ReportConversion(DiagnosedConversion& run, bool unattended) {
+  const FileReport& file = run.file;
+  if (StrictFails(run)) strictFailed = true;
+  std::string lines;
+  if (!diagnosticSettings.quiet) {
+    lines = DiagnosticLines(file.ncName, file.diagnostics);
+    if (run.notKept > 0) {
+      lines += file.ncName + ": note: " + std::to_string(run.notKept) +
+               " more diagnostics were not kept\n";
+    }
+    if (StrictFails(run)) {
+      lines += file.ncName + ": error: " + std::to_string(file.summary.warnings) +
+               (file.summary.warnings == 1 ? " warning" : " warnings") + " with --strict: " +
+               file.nciName + " is not written\n";
+    }
+  }
+  if (!TerminalAttached()) {
+    PrintToStderr(lines);
+  } else if (unattended) {
+    heldLines += lines;
+  } else {
+    listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
+    WriteAt(MessageStart, MessageRow, MessageColor, MessageEnd,
+            SummaryLineText(file, MessageEnd - MessageStart + 1));
+  }
+  if (!diagnosticSettings.reportFile.empty()) reports.push_back(file);
+}
+
+void PrintHeldDiagnostics() {
+  PrintToStderr(heldLines);
+  heldLines.clear();
+}
+
+int WriteDiagnosticReport() {
+  if (diagnosticSettings.reportFile.empty()) return 0;
+  return WriteWholeFile(diagnosticSettings.reportFile, ReportJson(reports));
+}
+
+bool AnyStrictFailure() {
+  return strictFailed;
+}
+
+bool HandleDiagnosticListKey(unsigned char key, bool& inputEnded) {
+  inputEnded = false;
+  if (key != ScanF2 || listRows.empty()) return false;
+  inputEnded = !ShowDiagnosticList(listRows);
+  return true;
+}
+
+void ResetDiagnosticRun() {
+  diagnosticSettings = DiagnosticSettings{};
+  reports.clear();
+  heldLines.clear();
+  strictFailed = false;
+  listRows.clear();
+}

@@ -1,13 +1,14 @@
 #include "app/program_run.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "base/exit_codes.h"
-#include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "engine/nci_writer.h"
+#include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
@@ -33,10 +34,6 @@ void SetEchoWindow() {
 // so a long file shows progress without slowing down.
 constexpr unsigned PresentEveryLines = 64;
 
-// The line being converted. Kept here, not on the stack, like the other
-// program-wide records, and reused for every line.
-TextString currentLine;
-
 void WriteVersionLine() {
   TextString version = MakeText("Version ");
   AppendText(version, View(versionText));
@@ -61,11 +58,31 @@ void DrawClosingScreen() {
   ClearOutputWindow();
 }
 
+// The conversion's observer of the lines: each line is echoed before it is
+// converted, so the screen after a failed write shows the line that failed.
+struct Echo {
+  unsigned linesSincePresent = 0;
+};
+
+void EchoLine(void* context, const TextString& line, uint32_t) {
+  Echo& echo = *static_cast<Echo*>(context);
+  WriteConsoleLine(line);
+  // Also before the input is read from the file again: on a pipe that read
+  // may wait, and the screen should show what came so far.
+  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+    echo.linesSincePresent = 0;
+    // Without a terminal nothing reads the cells before the echo ends.
+    if (TerminalAttached()) {
+      SyncConsoleCells();
+      PresentIfDue();
+    }
+  }
+}
+
 }  // namespace
 
 void ResetProgramRun() {
   versionText = TextString{};
-  currentLine = TextString{};
 }
 
 void DrawTitleScreen() {
@@ -77,36 +94,58 @@ void DrawTitleScreen() {
   for (int row : {4, 7, 9, 23}) WriteSeparator(row);
 }
 
-void ConvertOpenFiles() {
+void ConvertOpenFiles(Conversion& conversion) {
   SetEchoWindow();
   ClearOutputWindow();
   HoldConsoleEcho();
-  // The end test follows each line, so an empty file still converts one
-  // empty line.
-  unsigned linesSincePresent = 0;
-  do {
-    ReadLineInto(ncFile, currentLine);
-    WriteConsoleLine(currentLine);
-    InterpretBlock(currentLine);
-    WriteBlockRecords();
-    // Also before the input is read from the file again: on a pipe that
-    // read may wait, and the screen should show what came so far.
-    if (++linesSincePresent == PresentEveryLines || ncFile.position >= ncFile.filled) {
-      linesSincePresent = 0;
-      // Without a terminal nothing reads the cells before the echo ends.
-      if (TerminalAttached()) {
-        SyncConsoleCells();
-        PresentIfDue();
-      }
-    }
-  } while (!AtEnd(ncFile));
+  Echo echo;
+  ConversionObserver observer;
+  observer.context = &echo;
+  observer.onLine = EchoLine;
+  ConversionOutcome outcome =
+      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+  if (outcome.stop == ConversionStop::ReadFailed) {
+    RunTimeError(outcome.errorNumber, View(ncFile.name));
+  }
+  if (outcome.stop == ConversionStop::WriteFailed) {
+    RunTimeError(outcome.errorNumber, View(nciFile.name));
+  }
   ReleaseConsoleEcho();
-  WriteEndRecord();
   CloseFile(ncFile);
-  CloseFile(nciFile);
+  if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
-void RunProgram(int argc, char** argv) {
+void ReportChangedInput(Ui* ui) {
+  if (!ChangedWhileRead(ncFile)) return;
+  // The conversion stands as it is; the user is told that the NC file
+  // changed under it (written to while it was read, or cut short).
+  constexpr std::string_view Notice = "NC File Changed While Converted:";
+  std::string figures = " (" + std::to_string(ncFile.bytesRead) + " bytes read, " +
+                        std::to_string(ncFile.sizeAtOpening) + " at opening";
+  if (ncFile.sizeAtClose >= 0 && ncFile.sizeAtClose != ncFile.sizeAtOpening) {
+    figures += ", " + std::to_string(ncFile.sizeAtClose) + " now";
+  }
+  figures += ")";
+  if (ui != nullptr && TerminalAttached()) {
+    ShowNoticeAfterName(*ui, View(ncFile.name), Notice, figures);
+  } else {
+    ReportMessage(std::string(Notice) + " " + std::string(View(ncFile.name)) + figures);
+  }
+}
+
+void RunProgram(int argc, char** argv, Negotiation negotiation) {
+  // First of all for the run: whether there is a terminal decides the
+  // display mode that the screen module's start-up reads, and where the keys
+  // come from. Without a terminal the keys are the bytes of standard input,
+  // so scripts can answer the prompts; when they run out, a waiting prompt
+  // ends the run. The run's input and mouse live here, for all its prompts.
+  Ui ui;
+  if (AttachTerminal()) {
+    TerminalKeys keys = TerminalKeySource();
+    InputFromFd(ui.input, keys.fd, keys.eraseChar);
+  } else {
+    InputFromFd(ui.input, STDIN_FILENO);
+  }
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -114,15 +153,23 @@ void RunProgram(int argc, char** argv) {
 
   SetText(versionText, "1.00");
   ChooseColorScheme();
+  // A signal that ends the program leaves the closing screen's block too.
+  SaveScreen();
+  DrawClosingScreen();
+  KeepRowsForSignal(5);
+  RestoreScreen();
   DrawTitleScreen();
   OutputAttribute = FieldColor;
-  ResetMachineState();
-  batchMode = CommandArgument(3) == "1";
-  machine.firstToolPending = true;
+  negotiation.batchMode = CommandArgument(3) == "1";
 
+  // One conversion for the whole run: a second file goes on from the state
+  // the first one left.
+  Conversion conversion;
+  bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
-    NegotiationEnd end = NegotiateFiles(CommandArgumentWhole(1), CommandArgumentWhole(2));
+    NegotiationEnd end =
+        NegotiateFiles(ui, negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
       ExitProgram(ExitFailure);
@@ -131,12 +178,16 @@ void RunProgram(int argc, char** argv) {
     if (end == NegotiationEnd::NciKept) {
       // The screen goes first, so that a terminal keeps the line too.
       RestoreTerminal();
-      if (!quietRun)
-        ReportMessage(std::string(NciKeptNotice) + " " + std::string(View(nciFileName)));
+      if (!negotiation.quietRun)
+        ReportMessage(std::string(NciKeptNotice) + " " +
+                      std::string(View(negotiation.nciFileName)));
       ExitProgram(ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles();
-    quitRequested = lastKey == KeyEsc || batchMode;
+    if (end == NegotiationEnd::Opened) {
+      ConvertOpenFiles(conversion);
+      ReportChangedInput(&ui);
+    }
+    quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();

@@ -1,7 +1,5 @@
 #include "app/program_start.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,14 +7,12 @@
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
-#include "engine/machine_state.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
-#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/report_text.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/screen.h"
 
@@ -35,12 +31,12 @@ namespace {
 
 // A one-line report of a run that never draws ("millnci: ..."), then the end.
 [[noreturn]] void Stop(const std::string& message, int code) {
-  EndWithText(stderr, "millnci: " + message + "\n", code);
+  EndWithText(stderr, "millnci: " + EscapeControls(message) + "\n", code);
 }
 
 // A file that could not be opened, named with the system's reason.
 [[noreturn]] void OpeningFailed(std::string_view name, int error) {
-  EndWithText(stderr, FailureText(name, error) + "\n", ExitFailure);
+  EndWithText(stderr, EscapeControls(FailureText(name, error)) + "\n", ExitFailure);
 }
 
 // A name in its final form (full path; ".NCI" for an NCI name); a name too
@@ -88,13 +84,13 @@ TextString FinalName(const std::string& given, bool nciForm) {
       }
     }
     BindFile(nciFile, nciName);
-    if (int error = CreateForWriting(nciFile); error != 0) {
+    if (int error = CreateReplacing(nciFile); error != 0) {
       OpeningFailed(shown, error);
     }
   }
-  ResetMachineState();
-  machine.firstToolPending = true;
-  ConvertOpenFiles();
+  Conversion conversion;
+  ConvertOpenFiles(conversion);
+  ReportChangedInput(nullptr);
   ExitProgram(ExitSuccess);
 }
 
@@ -139,23 +135,14 @@ void StartProgram(int argc, char** argv) {
 
   // The prompts and the unattended form run as they always have, from the
   // names in the places the old command line had them.
-  nciExistsAnswer = options.existingNci == ExistingNciAnswer::Replace ? NciExistsAnswer::Replace
-                    : options.existingNci == ExistingNciAnswer::Keep  ? NciExistsAnswer::Keep
-                                                                      : NciExistsAnswer::Ask;
-  quietRun = options.quiet;
+  Negotiation negotiation;
+  negotiation.nciExistsAnswer =
+      options.existingNci == ExistingNciAnswer::Replace ? NciExistsAnswer::Replace
+      : options.existingNci == ExistingNciAnswer::Keep  ? NciExistsAnswer::Keep
+                                                        : NciExistsAnswer::Ask;
+  negotiation.quietRun = options.quiet;
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  // First of all for the run: whether there is a terminal decides the
-  // display mode that the screen module's start-up reads, and where the keys
-  // come from. Without a terminal the keys are the bytes of standard input,
-  // so scripts can answer the prompts; when they run out, a waiting prompt
-  // ends the run.
-  if (AttachTerminal()) {
-    TerminalKeys keys = TerminalKeySource();
-    InputFromFd(keys.fd, keys.eraseChar);
-  } else {
-    InputFromFd(STDIN_FILENO);
-  }
-  RunProgram(4, names.data());
+  RunProgram(4, names.data(), negotiation);
 }

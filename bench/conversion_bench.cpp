@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/machine_state.h"
 #include "app/program_run.h"
+#include "engine/conversion.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 
@@ -46,8 +46,7 @@ const std::string& ProgramFile() {
 void BM_ConvertOpenFiles(benchmark::State& state) {
   const std::string& input = ProgramFile();
   std::string output = input + ".NCI";
-  ResetMachineState();
-  machine.firstToolPending = true;
+  Conversion conversion;
   for (auto _ : state) {
     BindFile(ncFile, MakeText(input));
     BindFile(nciFile, MakeText(output));
@@ -55,7 +54,7 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
       state.SkipWithError("cannot open the bench files");
       break;
     }
-    ConvertOpenFiles();
+    ConvertOpenFiles(conversion);
   }
   state.SetItemsProcessed(state.iterations() * ProgramLines);
   std::remove(output.c_str());

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "engine/block_reader.h"
+#include "engine/conversion.h"
 #include "engine/interpreter.h"
-#include "engine/machine_state.h"
 #include "engine/nci_number.h"
-#include "engine/nci_writer.h"
-#include "platform/text_file.h"
 
 namespace {
 
@@ -40,44 +38,46 @@ std::vector<TextString> TypicalLines() {
   return lines;
 }
 
-void BM_NormaliseBlock(benchmark::State& state) {
+void BM_IndexBlock(benchmark::State& state) {
   TextString line = MakeText("N1230 g1 X1.2345 Y-2.3456 Z-.1 F20. (FINISH PASS)");
   TextString block;
+  BlockWords words;
   for (auto _ : state) {
-    NormaliseBlockInto(line, block);
+    IndexBlock(line, block, words);
     benchmark::DoNotOptimize(block);
   }
 }
-BENCHMARK(BM_NormaliseBlock);
+BENCHMARK(BM_IndexBlock);
 
-void BM_InterpretBlock(benchmark::State& state) {
+void BM_InterpretLine(benchmark::State& state) {
   std::vector<TextString> lines = TypicalLines();
-  ResetMachineState();
+  Conversion conversion;
   size_t i = 0;
   for (auto _ : state) {
-    InterpretBlock(lines[i]);
-    if (machine.motion == EmptyBlockMarker) machine.motion = machine.savedMotion;
+    InterpretLine(lines[i], conversion.modal, conversion.line);
     if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InterpretBlock);
+BENCHMARK(BM_InterpretLine);
 
-void BM_InterpretAndWriteBlock(benchmark::State& state) {
+void BM_ConvertLine(benchmark::State& state) {
   std::vector<TextString> lines = TypicalLines();
-  ResetMachineState();
-  BindFile(nciFile, MakeText("/dev/null"));
-  CreateForWriting(nciFile);
+  Conversion conversion;
+  // A sink that drops what it is given.
+  static char buffer[64 * 1024];
+  TextSink sink;
+  sink.buffer = buffer;
+  sink.capacity = sizeof buffer;
+  sink.drain = [](void*, const char*, int) { return 0; };
   size_t i = 0;
   for (auto _ : state) {
-    InterpretBlock(lines[i]);
-    WriteBlockRecords();
+    ConvertLine(conversion, lines[i], sink);
     if (++i == lines.size()) i = 0;
   }
-  CloseFile(nciFile);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InterpretAndWriteBlock);
+BENCHMARK(BM_ConvertLine);
 
 void BM_NciNumberText(benchmark::State& state) {
   const double values[] = {1.2345, -2.3456, 0.1, 20.0, -32000.0, 1.0 / 3.0, 123.4567, 0.0};

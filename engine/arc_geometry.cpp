@@ -3,7 +3,15 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/machine_state.h"
+namespace {
+
+constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
+
+constexpr Motion OtherDirection(Motion motion) {
+  return motion == Motion::ArcClockwise ? Motion::ArcCounterClockwise : Motion::ArcClockwise;
+}
+
+}  // namespace
 
 double VectorAngle(double a, double b) {
   constexpr double pi = std::numbers::pi;
@@ -16,95 +24,58 @@ double VectorAngle(double a, double b) {
   return t;
 }
 
-void MoveGeometry(double startA, double startB, double endA, double endB) {
+PlaneMove MoveGeometry(double startA, double startB, double endA, double endB) {
   double dA = endA - startA;
   double dB = endB - startB;
   double direction;
   if (dA != 0 && dB != 0) {
-    direction = VectorAngle(dA, dB) / machine.radiansPerDegree;
+    direction = VectorAngle(dA, dB) / RadiansPerDegree;
   } else if (dA == 0) {
     // A move of length zero points at 270 too.
     direction = dB > 0 ? 90.0 : 270.0;
   } else {
     direction = dA > 0 ? 0.0 : 180.0;
   }
-  machine.moveLength = std::sqrt(dA * dA + dB * dB);
-  machine.moveAngle = direction;
+  return {direction, std::sqrt(dA * dA + dB * dB)};
 }
 
-void ComputeArcCentre(double startA, double startB, double endA, double endB, double startN,
-                      double offsetA, double offsetB, double radiusWord) {
-  (void)endA;
-  (void)endB;
-  // 1.
-  if (radiusWord == AbsentRealValue) radiusWord = 0.0;
-  if (offsetA == AbsentRealValue) offsetA = 0.0;
-  if (offsetB == AbsentRealValue) offsetB = 0.0;
-  // 2.
-  machine.arcNormalStart = startN;
-  // 3. to 6.: one offset word gives the radius even beside R; two give it
-  // only without R; none and no R make the line a linear move.
+ArcResult ArcGeometry(double startA, double startB, double startN, const PlaneMove& move,
+                      const ArcWords& words, Motion motion, Plane plane) {
+  double offsetA = words.offsetA;
+  double radiusWord = words.radius;
+  // One offset word gives the radius even beside R; two give it only
+  // without R; none and no R make the line a linear move.
   double a = std::fabs(offsetA);
-  double b = std::fabs(offsetB);
+  double b = std::fabs(words.offsetB);
   double r = std::fabs(radiusWord);
   double givenRadius = r;
   if (a == 0) r = b;
   if (b == 0) r = a;
   if (r == 0 && a * a + b * b != 0) r = std::sqrt(a * a + b * b);
   if (r == 0) {
-    if (givenRadius == 0) {
-      ResetArcWords();
-      machine.motion = 1;
-      return;
-    }
+    if (givenRadius == 0) return {Motion::Linear, 0.0, 0.0, 0.0};
     r = givenRadius;
   }
-  // 7. The chord's midpoint.
-  double angle = machine.moveAngle * machine.radiansPerDegree;
-  double half = machine.moveLength / 2;
+  // The chord's midpoint.
+  double angle = move.angle * RadiansPerDegree;
+  double half = move.length / 2;
   double midA = startA + half * std::cos(angle);
   double midB = startB + half * std::sin(angle);
-  // 8. A radius shorter than half the chord still gives a distance.
+  // A radius shorter than half the chord still gives a distance.
   double h = std::sqrt(std::fabs(r * r - half * half));
-  // 9. and 10. The side test.
-  bool lowerHalf = machine.moveAngle >= 180.0;  // quadrants 3 and 4
+  // The side test.
+  bool lowerHalf = move.angle >= 180.0;  // quadrants 3 and 4
   bool side;
-  if (machine.motion == 2) {
+  if (motion == Motion::ArcClockwise) {
     side = lowerHalf ? offsetA > 0 : offsetA < 0;
   } else {
     side = lowerHalf ? offsetA < 0 : offsetA > 0;
   }
   if (radiusWord < 0) side = true;
-  // 11. G18 runs the other way round on every arc line; the change is modal.
-  if (machine.plane == 18 || side) machine.motion = machine.motion == 2 ? 3 : 2;
-  // 12. and 13.
+  // XZ runs the other way round on every arc line; the change is modal.
+  if (plane == Plane::XZ || side) motion = OtherDirection(motion);
   double centreDirection =
-      (machine.motion == 2 ? machine.moveAngle - 90.0 : machine.moveAngle + 90.0) *
-      machine.radiansPerDegree;
-  machine.arcCentre1 = midA + h * std::cos(centreDirection);
-  machine.arcCentre2 = midB + h * std::sin(centreDirection);
-}
-
-void ArcGeometryIndexed(const TextString& block, const BlockWords& words, uint8_t plane) {
-  double i = ReadRealText(IndexedWordText(block, words, 'I'));
-  double j = ReadRealText(IndexedWordText(block, words, 'J'));
-  double k = ReadRealText(IndexedWordText(block, words, 'K'));
-  double r = ReadRealText(IndexedWordText(block, words, 'R'));
-  switch (plane) {
-    case 18:
-      ComputeArcCentre(machine.prevX, machine.prevZ, machine.x, machine.z, machine.prevY, i, k, r);
-      break;
-    case 19:
-      ComputeArcCentre(machine.prevY, machine.prevZ, machine.y, machine.z, machine.prevX, j, k, r);
-      break;
-    default:
-      ComputeArcCentre(machine.prevX, machine.prevY, machine.x, machine.y, machine.prevZ, i, j, r);
-      break;
-  }
-}
-
-void ArcGeometry(const TextString& block, uint8_t plane) {
-  BlockWords words;
-  IndexWords(block, words);
-  ArcGeometryIndexed(block, words, plane);
+      (motion == Motion::ArcClockwise ? move.angle - 90.0 : move.angle + 90.0) * RadiansPerDegree;
+  return {motion, midA + h * std::cos(centreDirection), midB + h * std::sin(centreDirection),
+          startN};
 }

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/machine_state.h"
+#include "engine/powers_of_ten.h"
+
 namespace {
 
 // What normalisation makes of each byte: the kept (upper-cased) character,
@@ -30,11 +33,6 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
 
 constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
 
-// Powers of ten that a double holds exactly.
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The largest magnitude a word value may have; beyond it squares of sums of
 // values could overflow in the arc geometry.
 constexpr double LargestWordMagnitude = 1e150;
@@ -45,7 +43,7 @@ constexpr double LargestWordMagnitude = 1e150;
 // remove the blanks) done in one pass: each byte's fate depends on itself
 // alone, and nothing after a comment start survives. The same pass notes
 // where the first word of each letter lies.
-void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWords& words) {
+void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   // Plain locals for everything read back in the loop: stores through a char
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
@@ -87,115 +85,23 @@ void NormaliseAndIndexBlock(const TextString& line, TextString& block, BlockWord
   words.repeated = repeated;
 }
 
-void NormaliseBlockInto(const TextString& line, TextString& block) {
-  BlockWords words;
-  NormaliseAndIndexBlock(line, block, words);
-}
-
-TextString NormaliseBlock(const TextString& line) {
-  TextString block;
-  NormaliseBlockInto(line, block);
-  return block;
-}
-
-TextString WordText(unsigned char letter, const TextString& block) {
-  int start = FindChar(block, letter);
-  if (start < 0) return TextString{};
-  ++start;
-  int end = start;
-  while (end < block.length && !IsCapital(CharAt(block, end))) ++end;
-  return SubText(block, start, end - start);
-}
-
-void IndexWords(const TextString& block, BlockWords& words) {
-  const unsigned char* chars = reinterpret_cast<const unsigned char*>(block.chars);
-  const int size = block.length;
-  uint32_t present = 0;
-  uint32_t repeated = 0;
-  int i = 0;
-  while (i < size && !IsCapital(chars[i])) ++i;
-  while (i < size) {
-    int n = chars[i] - 'A';
-    int start = ++i;
-    while (i < size && !IsCapital(chars[i])) ++i;
-    if (!((present >> n) & 1u)) {
-      present |= 1u << n;
-      words.start[n] = static_cast<uint8_t>(start);
-      words.length[n] = static_cast<uint8_t>(i - start);
-    } else {
-      repeated |= 1u << n;
-    }
-  }
-  words.present = present;
-  words.repeated = repeated;
-}
-
-int16_t ReadIntegerText(std::string_view text) {
-  uint64_t value = 0;
+bool ReadIntegerText(std::string_view text, int16_t& value) {
+  uint64_t number = 0;
   bool anyDigit = false;
   for (unsigned char c : text) {
     if (!IsDigit(c)) continue;
     anyDigit = true;
-    value = value * 10 + (c - '0');
-    if (value > INT32_MAX) return AbsentValue;
+    number = number * 10 + (c - '0');
+    if (number > INT32_MAX) return false;
   }
-  if (!anyDigit) return AbsentValue;
-  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+  if (!anyDigit) return false;
+  auto low = static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFFu));
+  if (low == AbsentValue) return false;
+  value = low;
+  return true;
 }
 
 namespace {
-
-// Any text, read the long way: characters other than signs, points and
-// digits are skipped first.
-double ReadAnyRealText(std::string_view text) {
-  // Only "+", "-", "." and digits take part; a sign must come first.
-  char digits[MaxTextLength + 2];
-  int digitCount = 0;
-  bool negative = false;
-  bool seenPoint = false;
-  bool seenAny = false;
-  uint64_t mantissa = 0;
-  int significant = 0;  // digits in mantissa, leading zeros not counted
-  int fractionDigits = 0;
-  for (unsigned char c : text) {
-    if (IsDigit(c)) {
-      digits[digitCount++] = static_cast<char>(c);
-      if (significant > 0 || c != '0') {
-        ++significant;
-        if (significant <= 19) mantissa = mantissa * 10 + (c - '0');
-      }
-      if (seenPoint) ++fractionDigits;
-    } else if (c == '.') {
-      if (seenPoint) return AbsentRealValue;
-      seenPoint = true;
-      digits[digitCount++] = '.';
-    } else if (c == '+' || c == '-') {
-      if (seenAny) return AbsentRealValue;
-      negative = c == '-';
-    } else {
-      continue;
-    }
-    seenAny = true;
-  }
-  // Empty, a sign alone.
-  if (digitCount == 0) return AbsentRealValue;
-
-  double magnitude;
-  if (significant <= 15 && fractionDigits <= 22) {
-    // Both operands are exact, so the one division is correctly rounded: the
-    // same double a full decimal conversion gives.
-    magnitude = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
-  } else {
-    // At most 255 characters stay far inside the range of a double.
-    magnitude = 0.0;
-    auto result = std::from_chars(digits, digits + digitCount, magnitude);
-    if (result.ec != std::errc{} || result.ptr != digits + digitCount) return AbsentRealValue;
-  }
-  if (!(magnitude < LargestWordMagnitude)) return AbsentRealValue;
-  double value = negative ? -magnitude : magnitude;
-  if (value == AbsentRealValue) return AbsentRealValue;
-  return value;
-}
 
 // True when the four characters at p are digits; value is then their
 // number. Most coordinates have four decimals: this reads them in a few
@@ -218,8 +124,11 @@ bool ReadFourDigits(const char* p, uint32_t& value) {
 }  // namespace
 
 // Word texts of a block hold only signs, points and digits, and nearly all
-// are short plain decimals: those are read here in one pass.
-double ReadRealText(std::string_view text) {
+// are short plain decimals: those are read in one pass and one exact
+// division. A text with a sign or point out of place is no number; one with
+// more than 15 digits is read by the library's correctly rounded conversion,
+// which gives the same double the division gives wherever both apply.
+bool ReadRealText(std::string_view text, double& value) {
   const char* p = text.data();
   const char* end = p + text.size();
   bool negative = false;
@@ -227,6 +136,7 @@ double ReadRealText(std::string_view text) {
     negative = *p == '-';
     ++p;
   }
+  const char* digitsStart = p;
   uint64_t mantissa = 0;  // wraps harmlessly for long texts, which go the long road
   int digitCount = 0;
   int fractionDigits = 0;
@@ -247,22 +157,22 @@ double ReadRealText(std::string_view text) {
     }
     digitCount += fractionDigits;
   }
-  if (p != end || digitCount > 15 || (digitCount == 0 && !point)) return ReadAnyRealText(text);
-  // Both operands are exact, so the one division is correctly rounded.
-  double magnitude =
-      static_cast<double>(static_cast<int64_t>(mantissa)) / exactPowersOfTen[fractionDigits];
-  double value = negative ? -magnitude : magnitude;
-  return value == AbsentRealValue ? AbsentRealValue : value;
-}
-
-void ReadIntegerWord(unsigned char letter, const TextString& block, int16_t& field) {
-  TextString text = WordText(letter, block);
-  int16_t value = ReadIntegerText(View(text));
-  if (value != AbsentValue) field = value;
-}
-
-void ReadRealWord(unsigned char letter, const TextString& block, double& field) {
-  TextString text = WordText(letter, block);
-  double value = ReadRealText(View(text));
-  if (value != AbsentRealValue) field = value;
+  // Empty, a sign alone, a second sign or a second point.
+  if (p != end || (digitCount == 0 && !point)) return false;
+  double magnitude;
+  if (digitCount <= 15) {
+    // Both operands are exact, so the one division is correctly rounded.
+    magnitude =
+        static_cast<double>(static_cast<int64_t>(mantissa)) / exactPowersOfTen[fractionDigits];
+  } else {
+    // At most 255 characters stay far inside the range of a double.
+    magnitude = 0.0;
+    auto result = std::from_chars(digitsStart, end, magnitude);
+    if (result.ec != std::errc{} || result.ptr != end) return false;
+    if (!(magnitude < LargestWordMagnitude)) return false;
+  }
+  double signedValue = negative ? -magnitude : magnitude;
+  if (signedValue == AbsentRealValue) return false;
+  value = signedValue;
+  return true;
 }

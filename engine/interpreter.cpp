@@ -1,18 +1,13 @@
 #include "engine/interpreter.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "engine/arc_geometry.h"
 #include "engine/block_reader.h"
-#include "engine/machine_state.h"
+#include "engine/codes.h"
 
 namespace {
-
-// The block text of the line being interpreted, reused from line to line so
-// that no 256 bytes are cleared for every line.
-TextString blockText;
 
 // G and M numbers are read from at most this many characters of their text.
 constexpr int CodeTextLimit = 4;
@@ -45,20 +40,33 @@ bool ReadCodeNumber(std::string_view text, int& value) {
   return true;
 }
 
-bool IsMotionCode(int code) {
-  return (code >= 0 && code <= 3) || (code >= 73 && code <= 76) || code == 80 ||
-         (code >= 81 && code <= 89);
+// What a G word's number text does: a motion code sets the motion. (Plane
+// and compensation codes are found by their text, before.)
+void ApplyGText(std::string_view text, ModalState& modal) {
+  int code;
+  if (ReadCodeNumber(text, code) && IsMotionCode(code)) modal.motion = static_cast<Motion>(code);
+}
+
+// What an M word's number text does; a text that cannot be read counts as
+// M0. True for a coolant code, whose word leaves the block text.
+bool ApplyMText(std::string_view text, ModalState& modal) {
+  int code;
+  if (!ReadCodeNumber(text, code)) code = 0;
+  const CodeEntry& entry = MCode(code);
+  if (entry.group != CodeGroup::Coolant) return false;
+  modal.coolant = entry.value;
+  return true;
 }
 
 // For each code text in order: found anywhere, it sets the field and its
 // first occurrence goes, so the last one in the list that occurs wins.
 template <typename Field>
-void ApplyCodeTexts(TextString& block, const std::string_view (&texts)[3], const int (&codes)[3],
+void ApplyCodeTexts(TextString& block, const std::string_view (&texts)[3], const Field (&values)[3],
                     Field& field) {
   for (int n = 0; n < 3; ++n) {
     int found = FindText(block, texts[n]);
     if (found < 0) continue;
-    field = static_cast<Field>(codes[n]);
+    field = values[n];
     DeleteChars(block, found, 3);
   }
 }
@@ -71,8 +79,6 @@ bool IsPlaneOrCompensationDigits(char tens, char units) {
 }
 
 // True when some plane or compensation code text occurs in the block.
-// Without one the two steps cannot change anything, and most blocks have
-// none.
 bool HasPlaneOrCompensationText(const TextString& block) {
   for (int i = 0; i + 2 < block.length; ++i) {
     if (block.chars[i] == 'G' &&
@@ -83,52 +89,12 @@ bool HasPlaneOrCompensationText(const TextString& block) {
   return false;
 }
 
-constexpr uint32_t LetterBit(unsigned char letter) {
-  return 1u << (letter - 'A');
-}
-
-// Steps 3 to 6 for the usual block with at most one G and one M word, each
-// with a number text of at most four characters, and no plane or
-// compensation code: the steps would only take those words out whole, and no
-// later step reads a G or an M word, so the block text and its index stay as
-// they are. Returns false, changing nothing, for any other block.
-bool ApplySingleCodeWords(const TextString& block, const BlockWords& words) {
-  if (words.repeated & (LetterBit('G') | LetterBit('M'))) return false;
-  std::string_view gText = IndexedWordText(block, words, 'G');
-  std::string_view mText = IndexedWordText(block, words, 'M');
-  if (gText.size() > CodeTextLimit || mText.size() > CodeTextLimit) return false;
-  if (gText.size() >= 2 && IsPlaneOrCompensationDigits(gText[0], gText[1])) return false;
-  int code;
-  if (HasWord(words, 'G') && ReadCodeNumber(gText, code) && IsMotionCode(code)) {
-    machine.motion = static_cast<uint8_t>(code);
-  }
-  if (HasWord(words, 'M')) {
-    if (!ReadCodeNumber(mText, code)) code = 0;
-    if (code >= 7 && code <= 9) machine.coolant = static_cast<int16_t>(std::abs(code - 9));
-  }
-  return true;
-}
-
-}  // namespace
-
-void ApplyPlaneWords(TextString& block) {
-  static constexpr std::string_view texts[3] = {"G17", "G18", "G19"};
-  static constexpr int codes[3] = {17, 18, 19};
-  ApplyCodeTexts(block, texts, codes, machine.plane);
-}
-
-void ApplyCompensationWords(TextString& block) {
-  static constexpr std::string_view texts[3] = {"G40", "G41", "G42"};
-  static constexpr int codes[3] = {40, 41, 42};
-  ApplyCodeTexts(block, texts, codes, machine.cutterComp);
-}
-
 // Every G word is removed from left to right, each with at most four
 // characters of its number text (a longer text's rest joins the word in front
 // of it); the last motion code read decides. The first "G" followed by its
 // own text is always at the first "G", so one pass that copies everything
 // else does the repeated delete.
-void ApplyMotionWords(TextString& block) {
+void ApplyMotionWords(TextString& block, ModalState& modal) {
   int kept = 0;
   int i = 0;
   while (i < block.length) {
@@ -137,20 +103,69 @@ void ApplyMotionWords(TextString& block) {
       continue;
     }
     int length = CodeTextLength(block, i);
-    int code;
-    if (ReadCodeNumber(std::string_view(block.chars + i + 1, length), code) && IsMotionCode(code)) {
-      machine.motion = static_cast<uint8_t>(code);
-    }
+    ApplyGText(std::string_view(block.chars + i + 1, length), modal);
     i += 1 + length;
   }
   block.length = kept;
 }
 
+// Whether taking the block's code words out leaves every other word's text
+// as it is: at most one G and one M word, each with a number text of at most
+// four characters (a longer one's rest would join the word in front), and no
+// plane or compensation code (whose text search can cut inside a word).
+bool CodeWordsLeaveNoTrace(const TextString& block, const BlockWords& words) {
+  if (words.repeated & (LetterBit('G') | LetterBit('M'))) return false;
+  std::string_view gText = WordText(block, words, 'G');
+  std::string_view mText = WordText(block, words, 'M');
+  if (gText.size() > CodeTextLimit || mText.size() > CodeTextLimit) return false;
+  return !(gText.size() >= 2 && IsPlaneOrCompensationDigits(gText[0], gText[1]));
+}
+
+// The one road of the G and M words: plane and compensation codes, then
+// every G word, then every M word, each taken out of the block text as it is
+// applied. When taking them out cannot change any other word, the words are
+// only read and the text and its index stay as they are (no later step reads
+// a G or an M word); otherwise they leave the text and the block is indexed
+// again.
+void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal) {
+  bool hasG = HasWord(words, 'G');
+  bool hasM = HasWord(words, 'M');
+  if (!hasG && !hasM) return;
+  if (CodeWordsLeaveNoTrace(block, words)) {
+    if (hasG) ApplyGText(WordText(block, words, 'G'), modal);
+    if (hasM) ApplyMText(WordText(block, words, 'M'), modal);
+    return;
+  }
+  if (hasG) {
+    if (HasPlaneOrCompensationText(block)) {
+      ApplyPlaneWords(block, modal);
+      ApplyCompensationWords(block, modal);
+    }
+    ApplyMotionWords(block, modal);
+  }
+  if (hasM) ApplyCoolantWords(block, modal);
+  IndexBlock(block, block, words);
+}
+
+}  // namespace
+
+void ApplyPlaneWords(TextString& block, ModalState& modal) {
+  static constexpr std::string_view texts[3] = {"G17", "G18", "G19"};
+  static constexpr Plane planes[3] = {Plane::XY, Plane::XZ, Plane::YZ};
+  ApplyCodeTexts(block, texts, planes, modal.plane);
+}
+
+void ApplyCompensationWords(TextString& block, ModalState& modal) {
+  static constexpr std::string_view texts[3] = {"G40", "G41", "G42"};
+  static constexpr CutterComp comps[3] = {CutterComp::Off, CutterComp::Left, CutterComp::Right};
+  ApplyCodeTexts(block, texts, comps, modal.cutterComp);
+}
+
 // The M words are read from left to right; only the coolant words (M7, M8,
 // M9) leave the block text, each from its own place, so a longer M word that
 // starts with the same characters is never cut instead (X5M81M8 keeps its
-// X5 and M81). A text that cannot be read counts as M0.
-void ApplyCoolantWords(TextString& block) {
+// X5 and M81).
+void ApplyCoolantWords(TextString& block, ModalState& modal) {
   int kept = 0;
   int i = 0;
   while (i < block.length) {
@@ -159,10 +174,7 @@ void ApplyCoolantWords(TextString& block) {
       continue;
     }
     int length = CodeTextLength(block, i);
-    int code = 0;
-    if (!ReadCodeNumber(std::string_view(block.chars + i + 1, length), code)) code = 0;
-    if (code >= 7 && code <= 9) {
-      machine.coolant = static_cast<int16_t>(std::abs(code - 9));
+    if (ApplyMText(std::string_view(block.chars + i + 1, length), modal)) {
       i += 1 + length;
       continue;
     }
@@ -173,91 +185,80 @@ void ApplyCoolantWords(TextString& block) {
   block.length = kept;
 }
 
-void ResetInterpreter() {
-  blockText = TextString{};
-}
-
-void InterpretBlock(const TextString& line) {
-  // 1. The block text, and where its words are.
-  TextString& block = blockText;
+void InterpretLine(const TextString& line, ModalState& modal, LineResult& result) {
+  // The block text, and where its words are. An empty block changes nothing.
+  TextString& block = result.block;
   BlockWords words;
-  NormaliseAndIndexBlock(line, block, words);
-  // 2. An empty block only parks the motion code for the record writer.
-  if (block.length == 0) {
-    machine.savedMotion = machine.motion;
-    machine.motion = EmptyBlockMarker;
-    return;
-  }
-  // 3. to 6. Most blocks hold no G or M word, or one of each.
-  bool hasG = HasWord(words, 'G');
-  bool hasM = HasWord(words, 'M');
-  if ((hasG || hasM) && !ApplySingleCodeWords(block, words)) {
-    if (hasG) {
-      if (HasPlaneOrCompensationText(block)) {
-        ApplyPlaneWords(block);
-        ApplyCompensationWords(block);
-      }
-      ApplyMotionWords(block);
-    }
-    if (hasM) ApplyCoolantWords(block);
-    IndexWords(block, words);
-  }
+  IndexBlock(line, block, words);
+  result.empty = block.length == 0;
+  if (result.empty) return;
+  ApplyCodeWords(block, words, modal);
 
   auto readReal = [&](unsigned char letter, double& field) {
-    if (!HasWord(words, letter)) return;
-    double value = ReadRealText(IndexedWordText(block, words, letter));
-    if (value != AbsentRealValue) field = value;
+    if (HasWord(words, letter)) ReadRealText(WordText(block, words, letter), field);
   };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
-    if (!HasWord(words, letter)) return;
-    int16_t value = ReadIntegerText(IndexedWordText(block, words, letter));
-    if (value != AbsentValue) field = value;
+    if (HasWord(words, letter)) ReadIntegerText(WordText(block, words, letter), field);
   };
 
-  // 7.
-  machine.prevX = machine.x;
-  machine.prevY = machine.y;
-  machine.prevZ = machine.z;
-  // 8.
-  readReal('X', machine.x);
-  readReal('Y', machine.y);
-  readReal('Z', machine.z);
-  // 9.
-  switch (machine.plane) {
-    case 18:
-      MoveGeometry(machine.prevX, machine.prevZ, machine.x, machine.z);
+  // The axis words.
+  result.startX = modal.x;
+  result.startY = modal.y;
+  result.startZ = modal.z;
+  readReal('X', modal.x);
+  readReal('Y', modal.y);
+  readReal('Z', modal.z);
+  // The move in the plane, and the arc.
+  double startA, startB, startN, endA, endB;
+  unsigned char letterA, letterB;
+  switch (modal.plane) {
+    case Plane::XZ:
+      startA = result.startX, startB = result.startZ, startN = result.startY;
+      endA = modal.x, endB = modal.z, letterA = 'I', letterB = 'K';
       break;
-    case 19:
-      MoveGeometry(machine.prevY, machine.prevZ, machine.y, machine.z);
+    case Plane::YZ:
+      startA = result.startY, startB = result.startZ, startN = result.startX;
+      endA = modal.y, endB = modal.z, letterA = 'J', letterB = 'K';
       break;
     default:
-      MoveGeometry(machine.prevX, machine.prevY, machine.x, machine.y);
+      startA = result.startX, startB = result.startY, startN = result.startZ;
+      endA = modal.x, endB = modal.y, letterA = 'I', letterB = 'J';
       break;
   }
-  // 10.
-  if (machine.motion == 2 || machine.motion == 3) {
-    ArcGeometryIndexed(block, words, machine.plane);
+  PlaneMove move = MoveGeometry(startA, startB, endA, endB);
+  result.moveAngle = move.angle;
+  result.moveLength = move.length;
+  if (IsArc(modal.motion)) {
+    ArcWords arcWords;
+    readReal(letterA, arcWords.offsetA);
+    readReal(letterB, arcWords.offsetB);
+    readReal('R', arcWords.radius);
+    ArcResult arc = ArcGeometry(startA, startB, startN, move, arcWords, modal.motion, modal.plane);
+    // The arc's direction (or the line it became) stays modal.
+    modal.motion = arc.motion;
+    result.arcCentre1 = arc.centre1;
+    result.arcCentre2 = arc.centre2;
+    result.arcNormalStart = arc.normalStart;
   } else {
-    ResetArcWords();
+    result.arcCentre1 = result.arcCentre2 = result.arcNormalStart = 0.0;
   }
-  // 11. F is not modal.
-  machine.feed =
-      HasWord(words, 'F') ? ReadRealText(IndexedWordText(block, words, 'F')) : AbsentRealValue;
-  // 12. (N is not used.) Most blocks hold none of these words, nor of the
-  // next step's, so one test passes over each step.
+  // F is not modal.
+  result.hasFeed = HasWord(words, 'F') && ReadRealText(WordText(block, words, 'F'), result.feed);
+  // (N is not used.) Most blocks hold none of these words, nor of the next
+  // step's, so one test passes over each step.
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
   if (words.present & integerLetters) {
-    readInteger('D', machine.diameterOffset);
-    readInteger('H', machine.lengthOffset);
-    readInteger('O', machine.programNumber);
-    readInteger('S', machine.spindleSpeed);
-    readInteger('T', machine.toolNumber);
+    readInteger('D', modal.diameterOffset);
+    readInteger('H', modal.lengthOffset);
+    readInteger('O', modal.programNumber);
+    readInteger('S', modal.spindleSpeed);
+    readInteger('T', modal.toolNumber);
   }
-  // 13. R is the canned-cycle level in arc blocks too.
+  // R is the canned-cycle level in arc blocks too.
   if (words.present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
-    readReal('P', machine.dwellP);
-    readReal('Q', machine.peckQ);
-    readReal('R', machine.levelR);
+    readReal('P', modal.dwellP);
+    readReal('Q', modal.peckQ);
+    readReal('R', modal.levelR);
   }
 }

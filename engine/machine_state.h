@@ -1,74 +1,67 @@
-// The one record that the conversion carries from NC block to NC block: the
-// modal codes, the word values, the positions, the move and arc geometry of
-// the current block, and what the NCI writer last wrote.
+// What the conversion knows between lines (the modal state) and what one
+// line gives (the line's results): two records, each the interpreter's to
+// fill and the writer's to read. The writer's own memory lives in the writer
+// (engine/nci_writer.h); all three make up a Conversion (engine/conversion.h).
 #pragma once
 
 #include <cstdint>
 
-// The value of a word that a block does not program or whose number text
-// cannot be read.
+#include "base/strings.h"
+#include "engine/codes.h"
+
+// The number that stands for "absent": a word whose text reads as exactly
+// this value counts as not programmed (so "X-32000." leaves X alone), and the
+// NCI text writes it where a record has a field the line did not give.
 inline constexpr int16_t AbsentValue = -32000;
 inline constexpr double AbsentRealValue = -32000.0;
 
-// The motion code left by an empty block; savedMotion holds the real one
-// until the record writer puts it back.
-inline constexpr uint8_t EmptyBlockMarker = 255;
+// Everything a line leaves for the lines after it. A value-initialised
+// record is the state before the first line.
+struct ModalState {
+  Plane plane = Plane::XY;
+  Motion motion = Motion::Linear;
+  CutterComp cutterComp = CutterComp::Off;
+  int16_t coolant = 0;  // 2 after M7, 1 after M8, 0 after M9
 
-struct MachineState {
-  // Modal codes.
-  uint8_t plane;        // 17 XY, 18 XZ, 19 YZ
-  uint8_t motion;       // 0-3, 73-76, 80, 81-89, or EmptyBlockMarker
-  uint8_t savedMotion;  // the motion to restore after an empty block
-  int16_t cutterComp;   // 40 off, 41 left, 42 right
-  int16_t coolant;      // |M - 9|: 2 after M7, 1 after M8, 0 after M9
+  // Integer words, kept when a line does not program them.
+  int16_t programNumber = 0;   // O
+  int16_t diameterOffset = 0;  // D
+  int16_t lengthOffset = 0;    // H
+  int16_t spindleSpeed = 0;    // S
+  int16_t toolNumber = 0;      // T
 
-  // Integer words, kept when a block does not program them.
-  int16_t programNumber;   // O
-  int16_t diameterOffset;  // D
-  int16_t lengthOffset;    // H
-  int16_t spindleSpeed;    // S
-  int16_t toolNumber;      // T
+  // The position after the last line that was not empty.
+  double x = 0, y = 0, z = 0;
 
-  // Positions after and before the current block.
-  double x, y, z;
-  double prevX, prevY, prevZ;
-
-  // F is not modal: a block without it leaves AbsentRealValue here.
-  double feed;
-  double dwellP;  // P
-  double peckQ;   // Q
-  double levelR;  // R as the canned-cycle level
-
-  // Direction (degrees, 0 <= a < 360) and length of the move in the plane.
-  double moveAngle;
-  double moveLength;
-  double radiansPerDegree;
-
-  // Arc results, valid in blocks whose motion is 2 or 3.
-  double arcCentre1;      // centre on the plane's first axis
-  double arcCentre2;      // centre on the plane's second axis
-  double arcNormalStart;  // start on the axis normal to the plane
-
-  // What the NCI writer last wrote.
-  int16_t lastTool;
-  bool firstToolPending;
-  int16_t lastMotionWritten;
-  int16_t lastCompWritten;
-  double lastFeedWritten;
-  double lastRapidZ;
+  double dwellP = 0;  // P
+  double peckQ = 0;   // Q
+  double levelR = 0;  // R as the canned-cycle level
 };
 
-extern MachineState machine;
+// What the current line gives beside the modal state. An empty line (no
+// block text) changes nothing and leaves the other fields as they were.
+struct LineResult {
+  bool empty = false;
 
-// Ends the program run's main loop; lives here because the machine state's
-// reset clears it.
-extern bool quitRequested;
+  // The block text left after the code words were taken out.
+  TextString block;
 
-// Every field to its start value; also clears the arc words and quitRequested.
-void ResetMachineState();
-void ResetArcWords();
+  // The position before the line.
+  double startX = 0, startY = 0, startZ = 0;
 
-// Comment starts of the block reader: "!" and "(".
-constexpr bool IsCommentStart(unsigned char c) {
-  return c == '!' || c == '(';
-}
+  // F is not modal: hasFeed is false when the line gives none.
+  bool hasFeed = false;
+  double feed = 0;
+
+  // Direction (degrees, 0 <= a < 360) and length of the move in the plane.
+  double moveAngle = 0;
+  double moveLength = 0;
+
+  // Arc results; zero on lines whose motion is not an arc.
+  double arcCentre1 = 0;      // centre on the plane's first axis
+  double arcCentre2 = 0;      // centre on the plane's second axis
+  double arcNormalStart = 0;  // start on the axis normal to the plane
+
+  // Counted from 1 in each run of ConvertLines.
+  uint32_t lineNumber = 0;
+};

@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/powers_of_ten.h"
+
 namespace {
 
 constexpr int KeptDigits = 11;  // significant digits, and decimal places
-
-constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,
-                                       1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
 
 // Writes the trimmed text of the decimal whose digits are digits[0..count),
 // pointAt of them before the point (pointAt may be negative: zeros follow the
@@ -216,12 +215,4 @@ int NciNumberChars(double value, char* out) {
     }
   }
   return FormatDigits(negative, digits, count, pointAt, out);
-}
-
-TextString NciNumberText(double value) {
-  char chars[NciNumberMaxLength];
-  int length = NciNumberChars(value, chars);
-  TextString text;
-  SetText(text, std::string_view(chars, static_cast<size_t>(length)));
-  return text;
 }

@@ -3,14 +3,11 @@
 // zeros that carry nothing.
 #pragma once
 
-#include "base/strings.h"
-
 // Room that NciNumberChars may fill for any finite double: a sign, 309
 // integer digits, a point and 11 decimals. (The word reader keeps values far
 // smaller.)
 inline constexpr int NciNumberMaxLength = 330;
 
-TextString NciNumberText(double value);
-// The same text written at out (NciNumberMaxLength bytes of room); returns
-// its length.
+// The text of the value written at out (NciNumberMaxLength bytes of room);
+// returns its length.
 int NciNumberChars(double value, char* out);

@@ -39,6 +39,20 @@ struct NciRecord {
   double levelR = 0;
   double initialZ = 0;
   int16_t cycleType = 0;
-  // The block's own F, or a negative value when the block gives none.
+  // The block's own F, or a negative value when the block gives none
+  // (hasFeed tells the two apart).
   double feed = -1;
+  bool hasFeed = false;
+  // The NC line (counted from 1) whose conversion wrote the record; for the
+  // end record, the number of lines read.
+  uint32_t line = 0;
+  // Moves and arcs: the cutter compensation code in force (40, 41, 42).
+  int16_t cutterComp = 40;
+  // Cycle starts: the dwell as the record writes it, and the peck Q.
+  int16_t dwell = 0;
+  double peck = 0;
+  // Tool changes: the spindle speed and the coolant field (2 after M7, 1
+  // after M8, 0 after M9).
+  int16_t spindleSpeed = 0;
+  int16_t coolant = 0;
 };

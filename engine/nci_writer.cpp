@@ -3,34 +3,23 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/machine_state.h"
 #include "engine/nci_number.h"
-#include "platform/text_file.h"
 
 namespace {
 
-// The text of the value last written in one field of the records. A value's
-// text never changes, and consecutive records mostly repeat the Z level, the
-// unchanged-feed mark and often one more axis, so the text is copied instead
-// of worked out again. Texts longer than the room are not kept.
-constexpr int MemoTextRoom = 16;
-struct NumberMemo {
-  double value;
-  int length;  // 0 while it holds no text
-  char chars[MemoTextRoom];
-};
-
-NumberMemo xMemo, yMemo, zMemo, feedMemo;
-
-// One record is put together in place at the end of the file's write
-// buffer, and counted in when it is complete. Room for the longest record:
-// twelve numbers of the longest form, and a memo's whole room past the last
-// one.
+// One record is put together in place at the end of the sink's buffer, and
+// counted in when it is complete. Room for the longest record: twelve
+// numbers of the longest form, and a memo's whole room past the last one.
 constexpr int RecordCapacity = 16 * NciNumberMaxLength + MemoTextRoom;
+static_assert(RecordCapacity <= TextSinkMinimumCapacity);
 
 struct RecordText {
-  char* const chars = TextRoom(nciFile, RecordCapacity);
-  char* end = chars;
+  TextSink& sink;
+  char* const chars;
+  char* end;
+
+  explicit RecordText(TextSink& into)
+      : sink(into), chars(SinkRoom(into, RecordCapacity)), end(chars) {}
 
   void Literal(const char* text) {
     size_t length = std::strlen(text);
@@ -38,7 +27,6 @@ struct RecordText {
     end += length;
   }
   void Space() { *end++ = ' '; }
-  // Line ends are CR LF, as WriteLineEnd writes them.
   void LineEnd() {
     end[0] = '\r';
     end[1] = '\n';
@@ -83,60 +71,272 @@ struct RecordText {
     Integer(recordCode);
     LineEnd();
   }
-  void Write() { CommitText(nciFile, static_cast<int>(end - chars)); }
+  void Write() { SinkCommit(sink, static_cast<int>(end - chars)); }
 };
 
-bool IsCycleCode(int motion) {
-  return (motion >= 73 && motion <= 76) || (motion >= 81 && motion <= 89);
-}
+// Everything one line's records are made from. With Observed, each record
+// also goes to the observer in numbers; without, none is built.
+template <bool Observed>
+struct LineWriting {
+  NciWriter& writer;
+  const ModalState& modal;
+  const LineResult& line;
+  TextSink& sink;
+  const ConversionObserver* observer;
 
-// 0 when unchanged since the last move or arc record.
-int CompField() {
-  return machine.cutterComp == machine.lastCompWritten ? 0 : machine.cutterComp;
-}
+  // The block's own F; the NCI text holds the absent value where it gives none.
+  double FeedValue() const { return line.hasFeed ? line.feed : AbsentRealValue; }
 
-// -1 when unchanged since the last move or arc record.
-double FeedField() {
-  return machine.feed == machine.lastFeedWritten ? -1.0 : machine.feed;
-}
+  // A record in numbers with what every record shares.
+  NciRecord Record(NciRecordKind kind) const {
+    NciRecord record;
+    record.kind = kind;
+    record.plane = static_cast<NciPlane>(modal.plane);
+    record.tool = modal.toolNumber;
+    record.startX = line.startX;
+    record.startY = line.startY;
+    record.startZ = line.startZ;
+    record.x = modal.x;
+    record.y = modal.y;
+    record.z = modal.z;
+    record.hasFeed = line.hasFeed;
+    record.feed = line.hasFeed ? line.feed : -1.0;
+    record.line = line.lineNumber;
+    record.cutterComp = static_cast<int16_t>(modal.cutterComp);
+    record.levelR = modal.levelR;
+    record.initialZ = writer.lastRapidZ;
+    record.spindleSpeed = modal.spindleSpeed;
+    record.coolant = modal.coolant;
+    return record;
+  }
+  void Observe(const NciRecord& record) const { observer->onRecord(observer->context, record); }
 
-// The writer memory after a move or arc record, which the unchanged marks
-// of the next one compare against.
-void NoteMoveWritten() {
-  machine.lastCompWritten = machine.cutterComp;
-  machine.lastMotionWritten = machine.motion;
-  machine.lastFeedWritten = machine.feed;
-}
+  // 0 when unchanged since the last move or arc record.
+  int CompField() const {
+    return modal.cutterComp == writer.lastCompWritten ? 0 : static_cast<int>(modal.cutterComp);
+  }
+  // -1 when unchanged since the last move or arc record.
+  double FeedField() const {
+    bool same =
+        line.hasFeed == writer.lastFeedGiven && (!line.hasFeed || line.feed == writer.lastFeed);
+    return same ? -1.0 : FeedValue();
+  }
+  // The writer's memory after a move or arc record, which the unchanged
+  // marks of the next one compare against.
+  void NoteMoveWritten() const {
+    writer.lastCompWritten = modal.cutterComp;
+    writer.lastMotionWritten = modal.motion;
+    writer.lastFeedGiven = line.hasFeed;
+    writer.lastFeed = line.feed;
+  }
+  bool LineMoves() const {
+    return modal.x != line.startX || modal.y != line.startY || modal.z != line.startZ;
+  }
 
-bool BlockMoves() {
-  return machine.x != machine.prevX || machine.y != machine.prevY || machine.z != machine.prevZ;
+  void CodeOnlyRecord(int recordCode) const {
+    RecordText record(sink);
+    record.CodeLine(recordCode);
+    record.LineEnd();
+    record.Write();
+    if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(recordCode)));
+  }
+
+  void ToolChangeHeader(int recordCode) const {
+    RecordText record(sink);
+    record.Literal(
+        "1011\r\n0. 0. 0. 0. 0. 0. 0. 0. 0. 0.\r\n"
+        "1012\r\n0 0 0 0 0 0 0 0 0 0\r\n"
+        "1013\r\n0 0. 0. 0 0 0. 0. 0. 0 0\r\n");
+    record.CodeLine(recordCode);
+    // The feed is the block's own, without the unchanged mark.
+    record.Integer(modal.programNumber);
+    record.Literal(" 1 1 ");
+    record.Integer(modal.toolNumber);
+    record.Space();
+    record.Integer(modal.diameterOffset);
+    record.Space();
+    record.Integer(modal.lengthOffset);
+    record.Space();
+    record.Integer(static_cast<int>(modal.plane) - 17);
+    record.Space();
+    record.Integer(modal.spindleSpeed);
+    record.Space();
+    record.Number(FeedValue());
+    record.Space();
+    record.Integer(modal.coolant);
+    record.Space();
+    record.Number(modal.x);
+    record.Space();
+    record.Number(modal.y);
+    record.Space();
+    record.Number(modal.z);
+    record.Literal(" 0. 0. 0. 0 0");
+    record.LineEnd();
+    record.Write();
+    if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(recordCode)));
+    writer.lastRapidZ = modal.z;
+  }
+
+  void MoveRecord() const {
+    if (!LineMoves()) return;
+    int comp = CompField();
+    double feed = FeedField();
+    // A rapid straight after a cycle cancels the cycle instead of moving.
+    if (modal.motion == Motion::Rapid && IsCycle(writer.lastMotionWritten)) {
+      CodeOnlyRecord(80);
+    } else {
+      RecordText record(sink);
+      record.CodeLine(static_cast<int>(modal.motion));
+      record.Integer(comp);
+      record.Space();
+      record.Number(modal.x, writer.xMemo);
+      record.Space();
+      record.Number(modal.y, writer.yMemo);
+      record.Space();
+      record.Number(modal.z, writer.zMemo);
+      record.Space();
+      record.Number(feed, writer.feedMemo);
+      record.LineEnd();
+      record.Write();
+      if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(modal.motion)));
+    }
+    if (modal.motion == Motion::Rapid) writer.lastRapidZ = modal.z;
+    NoteMoveWritten();
+  }
+
+  void ArcRecord() const {
+    // An arc that does not move is still written.
+    int comp = CompField();
+    double feed = FeedField();
+    double centre1 = modal.plane == Plane::XZ ? line.arcNormalStart : line.arcCentre1;
+    double centre2 = modal.plane == Plane::YZ ? line.arcNormalStart : line.arcCentre2;
+    RecordText record(sink);
+    record.CodeLine(static_cast<int>(modal.motion));
+    record.Integer(static_cast<int>(modal.plane) - 17);
+    record.Space();
+    record.Integer(comp);
+    record.Space();
+    record.Number(modal.x, writer.xMemo);
+    record.Space();
+    record.Number(modal.y, writer.yMemo);
+    record.Space();
+    record.Number(centre1);
+    record.Space();
+    record.Number(centre2);
+    record.Space();
+    record.Number(modal.z, writer.zMemo);
+    record.Space();
+    record.Number(feed, writer.feedMemo);
+    record.LineEnd();
+    record.Write();
+    if constexpr (Observed) {
+      NciRecord numbers = Record(static_cast<NciRecordKind>(modal.motion));
+      double* centre[3] = {&numbers.centreX, &numbers.centreY, &numbers.centreZ};
+      // The plane's first and second axes, and its normal.
+      int first = modal.plane == Plane::YZ ? 1 : 0;
+      int second = modal.plane == Plane::XY ? 1 : 2;
+      int normal = 3 - first - second;
+      *centre[first] = line.arcCentre1;
+      *centre[second] = line.arcCentre2;
+      *centre[normal] = line.arcNormalStart;
+      Observe(numbers);
+    }
+    NoteMoveWritten();
+  }
+
+  void CycleRecord() const {
+    int type = CycleType(modal.motion);
+    int dwell = DwellOf(modal.dwellP);
+    RecordText record(sink);
+    NciRecordKind kind;
+    if (modal.motion == writer.lastMotionWritten) {
+      // A repetition drills again only where the line moves to a new
+      // position; a line such as M9 while the cycle is modal writes nothing.
+      if (!LineMoves()) return;
+      kind = NciRecordKind::CycleRepeat;
+      record.CodeLine(100);
+      record.Literal("0 ");
+      record.Number(modal.x, writer.xMemo);
+      record.Space();
+      record.Number(modal.y, writer.yMemo);
+      record.Space();
+      record.Number(modal.z, writer.zMemo);
+      record.Space();
+      record.Number(modal.levelR);
+    } else {
+      // The feed is the block's own, without the unchanged mark.
+      kind = NciRecordKind::CycleStart;
+      record.CodeLine(81);
+      record.Integer(type);
+      record.Space();
+      record.Number(modal.x);
+      record.Space();
+      record.Number(modal.y);
+      record.Space();
+      record.Number(modal.z);
+      record.Space();
+      record.Integer(dwell);
+      record.Space();
+      record.Number(FeedValue());
+      record.Space();
+      record.Number(modal.peckQ);
+      record.Space();
+      record.Number(modal.peckQ);
+      record.Literal(" 0. 0. ");
+      record.Number(writer.lastRapidZ);
+      record.Space();
+      record.Number(modal.levelR);
+    }
+    record.LineEnd();
+    record.Write();
+    if constexpr (Observed) {
+      NciRecord numbers = Record(kind);
+      numbers.cycleType = static_cast<int16_t>(type);
+      numbers.dwell = static_cast<int16_t>(dwell);
+      numbers.peck = modal.peckQ;
+      Observe(numbers);
+    }
+    writer.lastMotionWritten = modal.motion;
+  }
+
+  void Records() const {
+    if (line.empty) return;
+    // A tool change writes its header and nothing else for the line.
+    if (modal.toolNumber != writer.lastTool) {
+      writer.lastTool = modal.toolNumber;
+      if (writer.firstToolPending) {
+        ToolChangeHeader(1001);
+        writer.firstToolPending = false;
+      } else {
+        ToolChangeHeader(1002);
+      }
+      return;
+    }
+    switch (modal.motion) {
+      case Motion::Rapid:
+      case Motion::Linear:
+        MoveRecord();
+        break;
+      case Motion::ArcClockwise:
+      case Motion::ArcCounterClockwise:
+        ArcRecord();
+        break;
+      case Motion::CycleCancel:
+        CodeOnlyRecord(80);
+        writer.lastMotionWritten = Motion::CycleCancel;
+        break;
+      default:
+        if (IsCycle(modal.motion)) CycleRecord();
+        break;
+    }
+  }
+};
+
+bool ObservesRecords(const ConversionObserver* observer) {
+  return observer != nullptr && observer->onRecord != nullptr;
 }
 
 }  // namespace
-
-void ResetNciWriter() {
-  for (NumberMemo* memo : {&xMemo, &yMemo, &zMemo, &feedMemo}) *memo = NumberMemo{};
-}
-
-int CycleType(int motion) {
-  switch (motion) {
-    case 81:
-    case 82:
-      return 0;
-    case 83:
-      return 1;
-    case 73:
-      return 2;
-    case 74:
-    case 84:
-      return 3;
-    case 75:
-    case 85:
-      return 4;
-    default:
-      return 5;  // 76, 86 to 89
-  }
-}
 
 int16_t DwellOf(double dwellP) {
   double rounded = std::round(dwellP);
@@ -149,197 +349,26 @@ int16_t DwellOf(double dwellP) {
   return static_cast<int16_t>(whole / 1000);
 }
 
-void WriteToolChangeHeader(int recordCode) {
-  RecordText record;
-  // 1.
-  record.Literal(
-      "1011\r\n0. 0. 0. 0. 0. 0. 0. 0. 0. 0.\r\n"
-      "1012\r\n0 0 0 0 0 0 0 0 0 0\r\n"
-      "1013\r\n0 0. 0. 0 0 0. 0. 0. 0 0\r\n");
-  // 2.
-  record.CodeLine(recordCode);
-  // 3. The feed is the block's own, without the unchanged mark.
-  record.Integer(machine.programNumber);
-  record.Literal(" 1 1 ");
-  record.Integer(machine.toolNumber);
-  record.Space();
-  record.Integer(machine.diameterOffset);
-  record.Space();
-  record.Integer(machine.lengthOffset);
-  record.Space();
-  record.Integer(machine.plane - 17);
-  record.Space();
-  record.Integer(machine.spindleSpeed);
-  record.Space();
-  record.Number(machine.feed);
-  record.Space();
-  record.Integer(machine.coolant);
-  record.Space();
-  record.Number(machine.x);
-  record.Space();
-  record.Number(machine.y);
-  record.Space();
-  record.Number(machine.z);
-  record.Literal(" 0. 0. 0. 0 0");
-  record.LineEnd();
-  record.Write();
-  // 4.
-  machine.lastRapidZ = machine.z;
-}
-
-void WriteMoveRecord() {
-  // 1.
-  if (!BlockMoves()) return;
-  // 2.
-  int comp = CompField();
-  double feed = FeedField();
-  // 3. A rapid straight after a cycle cancels the cycle instead of moving.
-  if (machine.motion == 0 && IsCycleCode(machine.lastMotionWritten)) {
-    WriteCodeOnlyRecord(80);
+void WriteLineRecords(NciWriter& writer, const ModalState& modal, const LineResult& line,
+                      TextSink& sink, const ConversionObserver* observer) {
+  if (ObservesRecords(observer)) {
+    LineWriting<true>{writer, modal, line, sink, observer}.Records();
   } else {
-    RecordText record;
-    record.CodeLine(machine.motion);
-    record.Integer(comp);
-    record.Space();
-    record.Number(machine.x, xMemo);
-    record.Space();
-    record.Number(machine.y, yMemo);
-    record.Space();
-    record.Number(machine.z, zMemo);
-    record.Space();
-    record.Number(feed, feedMemo);
-    record.LineEnd();
-    record.Write();
-  }
-  // 4.
-  if (machine.motion == 0) machine.lastRapidZ = machine.z;
-  NoteMoveWritten();
-}
-
-void WriteArcRecord() {
-  // 1. An arc that does not move is still written.
-  int comp = CompField();
-  double feed = FeedField();
-  // 2.
-  double centre1 = machine.plane == 18 ? machine.arcNormalStart : machine.arcCentre1;
-  double centre2 = machine.plane == 19 ? machine.arcNormalStart : machine.arcCentre2;
-  // 3.
-  RecordText record;
-  record.CodeLine(machine.motion);
-  record.Integer(machine.plane - 17);
-  record.Space();
-  record.Integer(comp);
-  record.Space();
-  record.Number(machine.x, xMemo);
-  record.Space();
-  record.Number(machine.y, yMemo);
-  record.Space();
-  record.Number(centre1);
-  record.Space();
-  record.Number(centre2);
-  record.Space();
-  record.Number(machine.z, zMemo);
-  record.Space();
-  record.Number(feed, feedMemo);
-  record.LineEnd();
-  record.Write();
-  // 4.
-  NoteMoveWritten();
-}
-
-void WriteCycleRecord() {
-  // 1. and 2.
-  int type = CycleType(machine.motion);
-  int dwell = DwellOf(machine.dwellP);
-  RecordText record;
-  if (machine.motion == machine.lastMotionWritten) {
-    // 3. A repetition drills again only where the line moves to a new
-    // position; a line such as M9 while the cycle is modal writes nothing.
-    if (!BlockMoves()) return;
-    record.CodeLine(100);
-    record.Literal("0 ");
-    record.Number(machine.x, xMemo);
-    record.Space();
-    record.Number(machine.y, yMemo);
-    record.Space();
-    record.Number(machine.z, zMemo);
-    record.Space();
-    record.Number(machine.levelR);
-  } else {
-    // 4. The feed is the block's own, without the unchanged mark.
-    record.CodeLine(81);
-    record.Integer(type);
-    record.Space();
-    record.Number(machine.x);
-    record.Space();
-    record.Number(machine.y);
-    record.Space();
-    record.Number(machine.z);
-    record.Space();
-    record.Integer(dwell);
-    record.Space();
-    record.Number(machine.feed);
-    record.Space();
-    record.Number(machine.peckQ);
-    record.Space();
-    record.Number(machine.peckQ);
-    record.Literal(" 0. 0. ");
-    record.Number(machine.lastRapidZ);
-    record.Space();
-    record.Number(machine.levelR);
-  }
-  record.LineEnd();
-  record.Write();
-  // 5.
-  machine.lastMotionWritten = machine.motion;
-}
-
-void WriteCodeOnlyRecord(int recordCode) {
-  RecordText record;
-  record.CodeLine(recordCode);
-  record.LineEnd();
-  record.Write();
-}
-
-void WriteBlockRecords() {
-  // 1. A tool change writes its header and nothing else for the line.
-  if (machine.toolNumber != machine.lastTool) {
-    machine.lastTool = machine.toolNumber;
-    if (machine.firstToolPending) {
-      WriteToolChangeHeader(1001);
-      machine.firstToolPending = false;
-    } else {
-      WriteToolChangeHeader(1002);
-    }
-    return;
-  }
-  // 2.
-  switch (machine.motion) {
-    case EmptyBlockMarker:
-      machine.motion = machine.savedMotion;
-      break;
-    case 0:
-    case 1:
-      WriteMoveRecord();
-      break;
-    case 2:
-    case 3:
-      WriteArcRecord();
-      break;
-    case 80:
-      WriteCodeOnlyRecord(80);
-      machine.lastMotionWritten = 80;
-      break;
-    default:
-      if (IsCycleCode(machine.motion)) WriteCycleRecord();
-      break;
+    LineWriting<false>{writer, modal, line, sink, observer}.Records();
   }
 }
 
-void WriteEndRecord() {
-  RecordText record;
+void WriteEndRecord(NciWriter&, const LineResult& line, TextSink& sink,
+                    const ConversionObserver* observer) {
+  RecordText record(sink);
   record.CodeLine(1003);
   record.Literal("0. 0. 0.");
   record.LineEnd();
   record.Write();
+  if (ObservesRecords(observer)) {
+    NciRecord numbers;
+    numbers.kind = NciRecordKind::End;
+    numbers.line = line.lineNumber;
+    observer->onRecord(observer->context, numbers);
+  }
 }

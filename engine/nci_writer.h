@@ -1,25 +1,47 @@
-// Turns the machine state after each NC line into NCI records (a code line
-// and a parameter line each, CR LF ends) appended to nciFile.
+// Turns the modal state and the results after each NC line into NCI
+// records (a code line and a parameter line each, CR LF ends) put into a
+// text sink. What the writer remembers between records is its own record.
 #pragma once
 
 #include <cstdint>
 
-// Forgets the number texts kept from earlier records.
-void ResetNciWriter();
+#include "engine/codes.h"
+#include "engine/conversion_seams.h"
+#include "engine/machine_state.h"
+
+// The text of the value last written in one field of the records. A value's
+// text never changes, and consecutive records mostly repeat the Z level, the
+// unchanged-feed mark and often one more axis, so the text is copied instead
+// of worked out again. Texts longer than the room are not kept.
+inline constexpr int MemoTextRoom = 16;
+struct NumberMemo {
+  double value = 0;
+  int length = 0;  // 0 while it holds no text
+  char chars[MemoTextRoom] = {};
+};
+
+struct NciWriter {
+  // The tool of the last header; the first header is a 1001, later ones 1002.
+  int16_t lastTool = 0;
+  bool firstToolPending = true;
+  // What the unchanged marks of the next move or arc record compare against.
+  Motion lastMotionWritten = Motion::None;
+  CutterComp lastCompWritten = CutterComp::Off;
+  bool lastFeedGiven = false;  // none before the first move
+  double lastFeed = 0;
+  // The initial level of the next cycle.
+  double lastRapidZ = 0;
+
+  NumberMemo xMemo, yMemo, zMemo, feedMemo;
+};
 
 // After every NC line, empty ones included.
-void WriteBlockRecords();
+void WriteLineRecords(NciWriter& writer, const ModalState& modal, const LineResult& line,
+                      TextSink& sink, const ConversionObserver* observer);
 // Once, after the last line.
-void WriteEndRecord();
+void WriteEndRecord(NciWriter& writer, const LineResult& line, TextSink& sink,
+                    const ConversionObserver* observer);
 
-void WriteToolChangeHeader(int recordCode);
-void WriteMoveRecord();
-void WriteArcRecord();
-void WriteCycleRecord();
-void WriteCodeOnlyRecord(int recordCode);
-
-// The cycle type field of a record 81 for a canned-cycle motion code.
-int CycleType(int motion);
 // P rounded half away from zero, then whole thousands toward zero, held in
 // 16 bits (saturating: huge P words give the largest dwell, not a wrapped one).
 int16_t DwellOf(double dwellP);

@@ -1,24 +1,22 @@
 #include "files/negotiation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "base/utf8.h"
 #include "files/picker.h"
 #include "platform/console.h"
 #include "platform/file_probe.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/input_field.h"
 #include "tui/mouse.h"
 #include "tui/screen.h"
-
-KeyCode lastKey = KeyEnter;
-bool batchMode = false;
-NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
-bool quietRun = false;
-TextString ncFileName;
-TextString nciFileName;
 
 namespace {
 
@@ -42,27 +40,29 @@ struct NameInProgress {
 // the file's own name is, and the whole question or notice stay on the row
 // instead of running over the frame and the rows below. The report on
 // stderr keeps the full name.
-void ShowMessage(std::string_view before, std::string_view name, std::string_view after) {
+void ShowMessage(Ui& ui, std::string_view before, std::string_view name, std::string_view after) {
   constexpr std::string_view Cut = "...";
   const int room = FieldEndColumn - 1;
   std::string shown(name);
-  int nameRoom = room - static_cast<int>(before.size() + after.size());
-  if (static_cast<int>(name.size()) > nameRoom && nameRoom > static_cast<int>(Cut.size())) {
-    shown = std::string(Cut) + std::string(name.substr(name.size() - (nameRoom - Cut.size())));
+  // Cells, not bytes: a UTF-8 name shows as characters and gives up whole ones.
+  int nameRoom = room - TextCells(before) - TextCells(after);
+  if (TextCells(name) > nameRoom && nameRoom > static_cast<int>(Cut.size())) {
+    CellCut tail = TailInCells(name, nameRoom - static_cast<int>(Cut.size()));
+    shown =
+        std::string(Cut) + std::string(name.substr(name.size() - static_cast<size_t>(tail.bytes)));
   }
-  WriteAt(2, MessageRow, MessageColor, FieldEndColumn,
-          std::string(before) + shown + std::string(after));
+  WriteTextAt(2, MessageRow, MessageColor, room, std::string(before) + shown + std::string(after));
   if (!TerminalAttached()) {
     ReportMessage(std::string(before) + std::string(name) + std::string(after));
   }
-  Beep(1000, 125);
+  Beep(ui, 1000, 125);
 }
 
 // The end of a negotiation that cannot go on: the message waits for Esc,
 // then the program ends (its top level does that).
-NegotiationEnd FatalMessage(std::string_view before, std::string_view name) {
-  ShowMessage(before, name, PressEsc);
-  if (!WaitForEsc()) return NegotiationEnd::InputEnded;
+NegotiationEnd FatalMessage(Ui& ui, std::string_view before, std::string_view name) {
+  ShowMessage(ui, before, name, PressEsc);
+  if (!WaitForEsc(ui)) return NegotiationEnd::InputEnded;
   OutputAttribute = 7;
   ClearOutputWindow();
   return NegotiationEnd::Failed;
@@ -82,15 +82,15 @@ void Normalise(NameInProgress& name, bool nciForm, bool starForEmpty) {
 }
 
 // False when the input ended.
-bool Prompt(NameInProgress& name, std::string_view caption, int row) {
+bool Prompt(Ui& ui, Negotiation& n, NameInProgress& name, std::string_view caption, int row) {
   // A batch run stops here only for a name it cannot use as given; headless,
   // nothing else would say which name that was.
-  if (batchMode && !TerminalAttached()) {
+  if (n.batchMode && !TerminalAttached()) {
     std::string_view shown = caption.substr(caption.find_first_not_of(' '));
     ReportMessage(std::string(shown) + std::string(View(name.text)));
   }
   TextString before = name.text;
-  if (!PromptFileName(name.text, caption, row)) return false;
+  if (!PromptFileName(ui, n, name.text, caption, row)) return false;
   if (!(name.text == before)) name.tooLong = false;
   return true;
 }
@@ -100,18 +100,18 @@ void ShowAccepted(const NameInProgress& name, std::string_view caption, int row)
   AppendText(shown, View(name.text));
   // A long path would run on into the next rows, over the frame and the
   // separator line that nothing draws again; the row ends at column 79.
-  CutText(shown, FieldEndColumn - 1);
-  WriteAt(2, row, NormalColor, FieldEndColumn, shown);
+  WriteTextAt(2, row, NormalColor, FieldEndColumn - 1, View(shown));
 }
 
 // One name's turn: prompted for when its name part is "*" (typed so, or
 // left empty), when the user moved between the prompts, or whenever the run
 // is interactive; then put in its final form and shown. False when the
 // input ended.
-bool NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption, int row) {
+bool NegotiateName(Ui& ui, Negotiation& n, NameInProgress& name, bool nciForm,
+                   std::string_view caption, int row) {
   Normalise(name, nciForm, true);
-  if (View(pathName) == "*" || lastKey == ScanUp || lastKey == ScanDown || !batchMode) {
-    if (!Prompt(name, caption, row)) return false;
+  if (View(pathName) == "*" || n.lastKey == ScanUp || n.lastKey == ScanDown || !n.batchMode) {
+    if (!Prompt(ui, n, name, caption, row)) return false;
   }
   Normalise(name, nciForm, false);
   ShowAccepted(name, caption, row);
@@ -121,39 +121,31 @@ bool NegotiateName(NameInProgress& name, bool nciForm, std::string_view caption,
 // The message line names the file only; headless, the system's reason goes
 // on its own line too, or a missing folder, a folder in the file's place and
 // a write-protected file would all read the same.
-NegotiationEnd OpeningFailed(const TextString& name, int errorNumber) {
+NegotiationEnd OpeningFailed(Ui& ui, const TextString& name, int errorNumber) {
   ReportMessage(FailureText(View(name), errorNumber));
-  return FatalMessage("ERROR Opening ", View(name));
+  return FatalMessage(ui, "ERROR Opening ", View(name));
 }
 
 // -n in the prompts: the file stays, the notice is shown and the names can
 // be changed. False when the input ended at the notice.
-bool KeepExistingNci(std::string_view name) {
-  if (!ShowNotice(name, NciKeptNotice)) return false;
-  lastKey = ScanUp;
+bool KeepExistingNci(Ui& ui, Negotiation& n, std::string_view name) {
+  if (!ShowNotice(ui, name, NciKeptNotice)) return false;
+  n.lastKey = ScanUp;
   return true;
 }
 
-NegotiationEnd OpenBothFiles() {
-  BindFile(ncFile, ncFileName);
-  BindFile(nciFile, nciFileName);
+NegotiationEnd OpenBothFiles(Ui& ui, const Negotiation& n) {
+  BindFile(ncFile, n.ncFileName);
+  BindFile(nciFile, n.nciFileName);
   SetFileBuffer(ncFile, 1024);
   SetFileBuffer(nciFile, 1024);
-  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(ncFileName, error);
-  if (int error = CreateForWriting(nciFile); error != 0) return OpeningFailed(nciFileName, error);
+  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(ui, n.ncFileName, error);
+  if (int error = CreateReplacing(nciFile); error != 0)
+    return OpeningFailed(ui, n.nciFileName, error);
   return NegotiationEnd::Opened;
 }
 
 }  // namespace
-
-void ResetNegotiation() {
-  lastKey = KeyEnter;
-  batchMode = false;
-  nciExistsAnswer = NciExistsAnswer::Ask;
-  quietRun = false;
-  ncFileName = TextString{};
-  nciFileName = TextString{};
-}
 
 bool NormaliseName(TextString& name, bool nciForm, bool starForEmpty) {
   std::string full = ExpandPathUncut(View(name));
@@ -187,109 +179,135 @@ bool FileExists(const TextString& name) {
   return CanOpenForReading(CText(path));
 }
 
-bool PromptFileName(TextString& name, std::string_view caption, int row) {
+bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view caption, int row) {
   const int fieldColumn = static_cast<int>(caption.size()) + 2;
   for (;;) {
     WriteAt(2, row, NormalColor, 0, caption);
-    ClearOnFirstKey = true;
+    ui.clearOnFirstKey = true;
     KeyCode key = NoKey;
-    name = EditField(fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length, name,
-                     key);
-    if (ReadEnded(key)) return false;
-    lastKey = key;
-    if (lastKey == ScanF1) {
+    name = EditField(ui, fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length,
+                     name, key);
+    if (ReadEnded(ui, key)) return false;
+    n.lastKey = key;
+    if (n.lastKey == ScanF1) {
       SplitPath(name);
       name = pathDir;
       AppendText(name, row == NcRow ? "*.*" : "*.NCI");
     }
-    if (HasWildcard(name) && lastKey == KeyEnter) {
+    if (HasWildcard(name) && n.lastKey == KeyEnter) {
       SaveScreen();
-      PickedFile picked = PickFile(5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
+      PickedFile picked = PickFile(ui, 5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
       if (picked.inputEnded) return false;
       name = picked.path;
-      lastKey = picked.cancelled ? NoKey : KeyEnter;
+      n.lastKey = picked.cancelled ? NoKey : KeyEnter;
       RestoreScreen();
-      DisableMouse();
+      DisableMouse(ui.mouse);
     }
-    if (lastKey == KeyEnter || lastKey == KeyEsc || lastKey == ScanUp || lastKey == ScanDown) break;
+    if (n.lastKey == KeyEnter || n.lastKey == KeyEsc || n.lastKey == ScanUp ||
+        n.lastKey == ScanDown)
+      break;
   }
   // The NCI prompt always follows the NC prompt, also in batch mode.
-  if (row == NcRow && lastKey == KeyEnter) lastKey = ScanUp;
+  if (row == NcRow && n.lastKey == KeyEnter) n.lastKey = ScanUp;
   return true;
 }
 
-NegotiationEnd FatalError(std::string_view text) {
-  return FatalMessage("ERROR ", text);
+NegotiationEnd FatalError(Ui& ui, std::string_view text) {
+  return FatalMessage(ui, "ERROR ", text);
 }
 
-bool ShowNotice(std::string_view name, std::string_view text) {
+bool ShowNotice(Ui& ui, std::string_view name, std::string_view text) {
   SaveScreen();
-  ShowMessage(std::string(text) + " ", name, PressEsc);
-  if (!WaitForEsc()) return false;
+  ShowMessage(ui, std::string(text) + " ", name, PressEsc);
+  if (!WaitForEsc(ui)) return false;
   RestoreScreen();
   return true;
 }
 
-bool AskOverwrite(std::string_view name) {
+bool ShowNoticeAfterName(Ui& ui, std::string_view name, std::string_view text,
+                         std::string_view after) {
   SaveScreen();
-  ShowMessage("", name, " Exists, OverWrite ? <y,n> ");
+  ShowMessage(ui, std::string(text) + " ", name, std::string(after) + std::string(PressEsc));
+  if (!WaitForEsc(ui)) return false;
+  RestoreScreen();
+  return true;
+}
+
+bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber) {
+  return ShowNoticeAfterName(ui, name, text, ": " + std::string(std::strerror(errorNumber)));
+}
+
+bool AskOverwrite(Ui& ui, Negotiation& n, std::string_view name) {
+  SaveScreen();
+  ShowMessage(ui, "", name, " Exists, OverWrite ? <y,n> ");
   KeyCode key = NoKey;
-  Answer answer = AskYesNo(key);
+  Answer answer = AskYesNo(ui, key);
   if (answer == Answer::InputEnded) return false;
-  lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
+  n.lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
   RestoreScreen();
   return true;
 }
 
-NegotiationEnd NegotiateFiles(std::string_view ncName, std::string_view nciName) {
+NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& n, std::string_view ncName,
+                              std::string_view nciName) {
   // Names the command line gives whole; only those too long to hold are
   // marked, and such a name is refused rather than cut into another name.
   NameInProgress nc = {MakeText(ncName), ncName.size() > MaxTextLength};
   NameInProgress nci = {MakeText(nciName), nciName.size() > MaxTextLength};
-  lastKey = KeyEnter;
+  n.lastKey = KeyEnter;
   for (;;) {
-    if (!NegotiateName(nc, false, NcCaption, NcRow)) return NegotiationEnd::InputEnded;
-    if (lastKey == KeyEsc) return NegotiationEnd::Cancelled;
-    if (!NegotiateName(nci, true, NciCaption, NciRow)) return NegotiationEnd::InputEnded;
-    ncFileName = nc.text;
-    nciFileName = nci.text;
-    if (lastKey == KeyEsc) return NegotiationEnd::Cancelled;
-    if (lastKey != KeyEnter) continue;
+    if (!NegotiateName(ui, n, nc, false, NcCaption, NcRow)) return NegotiationEnd::InputEnded;
+    if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (!NegotiateName(ui, n, nci, true, NciCaption, NciRow)) return NegotiationEnd::InputEnded;
+    n.ncFileName = nc.text;
+    n.nciFileName = nci.text;
+    if (n.lastKey == KeyEsc) return NegotiationEnd::Cancelled;
+    if (n.lastKey != KeyEnter) continue;
+    // The NC data must never answer a question: a standard input that is
+    // the NC file itself gives no more keys.
+    if (!TerminalAttached() && StandardInputIs(CText(nc.text))) InputFromFd(ui.input, -1);
 
     bool answered = true;
     if (nc.tooLong || nci.tooLong) {
       answered =
-          ShowNotice(View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
-      lastKey = ScanUp;
+          ShowNotice(ui, View(nc.tooLong ? nc.text : nci.text), "Name Longer Than 255 Characters:");
+      n.lastKey = ScanUp;
     } else if (!FileExists(nc.text)) {
-      answered = ShowNotice(View(nc.text), "Can Not Find");
-      lastKey = ScanUp;
+      // A file that is there but cannot be read says why; a name left
+      // empty (the folder alone) is still not found.
+      bool noName = HasWildcard(nc.text) || View(nc.text).ends_with('/');
+      int error = noName ? ENOENT : ReadingError(CText(nc.text));
+      answered = error == ENOENT || error == 0
+                     ? ShowNotice(ui, View(nc.text), "Can Not Find")
+                     : ShowNoticeWithReason(ui, View(nc.text), "Can Not Read", error);
+      n.lastKey = ScanUp;
     } else if (NciNameMissing(nci.text)) {
       // A bare folder would be written as the hidden file "folder/.NCI",
       // which neither the picker nor a plain listing shows.
       TextString folder = nci.text;
       CutText(folder, folder.length - static_cast<int>(NciExtension.size()));
-      answered = ShowNotice(View(folder), "No NCI File Name In");
-      lastKey = ScanUp;
+      answered = ShowNotice(ui, View(folder), "No NCI File Name In");
+      n.lastKey = ScanUp;
     } else if (SameFile(CText(nc.text), CText(nci.text))) {
       // Creating the NCI file would empty the very file about to be read.
-      answered = ShowNotice(View(nci.text), "NCI File Is The NC File:");
-      lastKey = ScanUp;
+      answered = ShowNotice(ui, View(nci.text), "NCI File Is The NC File:");
+      n.lastKey = ScanUp;
     } else if (FileExists(nci.text) || ExistsAsFile(CText(nci.text))) {
       // A file the user may write but not read would otherwise be emptied
       // without the question.
-      if (nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(View(nci.text));
-      if (nciExistsAnswer == NciExistsAnswer::Keep) {
+      if (n.nciExistsAnswer == NciExistsAnswer::Ask) answered = AskOverwrite(ui, n, View(nci.text));
+      if (n.nciExistsAnswer == NciExistsAnswer::Keep) {
         // Unattended, the run ends saying so.
-        if (batchMode) return NegotiationEnd::NciKept;
-        answered = KeepExistingNci(View(nci.text));
+        if (n.batchMode) return NegotiationEnd::NciKept;
+        answered = KeepExistingNci(ui, n, View(nci.text));
       }
     }
     if (!answered) return NegotiationEnd::InputEnded;
-    if (lastKey != KeyEnter) continue;
+    if (n.lastKey != KeyEnter) continue;
 
-    if (NegotiationEnd opened = OpenBothFiles(); opened != NegotiationEnd::Opened) return opened;
-    lastKey = NoKey;
+    if (NegotiationEnd opened = OpenBothFiles(ui, n); opened != NegotiationEnd::Opened)
+      return opened;
+    n.lastKey = NoKey;
     return NegotiationEnd::Opened;
   }
 }

@@ -9,29 +9,32 @@
 
 #include "base/strings.h"
 #include "tui/keys.h"
-
-// The key that ended the last prompt, question or picker. Besides the key
-// codes it carries 72 (Up) to force both prompts to be shown again, and
-// NoKey after a successful negotiation.
-extern KeyCode lastKey;
-// Read here to skip the prompts while both names are usable; set by the
-// program run from its third argument.
-extern bool batchMode;
+#include "tui/ui.h"
 
 // What an existing NCI file meets: the overwrite question, or the answer
 // the command line gave (-y replaces it, -n leaves it and says so; an
-// unattended run then ends with ExitNciKept). quietRun (-q) keeps that
-// notice off stderr.
+// unattended run then ends with ExitNciKept).
 enum class NciExistsAnswer { Ask, Replace, Keep };
-extern NciExistsAnswer nciExistsAnswer;
-extern bool quietRun;
 
-// Full paths of the current negotiation. On a true return ncFileName is the
-// NC file as named (extension kept) and nciFileName ends in ".NCI".
-extern TextString ncFileName;
-extern TextString nciFileName;
-
-void ResetNegotiation();
+// One run's negotiations: what the command line decided, the key that ended
+// the last prompt or question, and the names negotiated last. The program
+// run owns it and hands it to every negotiation, so the second one starts
+// from what the first left.
+struct Negotiation {
+  // The key that ended the last prompt or question. Besides the key codes
+  // it carries 72 (Up) to force both prompts to be shown again, and NoKey
+  // after a successful negotiation.
+  KeyCode lastKey = KeyEnter;
+  // Unattended: the prompts are skipped while both names are usable.
+  bool batchMode = false;
+  NciExistsAnswer nciExistsAnswer = NciExistsAnswer::Ask;
+  // -q: the notice of a kept NCI file stays off stderr.
+  bool quietRun = false;
+  // Full paths. After Opened, ncFileName is the NC file as named (extension
+  // kept) and nciFileName ends in ".NCI".
+  TextString ncFileName;
+  TextString nciFileName;
+};
 
 // How a negotiation ended. Failed and InputEnded end the program with exit
 // code 1, NciKept with ExitNciKept; its top level does that (and reports
@@ -48,18 +51,27 @@ inline constexpr std::string_view NciKeptNotice = "Exists, Not Replaced (-n):";
 
 // Takes the proposed names (command-line arguments, empty when missing),
 // prompts as needed and opens both files.
-NegotiationEnd NegotiateFiles(std::string_view ncName, std::string_view nciName);
+NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& negotiation, std::string_view ncName,
+                              std::string_view nciName);
 
-// One prompt on row 5 (NC) or row 6 (NCI); leaves its ending key in lastKey.
+// One prompt on row 5 (NC) or row 6 (NCI); leaves its ending key in
+// negotiation.lastKey.
 // False when the input ended.
-bool PromptFileName(TextString& name, std::string_view caption, int row);
+bool PromptFileName(Ui& ui, Negotiation& negotiation, TextString& name, std::string_view caption,
+                    int row);
 
 // The message-line routines. Each text also goes to stderr as one line, so
 // an unattended run says why it stopped. FatalError waits for Esc: Failed,
 // or InputEnded; the others return false when the input ended.
-NegotiationEnd FatalError(std::string_view text);
-bool ShowNotice(std::string_view name, std::string_view text);
-bool AskOverwrite(std::string_view name);
+NegotiationEnd FatalError(Ui& ui, std::string_view text);
+bool ShowNotice(Ui& ui, std::string_view name, std::string_view text);
+// The same with the system's reason after the name ("Can Not Read NAME:
+// Permission denied").
+bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber);
+// The same with any text after the name.
+bool ShowNoticeAfterName(Ui& ui, std::string_view name, std::string_view text,
+                         std::string_view after);
+bool AskOverwrite(Ui& ui, Negotiation& negotiation, std::string_view name);
 
 bool FileExists(const TextString& name);
 bool HasWildcard(const TextString& name);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "platform/video.h"
 
 unsigned char OutputAttribute = 7;
@@ -21,8 +22,12 @@ struct HeldEcho {
   int top;  // ring index of the window's top row
   unsigned char chars[ScreenRows][ScreenColumns];
   unsigned char attributes[ScreenRows][ScreenColumns];
+  // The characters of lines with UTF-8 text; rowText says which ring rows
+  // may hold any, so rows of plain bytes cost nothing more.
+  CellText text[ScreenRows][ScreenColumns];
+  bool rowText[ScreenRows];
 };
-HeldEcho echo = {false, 0, {}, {}};
+HeldEcho echo = {false, 0, {}, {}, {}, {}};
 
 constexpr std::array<char, ScreenColumns> Blanks = [] {
   std::array<char, ScreenColumns> blanks{};
@@ -47,21 +52,52 @@ unsigned char* ScreenRowCells(int row) {
   return &CellChar(CellIndex(consoleWindow.left, row));
 }
 
+CellText* ScreenRowText(int row) {
+  return &video.text[CellIndex(consoleWindow.left, row)];
+}
+
+// The window's part of a row, on the screen or in the ring.
+CellRow WindowRow(int row) {
+  if (echo.held) {
+    int index = HeldRow(row);
+    return CellRow{echo.chars[index], echo.attributes[index], 1, echo.text[index], WindowWidth()};
+  }
+  unsigned char* cells = ScreenRowCells(row);
+  return CellRow{cells, cells + 1, 2, ScreenRowText(row), WindowWidth()};
+}
+
+void SetRowBytes(CellText* text, int count) {
+  for (int i = 0; i < count; ++i) text[i].kind = CellByte;
+}
+
 // Writes count characters from the window's column offset on, in the
 // output attribute.
 void PutRun(int row, int offset, const char* chars, int count) {
   const unsigned char attribute = OutputAttribute;
   if (echo.held) {
     int index = HeldRow(row);
+    if (echo.rowText[index]) {
+      // First, as a wide character's other half may lie in the run.
+      CellRow cells = WindowRow(row);
+      for (int i = offset; i < offset + count; ++i) {
+        if (cells.text[i].kind != CellByte) DropCellText(cells, i);
+      }
+    }
     std::memcpy(echo.chars[index] + offset, chars, static_cast<size_t>(count));
     std::memset(echo.attributes[index] + offset, attribute, static_cast<size_t>(count));
     return;
   }
-  unsigned char* cell = ScreenRowCells(row) + offset * 2;
+  const int first = CellIndex(consoleWindow.left, row) + offset;
   for (int i = 0; i < count; ++i) {
-    cell[2 * i] = static_cast<unsigned char>(chars[i]);
-    cell[2 * i + 1] = attribute;
+    StoreCellByte(first + i, static_cast<unsigned char>(chars[i]), attribute);
   }
+}
+
+// Writes a part of a line with UTF-8 text from the window's column offset
+// on, at most room cells; returns the bytes written and the cells in used.
+int PutText(int row, int offset, int room, std::string_view text, int& used) {
+  if (echo.held) echo.rowText[HeldRow(row)] = true;
+  return StoreRowText(WindowRow(row), offset, room, OutputAttribute, text, used);
 }
 
 void BlankRow(int row) {
@@ -72,6 +108,10 @@ void BlankRow(int row) {
     int index = HeldRow(row);
     std::memset(echo.chars[index], ' ', ScreenColumns);
     std::memset(echo.attributes[index], OutputAttribute, ScreenColumns);
+    if (echo.rowText[index]) {
+      SetRowBytes(echo.text[index], ScreenColumns);
+      echo.rowText[index] = false;
+    }
     return;
   }
   PutRun(row, 0, Blanks.data(), WindowWidth());
@@ -83,8 +123,10 @@ void ScrollUp() {
     if (++echo.top == WindowHeight()) echo.top = 0;
   } else {
     const size_t rowBytes = static_cast<size_t>(WindowWidth()) * 2;
+    const size_t rowText = static_cast<size_t>(WindowWidth()) * sizeof(CellText);
     for (int row = w.top; row < w.bottom; ++row) {
       std::memcpy(ScreenRowCells(row), ScreenRowCells(row + 1), rowBytes);
+      std::memcpy(ScreenRowText(row), ScreenRowText(row + 1), rowText);
     }
   }
   BlankRow(w.bottom);
@@ -114,11 +156,16 @@ void HoldConsoleEcho() {
   if (echo.held) return;
   for (int row = consoleWindow.top; row <= consoleWindow.bottom; ++row) {
     const unsigned char* cell = ScreenRowCells(row);
+    const CellText* text = ScreenRowText(row);
     const int index = row - consoleWindow.top;
+    echo.rowText[index] = false;
     for (int i = 0; i < WindowWidth(); ++i) {
       echo.chars[index][i] = cell[2 * i];
       echo.attributes[index][i] = cell[2 * i + 1];
+      echo.text[index][i] = text[i];
+      if (text[i].kind != CellByte) echo.rowText[index] = true;
     }
+    if (!echo.rowText[index]) SetRowBytes(echo.text[index], ScreenColumns);
   }
   echo.top = 0;
   echo.held = true;
@@ -133,6 +180,12 @@ void SyncConsoleCells() {
     for (int i = 0; i < width; ++i) {
       cell[2 * i] = echo.chars[index][i];
       cell[2 * i + 1] = echo.attributes[index][i];
+    }
+    CellText* text = ScreenRowText(row);
+    if (echo.rowText[index]) {
+      std::memcpy(text, echo.text[index], static_cast<size_t>(width) * sizeof(CellText));
+    } else {
+      SetRowBytes(text, width);
     }
   }
 }
@@ -182,6 +235,20 @@ void WriteConsoleLine(const TextString& text) {
   // Characters go to the screen as they are: control codes inside an NC
   // line are shown as their code page glyphs, never acted on. The echo of
   // every NC line comes through here, so a row's part is written as a run.
+  // A line with UTF-8 text (a comment in another language) is written by
+  // characters, a row never ending inside one.
+  if (!IsAsciiText(View(text))) {
+    int done = 0;
+    while (done < text.length) {
+      if (video.cursorColumn > consoleWindow.right) NewLine();
+      int used = 0;
+      done += PutText(video.cursorRow, video.cursorColumn - consoleWindow.left,
+                      consoleWindow.right - video.cursorColumn + 1, View(text).substr(done), used);
+      video.cursorColumn += used;
+    }
+    NewLine();
+    return;
+  }
   int done = 0;
   while (done < text.length) {
     if (video.cursorColumn > consoleWindow.right) NewLine();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 bool CanOpenForReading(const char* path) {
   struct stat named;
   if (stat(path, &named) != 0 || S_ISDIR(named.st_mode)) return false;
@@ -21,7 +23,9 @@ bool CanOpenForReading(const char* path) {
 
 bool ExistsAsFile(const char* path) {
   struct stat info;
-  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (stat(path, &info) == 0) return !S_ISDIR(info.st_mode);
+  // A dangling symbolic link: writing would create the file it names.
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool SameFile(const char* first, const char* second) {
@@ -29,4 +33,15 @@ bool SameFile(const char* first, const char* second) {
   struct stat b;
   if (stat(first, &a) != 0 || stat(second, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int ReadingError(const char* path) {
+  struct stat named;
+  if (stat(path, &named) != 0) return errno;
+  if (S_ISDIR(named.st_mode)) return EISDIR;
+  if (S_ISFIFO(named.st_mode)) return access(path, R_OK) == 0 ? 0 : errno;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
 }

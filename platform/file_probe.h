@@ -7,8 +7,13 @@
 // FIFO without a writer counts when its permissions allow reading).
 bool CanOpenForReading(const char* path);
 // True when the name exists and is not a directory, whether or not it can
-// be read (an output that cannot be read is still a file to ask about).
+// be read (an output that cannot be read is still a file to ask about); a
+// dangling symbolic link counts too (writing would create what it names).
 bool ExistsAsFile(const char* path);
+// Why CanOpenForReading says no: ENOENT for a name that is not there, else
+// the system's error number (EACCES, ELOOP, EISDIR for a folder ...); 0
+// when the file can be read after all.
+int ReadingError(const char* path);
 // True when both names exist and name the same file (device and inode), also
 // through symbolic or hard links.
 bool SameFile(const char* first, const char* second);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/report_text.h"
+#include "platform/safe_output.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -31,6 +33,7 @@ std::string_view CommandArgumentWhole(int n) {
 }
 
 void ExitProgram(int code) {
+  AbandonSafeOutput();
   PresentScreen(NoPointer);
   // A normal end has drawn the closing screen: its title block stays on the
   // terminal's normal screen above the shell's prompt.
@@ -49,8 +52,10 @@ std::string FailureText(std::string_view fileName, int errorNumber) {
 }
 
 void RunTimeError(int errorNumber, std::string_view fileName) {
+  // The temporary file goes; an existing NCI file stays as it was.
+  AbandonSafeOutput();
   RestoreTerminal();
-  std::string text = FailureText(fileName, errorNumber);
+  std::string text = EscapeControls(FailureText(fileName, errorNumber));
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   std::_Exit(errorNumber & 0xFF);
@@ -60,6 +65,7 @@ void ReportMessage(std::string_view text) {
   // On the terminal the message line shows it; a line on the same terminal
   // would only scribble over the screen.
   if (TerminalAttached() && isatty(STDERR_FILENO)) return;
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  std::string line = EscapeControls(text);
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }

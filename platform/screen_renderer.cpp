@@ -35,24 +35,109 @@ void SetAttribute(RendererState& state, int attribute, std::string& out) {
   state.attribute = attribute;
 }
 
-void PutCell(RendererState& state, const unsigned char* cells, int index, std::string& out) {
-  SetAttribute(state, cells[index * 2 + 1], out);
-  char glyph[3];
-  out.append(glyph, static_cast<size_t>(CodePageUtf8(cells[index * 2], glyph)));
-  state.shown[index * 2] = cells[index * 2];
-  state.shown[index * 2 + 1] = cells[index * 2 + 1];
-  // Autowrap is off: after the last column the terminal's cursor stays
-  // there, so its position is no longer what one more step would give.
-  if (state.column == ScreenColumns) {
-    state.column = 0;
-  } else {
-    ++state.column;
+// Stands for a cell whose contents on the terminal are not known (the
+// other half of a wide character that was overwritten there).
+constexpr CellTextKind ShownUnknown = static_cast<CellTextKind>(0xFF);
+
+// What a cell shows: its character when it has one whose two cells (for a
+// wide one) are both in place, its byte otherwise.
+CellTextKind ShownKind(const CellText* text, int index) {
+  if (text == nullptr) return CellByte;
+  CellTextKind kind = text[index].kind;
+  int column = index % ScreenColumns;
+  if (kind == CellWideCharacter) {
+    if (column == ScreenColumns - 1 || text[index + 1].kind != CellWideRight) return CellByte;
+  } else if (kind == CellWideRight) {
+    if (column == 0 || text[index - 1].kind != CellWideCharacter) return CellByte;
+  }
+  return kind;
+}
+
+bool SameCell(const RendererState& state, const unsigned char* cells, const CellText* text,
+              int index) {
+  if (state.shown[index * 2] != cells[index * 2] ||
+      state.shown[index * 2 + 1] != cells[index * 2 + 1]) {
+    return false;
+  }
+  const CellText& shown = state.shownText[index];
+  CellTextKind kind = ShownKind(text, index);
+  if (shown.kind != kind) return false;
+  if (kind != CellCharacter && kind != CellWideCharacter) return true;
+  return shown.length == text[index].length &&
+         std::memcmp(shown.bytes, text[index].bytes, shown.length) == 0;
+}
+
+// Whether the cell must be drawn; the right cell of a wide character is
+// drawn with its left one.
+bool CellDiffers(const RendererState& state, const unsigned char* cells, const CellText* text,
+                 int index) {
+  if (!state.shownValid) return ShownKind(text, index) != CellWideRight;
+  switch (ShownKind(text, index)) {
+    case CellWideRight:
+      return false;
+    case CellWideCharacter:
+      return !SameCell(state, cells, text, index) || !SameCell(state, cells, text, index + 1);
+    default:
+      return !SameCell(state, cells, text, index);
   }
 }
 
-bool CellDiffers(const RendererState& state, const unsigned char* cells, int index) {
-  return !state.shownValid || state.shown[index * 2] != cells[index * 2] ||
-         state.shown[index * 2 + 1] != cells[index * 2 + 1];
+void Remember(RendererState& state, const unsigned char* cells, const CellText* text, int index,
+              CellTextKind kind) {
+  state.shown[index * 2] = cells[index * 2];
+  state.shown[index * 2 + 1] = cells[index * 2 + 1];
+  CellText& shown = state.shownText[index];
+  shown.kind = kind;
+  if (kind == CellCharacter || kind == CellWideCharacter) {
+    shown.length = text[index].length;
+    std::memcpy(shown.bytes, text[index].bytes, shown.length);
+  }
+}
+
+void PutCell(RendererState& state, const unsigned char* cells, const CellText* text, int index,
+             std::string& out) {
+  SetAttribute(state, cells[index * 2 + 1], out);
+  CellTextKind kind = ShownKind(text, index);
+  int width = 1;
+  if (kind == CellCharacter || kind == CellWideCharacter) {
+    const CellText& cell = text[index];
+    if (cell.length == 0) {
+      out += ' ';
+    } else {
+      out.append(cell.bytes, cell.length);
+    }
+    state.shownTextRows |= 1u << (index / ScreenColumns);
+    if (kind == CellWideCharacter) {
+      Remember(state, cells, text, index + 1, CellWideRight);
+      width = 2;
+    }
+  } else {
+    kind = CellByte;
+    char glyph[3];
+    out.append(glyph, static_cast<size_t>(CodePageUtf8(cells[index * 2], glyph)));
+  }
+  Remember(state, cells, text, index, kind);
+  // Autowrap is off: after the last column the terminal's cursor stays
+  // there, so its position is no longer what one more step would give.
+  if (state.column + width > ScreenColumns) {
+    state.column = 0;
+  } else {
+    state.column += width;
+  }
+}
+
+// A wide character on the terminal that loses one of its cells loses the
+// other too: both are drawn again.
+void ForgetBrokenWideCharacters(RendererState& state, const unsigned char* cells,
+                                const CellText* text, int row) {
+  if (!(state.shownTextRows & (1u << (row - 1)))) return;
+  for (int column = 1; column < ScreenColumns; ++column) {
+    int index = CellIndex(column, row);
+    if (state.shownText[index].kind != CellWideCharacter) continue;
+    if (SameCell(state, cells, text, index) && SameCell(state, cells, text, index + 1)) continue;
+    state.shownText[index].kind = ShownUnknown;
+    state.shownText[index + 1].kind = ShownUnknown;
+  }
 }
 
 }  // namespace
@@ -60,6 +145,8 @@ bool CellDiffers(const RendererState& state, const unsigned char* cells, int ind
 void ResetRenderer(RendererState& state, int colors) {
   bool linuxConsole = state.linuxConsole;
   std::memset(state.shown, 0, sizeof state.shown);
+  std::memset(state.shownText, 0, sizeof state.shownText);
+  state.shownTextRows = 0;
   state.shownValid = false;
   state.column = 0;
   state.row = 0;
@@ -109,8 +196,8 @@ CursorStyle CursorStyleFromScanLines(uint8_t startLine, uint8_t endLine) {
   return endLine - startLine <= 1 ? CursorUnderline : CursorBlock;
 }
 
-void RenderFrame(RendererState& state, const unsigned char* cells, int cursorColumn, int cursorRow,
-                 CursorStyle style, std::string& out) {
+void RenderFrame(RendererState& state, const unsigned char* cells, const CellText* text,
+                 int cursorColumn, int cursorRow, CursorStyle style, std::string& out) {
   size_t start = out.size();
   bool cursorWasShown = state.cursorStyle > 0;
   if (!state.shownValid) {
@@ -120,13 +207,15 @@ void RenderFrame(RendererState& state, const unsigned char* cells, int cursorCol
     state.attribute = -1;
     state.column = 1;
     state.row = 1;
+    state.shownTextRows = 0;
   }
   size_t drawingStart = out.size();
   for (int row = 1; row <= ScreenRows; ++row) {
+    if (state.shownValid) ForgetBrokenWideCharacters(state, cells, text, row);
     int column = 1;
     while (column <= ScreenColumns) {
       int index = CellIndex(column, row);
-      if (!CellDiffers(state, cells, index)) {
+      if (!CellDiffers(state, cells, text, index)) {
         ++column;
         continue;
       }
@@ -137,16 +226,17 @@ void RenderFrame(RendererState& state, const unsigned char* cells, int cursorCol
         bool sameAttribute = true;
         for (int c = state.column; c < column; ++c) {
           if (cells[CellIndex(c, row) * 2 + 1] != state.attribute) sameAttribute = false;
+          if (ShownKind(text, CellIndex(c, row)) != CellByte) sameAttribute = false;
         }
         if (sameAttribute) {
           while (state.column > 0 && state.column < column) {
-            PutCell(state, cells, CellIndex(state.column, row), out);
+            PutCell(state, cells, text, CellIndex(state.column, row), out);
           }
         }
       }
       MoveTo(state, column, row, out);
-      PutCell(state, cells, index, out);
-      ++column;
+      PutCell(state, cells, text, index, out);
+      column += ShownKind(text, index) == CellWideCharacter ? 2 : 1;
     }
   }
   state.shownValid = true;
@@ -174,18 +264,25 @@ void RenderFrame(RendererState& state, const unsigned char* cells, int cursorCol
   }
 }
 
-void RenderRowAsText(const unsigned char* cells, int row, int colors, std::string& out) {
+void RenderRowAsText(const unsigned char* cells, const CellText* text, int row, int colors,
+                     std::string& out) {
   int attribute = -1;
   for (int column = 1; column <= ScreenColumns; ++column) {
     int index = CellIndex(column, row);
+    CellTextKind kind = ShownKind(text, index);
+    if (kind == CellWideRight) continue;
     if (cells[index * 2 + 1] != attribute) {
       attribute = cells[index * 2 + 1];
       out += "\x1b[";
       AttributeSgr(attribute, colors, out);
       out += 'm';
     }
-    char glyph[3];
-    out.append(glyph, static_cast<size_t>(CodePageUtf8(cells[index * 2], glyph)));
+    if (kind == CellByte || text[index].length == 0) {
+      char glyph[3];
+      out.append(glyph, static_cast<size_t>(CodePageUtf8(cells[index * 2], glyph)));
+    } else {
+      out.append(text[index].bytes, text[index].length);
+    }
   }
   out += "\x1b[0m";
 }

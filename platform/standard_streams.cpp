@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/safe_output.h"
+
 namespace {
 
 void Attach(TextFile& file, int fd, const char* name) {
@@ -21,6 +23,7 @@ void AttachStandardInput(TextFile& file) {
 
 void AttachStandardOutput(TextFile& file) {
   Attach(file, STDOUT_FILENO, "standard output");
+  NoteDirectOutput("on standard output", STDOUT_FILENO);
 }
 
 bool StandardInputIs(const char* path) {

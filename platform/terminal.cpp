@@ -142,10 +142,8 @@ void RestoreNow() {
   tcflush(terminal.fd, TCIFLUSH);
 }
 
-void OnTerminate(int signalNumber) {
-  if (terminal.attached) RestoreNow();
-  _exit(128 + signalNumber);
-}
+// The rows left on the normal screen when a signal ends the program.
+std::string rowsForSignal;
 
 void OnStop(int) {
   int savedErrno = errno;
@@ -221,7 +219,7 @@ void Present(bool wait, const TextPointer& pointer) {
     if (pointer.shown) {
       ApplyTextPointer(frame, pointer.column, pointer.row, pointer.screenMask, pointer.cursorMask);
     }
-    RenderFrame(terminal.renderer, frame, video.cursorColumn, video.cursorRow,
+    RenderFrame(terminal.renderer, frame, video.text, video.cursorColumn, video.cursorRow,
                 CursorStyleFromScanLines(video.cursorStartLine, video.cursorEndLine), terminal.out);
   }
   Flush(wait);
@@ -239,7 +237,7 @@ void Restore(int keepRows) {
   if (keepRows > 0 && terminal.columns >= ScreenColumns) {
     std::string rows;
     for (int row = 1; row <= keepRows && row <= ScreenRows; ++row) {
-      RenderRowAsText(video.cells, row, terminal.renderer.colors, rows);
+      RenderRowAsText(video.cells, video.text, row, terminal.renderer.colors, rows);
       rows += "\r\n";
     }
     WriteAllNow(rows.data(), rows.size());
@@ -288,10 +286,6 @@ bool AttachTerminal() {
   terminal.raw.c_cc[VMIN] = 1;
   terminal.raw.c_cc[VTIME] = 0;
 
-  Handle(SIGINT, OnTerminate);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnTerminate);
-  Handle(SIGQUIT, OnTerminate);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
@@ -353,4 +347,20 @@ void TerminalSend(std::string_view bytes) {
 
 bool TerminalIsLinuxConsole() {
   return terminal.attached && terminal.linuxConsole;
+}
+
+void KeepRowsForSignal(int rows) {
+  rowsForSignal.clear();
+  if (!terminal.attached) return;
+  for (int row = 1; row <= rows && row <= ScreenRows; ++row) {
+    RenderRowAsText(video.cells, row, terminal.renderer.colors, rowsForSignal);
+    rowsForSignal += "\r\n";
+  }
+}
+
+void RestoreTerminalFromSignal() {
+  if (!terminal.attached) return;
+  terminal.attached = false;
+  RestoreNow();
+  if (terminal.columns >= ScreenColumns) WriteAllNow(rowsForSignal.data(), rowsForSignal.size());
 }

@@ -42,3 +42,10 @@ void TerminalDisableMouse();
 void TerminalSend(std::string_view bytes);
 // Whether the terminal is the Linux console (it has its own bell sequences).
 bool TerminalIsLinuxConsole();
+// The top rows of the cells as they are now, rendered for the normal
+// screen: what a signal that ends the program leaves above the shell's
+// prompt (the closing screen's block).
+void KeepRowsForSignal(int rows);
+// Signal safe: the terminal given back and the kept rows printed; the
+// signals that end the program are caught in platform/interrupt.
+void RestoreTerminalFromSignal();

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/program.h"
+#include "platform/safe_output.h"
 
 TextFile ncFile;
 TextFile nciFile;
@@ -21,12 +22,9 @@ constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
 constexpr unsigned char EndOfFileMark = 26;
 
-[[noreturn]] void Fail(const TextFile& file, int errorNumber) {
-  RunTimeError(errorNumber, View(file.name));
-}
-
-// Refills an emptied read buffer; false at the end of the file.
-bool Fill(TextFile& file) {
+// Refills an emptied read buffer; false at the end of the file and after a
+// failed read, whose error number goes to error.
+bool Fill(TextFile& file, int& error) {
   if (file.ended) return false;
   for (;;) {
     // The last 16 bytes stay free for the line scanner's wide loads.
@@ -34,34 +32,54 @@ bool Fill(TextFile& file) {
     if (got > 0) {
       file.position = 0;
       file.filled = static_cast<int>(got);
+      file.bytesRead += got;
       return true;
     }
     if (got == 0) {
+      file.readToEnd = true;
       file.ended = true;
       file.position = file.filled = 0;
       return false;
     }
-    if (errno != EINTR) Fail(file, errno);
+    if (errno != EINTR) {
+      error = errno;
+      return false;
+    }
   }
 }
 
-// The next byte without taking it, or -1 at the end of the file.
-int Peek(TextFile& file) {
-  if (file.position >= file.filled && !Fill(file)) return -1;
+// The next byte without taking it, or -1 at the end of the file (or after a
+// failed read).
+int Peek(TextFile& file, int& error) {
+  if (file.position >= file.filled && !Fill(file, error)) return -1;
   return file.buffer[file.position];
 }
 
-void Flush(TextFile& file) {
+// The sink's drain: every byte to the file.
+int DrainToFile(void* context, const char* bytes, int length) {
+  auto& file = *static_cast<TextFile*>(context);
   int done = 0;
-  while (done < file.filled) {
-    ssize_t put = write(file.fd, file.buffer + done, static_cast<size_t>(file.filled - done));
+  while (done < length) {
+    ssize_t put = write(file.fd, bytes + done, static_cast<size_t>(length - done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      Fail(file, errno);
+      return errno;
     }
     done += static_cast<int>(put);
   }
-  file.filled = 0;
+  return 0;
+}
+
+int ReadFromFile(void* context, TextString& line, bool& got) {
+  return ReadNextLine(*static_cast<TextFile*>(context), line, got);
+}
+
+void SetUpSink(TextFile& file) {
+  file.output = TextSink{};
+  file.output.buffer = reinterpret_cast<char*>(file.buffer);
+  file.output.capacity = TextFileBufferSize;
+  file.output.drain = DrainToFile;
+  file.output.context = &file;
 }
 
 int Open(TextFile& file, int flags) {
@@ -69,6 +87,8 @@ int Open(TextFile& file, int flags) {
   file.position = file.filled = 0;
   file.ended = false;
   file.writing = (flags & O_WRONLY) != 0;
+  file.lineGiven = false;
+  SetUpSink(file);
   int fd;
   do {
     fd = open(CText(file.name), flags | O_CLOEXEC, 0666);
@@ -78,6 +98,13 @@ int Open(TextFile& file, int flags) {
     return errno;
   }
   file.fd = fd;
+  file.bytesRead = 0;
+  file.readToEnd = false;
+  file.sizeAtOpening = file.sizeAtClose = -1;
+  struct stat info;
+  if (!file.writing && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    file.sizeAtOpening = info.st_size;
+  }
   return 0;
 }
 
@@ -89,6 +116,11 @@ void BindFile(TextFile& file, const TextString& name) {
   file.writing = false;
   file.ended = false;
   file.position = file.filled = 0;
+  file.sizeAtOpening = file.sizeAtClose = -1;
+  file.bytesRead = 0;
+  file.readToEnd = false;
+  file.lineGiven = false;
+  SetUpSink(file);
 }
 
 void SetFileBuffer(TextFile&, int) {}
@@ -99,6 +131,16 @@ int OpenForReading(TextFile& file) {
 
 int CreateForWriting(TextFile& file) {
   return Open(file, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int CreateReplacing(TextFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.position = file.filled = 0;
+  file.ended = false;
+  file.writing = true;
+  file.lineGiven = false;
+  SetUpSink(file);
+  return OpenSafeOutput(CText(file.name), file.fd);
 }
 
 // The index of the first byte from i on that is 26 or below (the line ends
@@ -125,23 +167,68 @@ int FindControl(const unsigned char* bytes, int i, int filled) {
 #endif
 }
 
+// The index of the first line end (CR, LF) or end mark (26) from i on, or
+// filled: the scan for the rest of a line that holds other control
+// characters, so that a long run of them (NUL, tabs) costs what ordinary
+// characters cost instead of a stop at every byte.
+int FindLineEnd(const unsigned char* bytes, int i, int filled) {
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8(CarriageReturn);
+  const __m128i lineFeed = _mm_set1_epi8(LineFeed);
+  const __m128i endMark = _mm_set1_epi8(EndOfFileMark);
+  while (i < filled) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, lineFeed)),
+        _mm_cmpeq_epi8(chunk, endMark));
+    int mask = _mm_movemask_epi8(ends);
+    if (mask != 0) {
+      int found = i + __builtin_ctz(static_cast<unsigned>(mask));
+      return found < filled ? found : filled;
+    }
+    i += 16;
+  }
+  return filled;
+#else
+  while (i < filled && bytes[i] != CarriageReturn && bytes[i] != LineFeed &&
+         bytes[i] != EndOfFileMark) {
+    ++i;
+  }
+  return i;
+#endif
+}
+
 // A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
-// unread, so that AtEnd sees it. Other control characters are ordinary
-// characters of the line.
-void ReadLineInto(TextFile& file, TextString& line) {
+// unread, so that the end test sees it. Other control characters are
+// ordinary characters of the line.
+int ReadNextLine(TextFile& file, TextString& line, bool& got) {
+  int error = 0;
+  if (file.lineGiven) {
+    int next = Peek(file, error);
+    if (error != 0) return error;
+    if (next < 0 || next == EndOfFileMark) {
+      got = false;
+      return 0;
+    }
+  }
+  file.lineGiven = true;
+  got = true;
   int length = 0;
   for (;;) {
-    if (file.position >= file.filled && !Fill(file)) break;
+    if (file.position >= file.filled && !Fill(file, error)) break;
     int i = file.position;
     int filled = file.filled;
     int stop = i;
     unsigned char c = 0;
-    for (;;) {
-      stop = FindControl(file.buffer, stop, filled);
-      if (stop == filled) break;
+    stop = FindControl(file.buffer, stop, filled);
+    if (stop < filled) {
       c = file.buffer[stop];
-      if (c == CarriageReturn || c == LineFeed || c == EndOfFileMark) break;
-      ++stop;  // another control character: part of the line
+      if (c != CarriageReturn && c != LineFeed && c != EndOfFileMark) {
+        // Another control character, part of the line: from here on only
+        // the line's end is looked for.
+        stop = FindLineEnd(file.buffer, stop + 1, filled);
+        if (stop < filled) c = file.buffer[stop];
+      }
     }
     // At most 255 characters are kept; the rest of a longer line is skipped.
     int take = stop - i;
@@ -152,77 +239,54 @@ void ReadLineInto(TextFile& file, TextString& line) {
     if (stop == filled) continue;
     if (c == EndOfFileMark) break;
     ++file.position;
-    if (c == CarriageReturn && Peek(file) == LineFeed) ++file.position;
+    if (c == CarriageReturn && Peek(file, error) == LineFeed) ++file.position;
     break;
   }
   line.length = length;
+  return error;
 }
 
-TextString ReadLine(TextFile& file) {
-  TextString line;
-  ReadLineInto(file, line);
-  return line;
+LineSource FileLineSource(TextFile& file) {
+  return LineSource{ReadFromFile, &file};
 }
 
-bool AtEnd(TextFile& file) {
-  int next = Peek(file);
-  return next < 0 || next == EndOfFileMark;
-}
-
-void WriteText(TextFile& file, const char* chars, int length) {
-  if (file.filled + length > TextFileBufferSize) {
-    Flush(file);
-    if (length > TextFileBufferSize) {
-      // Larger than the buffer: straight through.
-      int done = 0;
-      while (done < length) {
-        int piece = length - done < TextFileBufferSize ? length - done : TextFileBufferSize;
-        std::memcpy(file.buffer, chars + done, static_cast<size_t>(piece));
-        file.filled = piece;
-        Flush(file);
-        done += piece;
-      }
-      return;
-    }
-  }
-  std::memcpy(file.buffer + file.filled, chars, static_cast<size_t>(length));
-  file.filled += length;
-}
-
-char* TextRoom(TextFile& file, int length) {
-  if (file.filled + length > TextFileBufferSize) Flush(file);
-  return reinterpret_cast<char*>(file.buffer) + file.filled;
-}
-
-void CommitText(TextFile& file, int length) {
-  file.filled += length;
-}
-
-void WriteText(TextFile& file, const TextString& text) {
-  WriteText(file, text.chars, text.length);
-}
-
-void WriteLineEnd(TextFile& file) {
-  WriteText(file, "\r\n", 2);
-}
-
-void CloseFile(TextFile& file) {
-  if (file.fd < 0) return;
-  int fd = file.fd;
-  if (file.writing) {
-    Flush(file);
+int CloseFile(TextFile& file) {
+  if (file.fd < 0) return 0;
+  if (!file.writing) {
+    struct stat info;
+    if (file.sizeAtOpening >= 0 && fstat(file.fd, &info) == 0) file.sizeAtClose = info.st_size;
+    close(file.fd);
     file.fd = -1;
-    // A failed close of a written file can mean a lost tail: a write error.
-    if (close(fd) != 0 && errno != EINTR) Fail(file, errno);
-    return;
+    return 0;
   }
+  DrainSink(file.output);
+  int error = file.output.error;
+  int fd = file.fd;
   file.fd = -1;
-  close(fd);
+  if (fd == SafeOutputFd()) {
+    // A failed write leaves the target as it was: the temporary file goes.
+    if (error != 0) {
+      close(fd);
+      AbandonSafeOutput();
+      return error;
+    }
+    return CommitSafeOutput();
+  }
+  // A failed close of a written file can mean a lost tail: a write error.
+  if (close(fd) != 0 && errno != EINTR && error == 0) error = errno;
+  return error;
+}
+
+bool ChangedWhileRead(const TextFile& file) {
+  if (file.sizeAtOpening < 0) return false;
+  if (file.readToEnd && file.bytesRead != file.sizeAtOpening) return true;
+  return file.sizeAtClose >= 0 && file.sizeAtClose != file.sizeAtOpening;
 }
 
 void ResetTextFiles() {
   if (ncFile.fd >= 0) close(ncFile.fd);
   if (nciFile.fd >= 0) close(nciFile.fd);
+  AbandonSafeOutput();
   BindFile(ncFile, TextString{});
   BindFile(nciFile, TextString{});
 }

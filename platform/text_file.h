@@ -1,21 +1,36 @@
 // Text files read line by line and written in pieces, through large
 // buffers, as the conversion needs them. Reading: a line ends at CR LF, a
 // lone CR or a lone LF; at most 255 characters of a line are kept and the
-// rest of a longer line is skipped; code 26 ends the input. Writing: text
-// and CR LF line ends. Nothing here allocates after the file is opened.
+// rest of a longer line is skipped; code 26 ends the input. Writing: through
+// the file's text sink. Nothing here allocates after the file is opened, and
+// nothing ends the program: a failed read or write hands back the system's
+// error number, and the caller, who knows the file's name, reports it.
 #pragma once
 
 #include "base/strings.h"
+#include "base/text_seams.h"
 
 inline constexpr int TextFileBufferSize = 64 * 1024;
+static_assert(TextFileBufferSize >= TextSinkMinimumCapacity);
 
 struct TextFile {
   TextString name;
   int fd = -1;  // none until the file is opened (0 would be standard input)
-  bool writing;
-  bool ended;  // reading: end of file or code 26 seen
-  int position;
-  int filled;
+  bool writing = false;
+  bool ended = false;      // reading: end of file or code 26 seen
+  int position = 0;        // reading: the next byte in the buffer
+  int filled = 0;          // reading: the bytes in the buffer
+  bool lineGiven = false;  // reading: a line has been read since the opening
+  // Writing: the sink over the same buffer, set up by BindFile.
+  TextSink output;
+  // Reading a regular file: its size when it was opened, the bytes read
+  // since, and whether it was read to its end (not stopped by code 26);
+  // sizeAtOpening is -1 for a pipe or device. sizeAtClose is the size
+  // CloseFile found.
+  long long sizeAtOpening = -1;
+  long long sizeAtClose = -1;
+  long long bytesRead = 0;
+  bool readToEnd = false;
   unsigned char buffer[TextFileBufferSize];
 };
 
@@ -26,26 +41,41 @@ extern TextFile nciFile;
 void BindFile(TextFile& file, const TextString& name);
 // Kept for the PC's call order; every file already has its large buffer.
 void SetFileBuffer(TextFile& file, int bytes);
-// 0, or the operating system's error number; never stops the program.
+// 0, or the operating system's error number.
 int OpenForReading(TextFile& file);
 int CreateForWriting(TextFile& file);
-// Failed reads and writes stop the program with the error report.
-TextString ReadLine(TextFile& file);
-// The same into a line the caller keeps: the conversion reuses one line
-// without clearing or copying its 256 bytes for every line read.
-void ReadLineInto(TextFile& file, TextString& line);
-bool AtEnd(TextFile& file);
-void WriteText(TextFile& file, const TextString& text);
-void WriteText(TextFile& file, const char* chars, int length);
-void WriteLineEnd(TextFile& file);
-// For text put together in place: room for up to length bytes (at most
-// TextFileBufferSize) at the end of the write buffer, which is written out
-// first when it has less; CommitText then adds the bytes that were put there.
-char* TextRoom(TextFile& file, int length);
-void CommitText(TextFile& file, int length);
-// Reading: closes; its failure is ignored. Writing: flushes and closes, and
-// a failure there stops the program like any other failed write.
-void CloseFile(TextFile& file);
+// The conversion's output: replaced safely (platform/safe_output), so that
+// an existing file stays as it was until CloseFile has written everything.
+int CreateReplacing(TextFile& file);
+
+// The next line into a line the caller keeps (the conversion reuses one line
+// without clearing or copying its 256 bytes for every line read); got is
+// false at the end of the file or at code 26, except for the first line: an
+// empty file is one empty line. 0, or the error number of a failed read.
+int ReadNextLine(TextFile& file, TextString& line, bool& got);
+// The file as the line source of a conversion.
+LineSource FileLineSource(TextFile& file);
+// True when the read buffer holds no more bytes: the next read may wait
+// (on a pipe or a terminal).
+inline bool ReadBufferEmpty(const TextFile& file) {
+  return file.position >= file.filled;
+}
+
+// The file's sink: text put into it reaches the file when the buffer is
+// full and when the file is closed.
+inline TextSink& FileSink(TextFile& file) {
+  return file.output;
+}
+
+// Reading: closes; its failure is ignored. Writing: drains the sink and
+// closes; returns the error number of the first failed write (also of one
+// before, through the sink) or of a failed close, which can mean a lost tail.
+// A replaced output (CreateReplacing) takes its name only then; after a
+// failed write the temporary file goes and the target stays as it was.
+int CloseFile(TextFile& file);
+// After CloseFile of a file read: true when it changed size while it was
+// read (grew or shrank against its size at opening).
+bool ChangedWhileRead(const TextFile& file);
 // Closes whatever is still open, unwritten data dropped, and unbinds both
 // files (a clean start for tests).
 void ResetTextFiles();

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "engine/machine_state.h"
 #include "app/program_run.h"
+#include "engine/conversion.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
 
@@ -57,11 +57,10 @@ TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   BindFile(nciFile, MakeText(dir.File("out.NCI")));
   ASSERT_EQ(OpenForReading(ncFile), 0);
   ASSERT_EQ(CreateForWriting(nciFile), 0);
-  ResetMachineState();
-  machine.firstToolPending = true;
+  Conversion conversion;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles();
+  ConvertOpenFiles(conversion);
   countingAllocations = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);

@@ -5,11 +5,17 @@
 #include <string>
 
 #include "engine/arc_geometry.h"
+#include "engine/conversion.h"
 #include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "tests/test_support.h"
 
 namespace {
+
+void Interpret(Conversion& c, const std::string& line) {
+  InterpretLine(MakeText(line), c.modal, c.line);
+}
+int MotionCode(const Conversion& c) {
+  return static_cast<int>(c.modal.motion);
+}
 
 constexpr double Near = 1e-12;
 
@@ -24,18 +30,17 @@ TEST(VectorAngle, CoversTheFourQuadrants) {
 }
 
 TEST(MoveGeometry, AxisDirectionsAreExact) {
-  testing_support::ResetEverything();
   struct {
     double dA, dB, angle;
   } cases[] = {{0, 1, 90}, {0, -1, 270}, {0, 0, 270}, {1, 0, 0}, {-1, 0, 180}};
   for (const auto& c : cases) {
-    MoveGeometry(5, 5, 5 + c.dA, 5 + c.dB);
-    EXPECT_EQ(machine.moveAngle, c.angle) << c.dA << " " << c.dB;
-    EXPECT_EQ(machine.moveLength, std::hypot(c.dA, c.dB));
+    PlaneMove move = MoveGeometry(5, 5, 5 + c.dA, 5 + c.dB);
+    EXPECT_EQ(move.angle, c.angle) << c.dA << " " << c.dB;
+    EXPECT_EQ(move.length, std::hypot(c.dA, c.dB));
   }
-  MoveGeometry(0, 0, -3, -4);
-  EXPECT_NEAR(machine.moveAngle, 180 + std::atan(4.0 / 3.0) * 180 / std::numbers::pi, 1e-9);
-  EXPECT_EQ(machine.moveLength, 5.0);
+  PlaneMove move = MoveGeometry(0, 0, -3, -4);
+  EXPECT_NEAR(move.angle, 180 + std::atan(4.0 / 3.0) * 180 / std::numbers::pi, 1e-9);
+  EXPECT_EQ(move.length, 5.0);
 }
 
 struct ArcCase {
@@ -60,55 +65,55 @@ TEST(ArcGeometry, CentresAndDirectionsInG17) {
       {"G2 X1. Y1. I3. R1.", 2, 0.5 + std::sqrt(8.5 * 0.5), 0.5 - std::sqrt(8.5 * 0.5)},
   };
   for (const auto& c : cases) {
-    testing_support::ResetEverything();
-    InterpretBlock(MakeText(c.line));
-    EXPECT_EQ(machine.motion, c.motion) << c.line;
-    EXPECT_NEAR(machine.arcCentre1, c.centre1, Near) << c.line;
-    EXPECT_NEAR(machine.arcCentre2, c.centre2, Near) << c.line;
-    EXPECT_EQ(machine.arcNormalStart, 0.0);
+    Conversion cv;
+    Interpret(cv, c.line);
+    EXPECT_EQ(MotionCode(cv), c.motion) << c.line;
+    EXPECT_NEAR(cv.line.arcCentre1, c.centre1, Near) << c.line;
+    EXPECT_NEAR(cv.line.arcCentre2, c.centre2, Near) << c.line;
+    EXPECT_EQ(cv.line.arcNormalStart, 0.0);
   }
 }
 
 TEST(ArcGeometry, NegativeRadiusChangeOutlivesTheLine) {
-  testing_support::ResetEverything();
-  InterpretBlock(MakeText("G2 X1. Y1. R-1."));
-  EXPECT_EQ(machine.motion, 3);
-  InterpretBlock(MakeText("X2. Y0 R1."));
-  EXPECT_EQ(machine.motion, 3);
+  Conversion cv;
+  Interpret(cv, "G2 X1. Y1. R-1.");
+  EXPECT_EQ(MotionCode(cv), 3);
+  Interpret(cv, "X2. Y0 R1.");
+  EXPECT_EQ(MotionCode(cv), 3);
 }
 
 TEST(ArcGeometry, WithoutRadiusDataTheArcBecomesALine) {
-  testing_support::ResetEverything();
-  InterpretBlock(MakeText("G2 X1. Y1. R1."));
-  InterpretBlock(MakeText("G2 X2. Y0"));
-  EXPECT_EQ(machine.motion, 1);
-  EXPECT_EQ(machine.arcCentre1, 0.0);
-  EXPECT_EQ(machine.arcCentre2, 0.0);
-  EXPECT_EQ(machine.arcNormalStart, 0.0);
-  InterpretBlock(MakeText("X3."));
-  EXPECT_EQ(machine.motion, 1);
+  Conversion cv;
+  Interpret(cv, "G2 X1. Y1. R1.");
+  Interpret(cv, "G2 X2. Y0");
+  EXPECT_EQ(MotionCode(cv), 1);
+  EXPECT_EQ(cv.line.arcCentre1, 0.0);
+  EXPECT_EQ(cv.line.arcCentre2, 0.0);
+  EXPECT_EQ(cv.line.arcNormalStart, 0.0);
+  Interpret(cv, "X3.");
+  EXPECT_EQ(MotionCode(cv), 1);
 }
 
 TEST(ArcGeometry, G18ExchangesTheDirectionOnEveryArcLine) {
-  testing_support::ResetEverything();
-  InterpretBlock(MakeText("X0 Y5. Z0"));
-  InterpretBlock(MakeText("G18 G2 X1. Z1. I1. K0"));
-  EXPECT_EQ(machine.motion, 3);
-  EXPECT_NEAR(machine.arcCentre1, 0, Near);
-  EXPECT_NEAR(machine.arcCentre2, 1, Near);
-  EXPECT_EQ(machine.arcNormalStart, 5.0);
-  InterpretBlock(MakeText("X2. Z0 I1. K0"));
-  EXPECT_EQ(machine.motion, 2);
+  Conversion cv;
+  Interpret(cv, "X0 Y5. Z0");
+  Interpret(cv, "G18 G2 X1. Z1. I1. K0");
+  EXPECT_EQ(MotionCode(cv), 3);
+  EXPECT_NEAR(cv.line.arcCentre1, 0, Near);
+  EXPECT_NEAR(cv.line.arcCentre2, 1, Near);
+  EXPECT_EQ(cv.line.arcNormalStart, 5.0);
+  Interpret(cv, "X2. Z0 I1. K0");
+  EXPECT_EQ(MotionCode(cv), 2);
 }
 
 TEST(ArcGeometry, G19UsesYAndZWithJAndK) {
-  testing_support::ResetEverything();
-  InterpretBlock(MakeText("X7."));
-  InterpretBlock(MakeText("G19 G3 Y1. Z1. J0 K1."));
-  EXPECT_EQ(machine.motion, 3);
-  EXPECT_NEAR(machine.arcCentre1, 0, Near);
-  EXPECT_NEAR(machine.arcCentre2, 1, Near);
-  EXPECT_EQ(machine.arcNormalStart, 7.0);
+  Conversion cv;
+  Interpret(cv, "X7.");
+  Interpret(cv, "G19 G3 Y1. Z1. J0 K1.");
+  EXPECT_EQ(MotionCode(cv), 3);
+  EXPECT_NEAR(cv.line.arcCentre1, 0, Near);
+  EXPECT_NEAR(cv.line.arcCentre2, 1, Near);
+  EXPECT_EQ(cv.line.arcNormalStart, 7.0);
 }
 
 struct PlaneArcCase {
@@ -132,22 +137,22 @@ TEST(ArcGeometry, SideTestInG18AndG19) {
       {"G19 G2 Y6. Z1. R-1.", 3, 5, 1, 7},
   };
   for (const auto& c : cases) {
-    testing_support::ResetEverything();
-    InterpretBlock(MakeText("X7. Y5. Z0"));
-    InterpretBlock(MakeText(c.line));
-    EXPECT_EQ(machine.motion, c.motion) << c.line;
-    EXPECT_NEAR(machine.arcCentre1, c.centre1, Near) << c.line;
-    EXPECT_NEAR(machine.arcCentre2, c.centre2, Near) << c.line;
-    EXPECT_EQ(machine.arcNormalStart, c.normalStart) << c.line;
+    Conversion cv;
+    Interpret(cv, "X7. Y5. Z0");
+    Interpret(cv, c.line);
+    EXPECT_EQ(MotionCode(cv), c.motion) << c.line;
+    EXPECT_NEAR(cv.line.arcCentre1, c.centre1, Near) << c.line;
+    EXPECT_NEAR(cv.line.arcCentre2, c.centre2, Near) << c.line;
+    EXPECT_EQ(cv.line.arcNormalStart, c.normalStart) << c.line;
   }
 }
 
 TEST(ArcGeometry, ShortRadiusStillGivesACentre) {
-  testing_support::ResetEverything();
-  InterpretBlock(MakeText("G3 X4. Y0 R1."));
-  EXPECT_EQ(machine.motion, 3);
-  EXPECT_NEAR(machine.arcCentre1, 2, Near);
-  EXPECT_NEAR(machine.arcCentre2, std::sqrt(3.0), Near);
+  Conversion cv;
+  Interpret(cv, "G3 X4. Y0 R1.");
+  EXPECT_EQ(MotionCode(cv), 3);
+  EXPECT_NEAR(cv.line.arcCentre1, 2, Near);
+  EXPECT_NEAR(cv.line.arcCentre2, std::sqrt(3.0), Near);
 }
 
 }  // namespace

@@ -12,6 +12,23 @@
 
 namespace {
 
+TextString NormaliseBlock(const TextString& line) {
+  TextString block;
+  BlockWords words;
+  IndexBlock(line, block, words);
+  return block;
+}
+
+// The value read, or AbsentRealValue (which the reader refuses) for none.
+double ReadReal(std::string_view text) {
+  double value = 0;
+  return ReadRealText(text, value) ? value : AbsentRealValue;
+}
+int ReadInteger(std::string_view text) {
+  int16_t value = 0;
+  return ReadIntegerText(text, value) ? value : AbsentValue;
+}
+
 struct NormalCase {
   std::string line;
   std::string block;
@@ -49,7 +66,7 @@ struct WordCase {
   std::string text;
 };
 
-TEST(WordText, IsTheTextUpToTheNextCapitalOfTheFirstWord) {
+TEST(IndexBlock, WordTextIsTheTextUpToTheNextCapitalOfTheFirstWord) {
   const WordCase cases[] = {
       {"X1.5Y2", 'X', "1.5"}, {"X1.5Y2", 'Y', "2"},   {"X1.5Y2", 'Z', ""}, {"XY1", 'X', ""},
       {"X1X2", 'X', "1"},     {"G1X", 'X', ""},       {"X5G1Y", 'G', "1"}, {"T01", 'T', "01"},
@@ -57,12 +74,15 @@ TEST(WordText, IsTheTextUpToTheNextCapitalOfTheFirstWord) {
       {"X.", 'X', "."},       {"X1-2", 'X', "1-2"},   {"", 'X', ""},
   };
   for (const auto& c : cases) {
-    TextString block = MakeText(c.block);
-    EXPECT_EQ(View(WordText(c.letter, block)), c.text) << c.block << " " << c.letter;
+    // A block text indexes as itself, also in place.
+    TextString line = MakeText(c.block);
+    TextString block;
     BlockWords words;
-    IndexWords(block, words);
-    EXPECT_EQ(IndexedWordText(block, words, c.letter), c.text) << c.block << " " << c.letter;
-    EXPECT_EQ(View(block), c.block);  // the readers work on copies
+    IndexBlock(line, block, words);
+    EXPECT_EQ(WordText(block, words, c.letter), c.text) << c.block << " " << c.letter;
+    IndexBlock(line, line, words);
+    EXPECT_EQ(View(line), c.block);
+    EXPECT_EQ(WordText(line, words, c.letter), c.text) << c.block << " " << c.letter;
   }
 }
 
@@ -88,7 +108,6 @@ TEST(ReadRealText, ReadsSignedDecimalsAndRefusesTheRest) {
       {"-32000", AbsentRealValue},
       {"-32000.000", AbsentRealValue},
       {"32000", 32000.0},
-      {"1.5X", 1.5},  // only signs, points and digits take part
       {"-1.2345", -1.2345},
       {"0.1", 0.1},
       {"123456789.123456789", 123456789.123456789},
@@ -102,36 +121,31 @@ TEST(ReadRealText, ReadsSignedDecimalsAndRefusesTheRest) {
       {"-32000.0000001", -32000.0000001},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadRealText(c.text), c.value) << c.text;
+    EXPECT_EQ(ReadReal(c.text), c.value) << c.text;
   }
 }
 
 TEST(ReadRealText, RefusesMagnitudesOf1e150AndMore) {
   std::string justBelow = std::string(140, '9');
-  EXPECT_EQ(ReadRealText(justBelow), std::stod(justBelow));
-  EXPECT_EQ(ReadRealText("1" + std::string(150, '0')), AbsentRealValue);
-  EXPECT_EQ(ReadRealText("-1" + std::string(150, '0') + ".5"), AbsentRealValue);
-  EXPECT_EQ(ReadRealText(std::string(255, '9')), AbsentRealValue);
+  EXPECT_EQ(ReadReal(justBelow), std::stod(justBelow));
+  EXPECT_EQ(ReadReal("1" + std::string(150, '0')), AbsentRealValue);
+  EXPECT_EQ(ReadReal("-1" + std::string(150, '0') + ".5"), AbsentRealValue);
+  EXPECT_EQ(ReadReal(std::string(255, '9')), AbsentRealValue);
   // A long text of zeros stays a small number.
-  EXPECT_EQ(ReadRealText("." + std::string(250, '0') + "1"), 1e-251);
+  EXPECT_EQ(ReadReal("." + std::string(250, '0') + "1"), 1e-251);
 }
 
 TEST(ReadRealText, GivesTheCorrectlyRoundedDouble) {
   // Past 15 digits the exact decimal conversion decides.
-  EXPECT_EQ(ReadRealText("0.30000000000000004"), 0.30000000000000004);
-  EXPECT_EQ(ReadRealText("9007199254740993"), 9007199254740992.0);
-  EXPECT_EQ(ReadRealText("1.00000000005"), 1.00000000005);
-  EXPECT_EQ(ReadRealText("-0"), 0.0);
+  EXPECT_EQ(ReadReal("0.30000000000000004"), 0.30000000000000004);
+  EXPECT_EQ(ReadReal("9007199254740993"), 9007199254740992.0);
+  EXPECT_EQ(ReadReal("1.00000000005"), 1.00000000005);
+  EXPECT_EQ(ReadReal("-0"), 0.0);
 }
 
-// The rule read plainly: characters other than signs, points and digits
-// are skipped; then [+|-] digits [. digits] with a digit or the point,
-// converted by the standard library.
-double ReadRealPlainly(const std::string& whole) {
-  std::string text;
-  for (char c : whole) {
-    if (std::string_view("+-.0123456789").find(c) != std::string_view::npos) text += c;
-  }
+// The rule read plainly: [+|-] digits [. digits] with a digit or the
+// point, converted by the standard library.
+double ReadRealPlainly(const std::string& text) {
   size_t signs = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   std::string number = text.substr(signs);
   size_t point = number.find('.');
@@ -151,7 +165,8 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
   std::uniform_int_distribution<int> digitCount(0, 12);
   std::uniform_int_distribution<int> digit('0', '9');
   std::uniform_int_distribution<int> choice(0, 9);
-  const char odd[] = {'.', '-', '+', 'X', ':', '/', '\xFA', '\xFF'};
+  // A word text holds nothing but signs, points and digits.
+  const char odd[] = {'.', '-', '+'};
   for (int n = 0; n < 200000; ++n) {
     std::string text;
     if (choice(random) < 3) text += choice(random) < 5 ? '-' : '+';
@@ -163,7 +178,7 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
       std::uniform_int_distribution<size_t> at(0, text.size());
       text.insert(at(random), 1, odd[choice(random) % std::size(odd)]);
     }
-    double value = ReadRealText(text);
+    double value = ReadReal(text);
     ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(ReadRealPlainly(text)))
         << text << " read as " << value;
   }
@@ -195,22 +210,23 @@ TEST(ReadIntegerText, ReadsTheDigitsAsA16BitNumber) {
       {"98304", -32768},  // 0x18000: the low 16 bits only
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadIntegerText(c.text), c.value) << c.text;
+    EXPECT_EQ(ReadInteger(c.text), c.value) << c.text;
   }
 }
 
-TEST(ReadWords, KeepTheFieldWhenTheWordReadsAsAbsent) {
+TEST(ReadWords, KeepTheValueWhenTheTextReadsAsAbsent) {
   int16_t tool = 7;
-  ReadIntegerWord('T', MakeText("T"), tool);
+  EXPECT_FALSE(ReadIntegerText("", tool));
+  EXPECT_FALSE(ReadIntegerText("33536", tool));
   EXPECT_EQ(tool, 7);
-  ReadIntegerWord('T', MakeText("G1T12"), tool);
+  EXPECT_TRUE(ReadIntegerText("12", tool));
   EXPECT_EQ(tool, 12);
   double x = 3.0;
-  ReadRealWord('X', MakeText("X1-2"), x);
+  EXPECT_FALSE(ReadRealText("1-2", x));
+  EXPECT_FALSE(ReadRealText("-32000.", x));
+  EXPECT_FALSE(ReadRealText("1" + std::string(150, '0'), x));
   EXPECT_EQ(x, 3.0);
-  ReadRealWord('X', MakeText("Y1"), x);
-  EXPECT_EQ(x, 3.0);
-  ReadRealWord('X', MakeText("X-.5"), x);
+  EXPECT_TRUE(ReadRealText("-.5", x));
   EXPECT_EQ(x, -0.5);
 }
 

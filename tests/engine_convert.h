@@ -1,47 +1,57 @@
-// Runs NC text through the engine in this process, through real files, the
-// way the program's conversion loop does.
+// Runs NC text through the engine in this process, through real files and
+// the one conversion loop the program uses.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/interpreter.h"
-#include "engine/nci_writer.h"
+#include "engine/conversion.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
 
-// Reads until the input is at its end (an empty file still runs once),
-// writes the end record and closes both files.
-inline void ConvertFile(const std::string& input, const std::string& output) {
-  BindFile(ncFile, MakeText(input));
-  BindFile(nciFile, MakeText(output));
-  ASSERT_EQ(OpenForReading(ncFile), 0);
-  ASSERT_EQ(CreateForWriting(nciFile), 0);
-  do {
-    TextString line = ReadLine(ncFile);
-    InterpretBlock(line);
-    WriteBlockRecords();
-  } while (!AtEnd(ncFile));
-  WriteEndRecord();
-  CloseFile(ncFile);
-  CloseFile(nciFile);
+// Converts the input file into the output file with the conversion (which
+// goes on from the state it holds), end record included, and closes both.
+inline void ConvertFile(Conversion& conversion, const std::string& input, const std::string& output,
+                        const ConversionObserver* observer = nullptr) {
+  TextFile& in = ncFile;
+  TextFile& out = nciFile;
+  BindFile(in, MakeText(input));
+  BindFile(out, MakeText(output));
+  ASSERT_EQ(OpenForReading(in), 0);
+  ASSERT_EQ(CreateForWriting(out), 0);
+  ConversionOutcome outcome = ConvertLines(conversion, FileLineSource(in), FileSink(out), observer);
+  EXPECT_EQ(outcome.stop, ConversionStop::Finished);
+  CloseFile(in);
+  EXPECT_EQ(CloseFile(out), 0);
 }
 
-// The NCI bytes that the NC text gives, from the machine state as it stands
-// (call ResetEverything first for a fresh run), without the end record.
-inline std::string ConvertText(const std::string& nc) {
+// The same from a fresh start.
+inline void ConvertFile(const std::string& input, const std::string& output) {
+  Conversion conversion;
+  ConvertFile(conversion, input, output);
+}
+
+// The NCI bytes that the NC text gives, from the conversion's state, without
+// the end record.
+inline std::string ConvertText(Conversion& conversion, const std::string& nc) {
   TempDir dir;
   WriteFileBytes(dir.File("in.nc"), nc);
-  ConvertFile(dir.File("in.nc"), dir.File("out.nci"));
+  ConvertFile(conversion, dir.File("in.nc"), dir.File("out.nci"));
   std::string nci = ReadFileBytes(dir.File("out.nci"));
   const std::string end = "1003\r\n0. 0. 0.\r\n";
   if (nci.size() >= end.size() && nci.compare(nci.size() - end.size(), end.size(), end) == 0) {
     nci.resize(nci.size() - end.size());
   }
   return nci;
+}
+
+// The same from a fresh start.
+inline std::string ConvertText(const std::string& nc) {
+  Conversion conversion;
+  return ConvertText(conversion, nc);
 }
 
 }  // namespace testing_support

@@ -16,7 +16,6 @@ namespace {
 
 using testing_support::ConvertFile;
 using testing_support::ReadFileBytes;
-using testing_support::ResetEverything;
 using testing_support::TempDir;
 
 std::vector<std::string> CaseInputs() {
@@ -34,7 +33,6 @@ TEST(Differential, EveryRandomProgramGivesTheRecordedBytes) {
   ASSERT_FALSE(inputs.empty());
   TempDir dir;
   for (const std::string& input : inputs) {
-    ResetEverything();
     ConvertFile(input, dir.File("out.nci"));
     std::string expected = input.substr(0, input.size() - 3) + ".nci";
     EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), ReadFileBytes(expected))

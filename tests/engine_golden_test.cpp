@@ -15,7 +15,6 @@ namespace {
 
 using testing_support::ConvertFile;
 using testing_support::ReadFileBytes;
-using testing_support::ResetEverything;
 using testing_support::TempDir;
 
 std::vector<std::string> GoldenCases() {
@@ -31,7 +30,6 @@ std::vector<std::string> GoldenCases() {
 class GoldenTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenTest, ConvertsToTheExpectedBytes) {
-  ResetEverything();
   std::string folder = std::string(MILLNCI_SOURCE_DIR) + "/tests/golden/" + GetParam();
   TempDir dir;
   ConvertFile(folder + "/input.nc", dir.File("out.nci"));
@@ -44,12 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenTest, testing::ValuesIn(GoldenCases()),
                          });
 
 TEST(ConversionRun, SecondFileContinuesFromTheFirstOnesState) {
-  ResetEverything();
   TempDir dir;
+  Conversion conversion;
   testing_support::WriteFileBytes(dir.File("a.nc"), "T3\nG0 X1. Y1. Z1.\n");
   testing_support::WriteFileBytes(dir.File("b.nc"), "T3\nX2.\nT4\n");
-  ConvertFile(dir.File("a.nc"), dir.File("a.nci"));
-  ConvertFile(dir.File("b.nc"), dir.File("b.nci"));
+  ConvertFile(conversion, dir.File("a.nc"), dir.File("a.nci"));
+  ConvertFile(conversion, dir.File("b.nc"), dir.File("b.nci"));
   // The same tool writes no header; the next one is a 1002; the rapid goes on
   // from the first file's position and memory.
   EXPECT_EQ(ReadFileBytes(dir.File("b.nci")),

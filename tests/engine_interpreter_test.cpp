@@ -6,55 +6,59 @@
 
 #include "engine/arc_geometry.h"
 #include "engine/block_reader.h"
+#include "engine/conversion.h"
 #include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "tests/test_support.h"
 
 namespace {
 
+template <typename Code>
+int CodeOf(Code code) {
+  return static_cast<int>(code);
+}
+
 class InterpreterTest : public testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
-  void Run(const std::string& line) { InterpretBlock(MakeText(line)); }
+  Conversion cv;
+  void Run(const std::string& line) { InterpretLine(MakeText(line), cv.modal, cv.line); }
 };
 
 TEST_F(InterpreterTest, FreshStateHasTheStartValues) {
-  EXPECT_EQ(machine.plane, 17);
-  EXPECT_EQ(machine.motion, 1);
-  EXPECT_EQ(machine.cutterComp, 40);
-  EXPECT_EQ(machine.toolNumber, 0);
-  EXPECT_EQ(machine.lastMotionWritten, AbsentValue);
-  EXPECT_EQ(machine.lastFeedWritten, AbsentRealValue);
-  EXPECT_TRUE(machine.firstToolPending);
-  EXPECT_EQ(machine.x, 0.0);
+  EXPECT_EQ(cv.modal.plane, Plane::XY);
+  EXPECT_EQ(cv.modal.motion, Motion::Linear);
+  EXPECT_EQ(cv.modal.cutterComp, CutterComp::Off);
+  EXPECT_EQ(cv.modal.toolNumber, 0);
+  EXPECT_EQ(cv.writer.lastMotionWritten, Motion::None);
+  EXPECT_FALSE(cv.writer.lastFeedGiven);
+  EXPECT_TRUE(cv.writer.firstToolPending);
+  EXPECT_EQ(cv.modal.x, 0.0);
 }
 
-TEST_F(InterpreterTest, EmptyBlocksOnlyParkTheMotion) {
+TEST_F(InterpreterTest, EmptyBlocksChangeNothing) {
   for (const char* line : {"", "(COMMENT)", "%", "  \t", "/"}) {
-    ResetMachineState();
+    cv = Conversion{};
     Run("G2 X1. Y1. R1. F3. M8 T4");
-    MachineState before = machine;
+    Conversion before = cv;
     Run(line);
-    EXPECT_EQ(machine.motion, EmptyBlockMarker) << line;
-    EXPECT_EQ(machine.savedMotion, before.motion) << line;
-    EXPECT_EQ(machine.x, before.x);
-    EXPECT_EQ(machine.feed, before.feed);
-    EXPECT_EQ(machine.coolant, before.coolant);
-    EXPECT_EQ(machine.moveAngle, before.moveAngle);
-    EXPECT_EQ(machine.arcCentre1, before.arcCentre1);
+    EXPECT_TRUE(cv.line.empty) << line;
+    EXPECT_EQ(cv.modal.motion, before.modal.motion) << line;
+    EXPECT_EQ(cv.modal.x, before.modal.x);
+    EXPECT_EQ(cv.line.feed, before.line.feed);
+    EXPECT_EQ(cv.modal.coolant, before.modal.coolant);
+    EXPECT_EQ(cv.line.moveAngle, before.line.moveAngle);
+    EXPECT_EQ(cv.line.arcCentre1, before.line.arcCentre1);
   }
 }
 
 TEST_F(InterpreterTest, LinearMoveSetsPositionsAndGeometry) {
   Run("G0 X0 Y0");
   Run("G1 X1. Y2.");
-  EXPECT_EQ(machine.motion, 1);
-  EXPECT_EQ(machine.prevX, 0.0);
-  EXPECT_EQ(machine.prevY, 0.0);
-  EXPECT_EQ(machine.x, 1.0);
-  EXPECT_EQ(machine.y, 2.0);
-  EXPECT_DOUBLE_EQ(machine.moveLength, std::sqrt(5.0));
-  EXPECT_EQ(machine.feed, AbsentRealValue);
+  EXPECT_EQ(cv.modal.motion, Motion::Linear);
+  EXPECT_EQ(cv.line.startX, 0.0);
+  EXPECT_EQ(cv.line.startY, 0.0);
+  EXPECT_EQ(cv.modal.x, 1.0);
+  EXPECT_EQ(cv.modal.y, 2.0);
+  EXPECT_DOUBLE_EQ(cv.line.moveLength, std::sqrt(5.0));
+  EXPECT_FALSE(cv.line.hasFeed);
 }
 
 struct ModalCase {
@@ -78,112 +82,133 @@ TEST_F(InterpreterTest, ModalCodes) {
       {"M0008", 1, 17, 40, 1},          {"M00008", 1, 17, 40, 0},  // cut to "0000"
   };
   for (const auto& c : cases) {
-    ResetMachineState();
+    cv = Conversion{};
     std::string rest = c.lines;
     for (size_t semi; (semi = rest.find(';')) != std::string::npos; rest.erase(0, semi + 1)) {
       Run(rest.substr(0, semi));
     }
     Run(rest);
-    EXPECT_EQ(machine.motion, c.motion) << c.lines;
-    EXPECT_EQ(machine.plane, c.plane) << c.lines;
-    EXPECT_EQ(machine.cutterComp, c.comp) << c.lines;
-    EXPECT_EQ(machine.coolant, c.coolant) << c.lines;
+    EXPECT_EQ(CodeOf(cv.modal.motion), c.motion) << c.lines;
+    EXPECT_EQ(CodeOf(cv.modal.plane), c.plane) << c.lines;
+    EXPECT_EQ(CodeOf(cv.modal.cutterComp), c.comp) << c.lines;
+    EXPECT_EQ(cv.modal.coolant, c.coolant) << c.lines;
   }
 }
 
 TEST_F(InterpreterTest, CodeTextsMatchOnCharactersAlone) {
   // "G17" is found at the start of G170; its "0" joins the X word in front.
   Run("X1G170");
-  EXPECT_EQ(machine.plane, 17);
-  EXPECT_EQ(machine.x, 10.0);
+  EXPECT_EQ(cv.modal.plane, Plane::XY);
+  EXPECT_EQ(cv.modal.x, 10.0);
   // Only four characters of a G number go with it; the rest joins X1.
-  ResetMachineState();
+  cv = Conversion{};
   Run("X1G00005");
-  EXPECT_EQ(machine.x, 15.0);
-  EXPECT_EQ(machine.motion, 0);
+  EXPECT_EQ(cv.modal.x, 15.0);
+  EXPECT_EQ(cv.modal.motion, Motion::Rapid);
   // Each code text goes once: the second G17 is the start of the G word G170,
   // which then leaves whole.
-  ResetMachineState();
+  cv = Conversion{};
   Run("X1G17G170");
-  EXPECT_EQ(machine.plane, 17);
-  EXPECT_EQ(machine.x, 1.0);
-  ResetMachineState();
+  EXPECT_EQ(cv.modal.plane, Plane::XY);
+  EXPECT_EQ(cv.modal.x, 1.0);
+  cv = Conversion{};
   Run("X1G41G411");
-  EXPECT_EQ(machine.cutterComp, 41);
-  EXPECT_EQ(machine.x, 1.0);
+  EXPECT_EQ(cv.modal.cutterComp, CutterComp::Left);
+  EXPECT_EQ(cv.modal.x, 1.0);
   // Deleting G17 can make a G18 appear; it counts.
-  ResetMachineState();
+  cv = Conversion{};
   Run("G1G178");
-  EXPECT_EQ(machine.plane, 18);
+  EXPECT_EQ(cv.modal.plane, Plane::XZ);
 }
 
 TEST_F(InterpreterTest, CoolantWordLeavesFromItsOwnPlace) {
   Run("X5M81M8");
-  EXPECT_EQ(machine.x, 5.0);
-  EXPECT_EQ(machine.coolant, 1);
-  ResetMachineState();
+  EXPECT_EQ(cv.modal.x, 5.0);
+  EXPECT_EQ(cv.modal.coolant, 1);
+  cv = Conversion{};
   Run("M81 M8 X2");  // M81 stays in the block and is read by nothing
-  EXPECT_EQ(machine.x, 2.0);
-  EXPECT_EQ(machine.coolant, 1);
-  ResetMachineState();
+  EXPECT_EQ(cv.modal.x, 2.0);
+  EXPECT_EQ(cv.modal.coolant, 1);
+  cv = Conversion{};
   Run("X1M00082");  // M0008 leaves, its "2" joins X1
-  EXPECT_EQ(machine.coolant, 1);
-  EXPECT_EQ(machine.x, 12.0);
+  EXPECT_EQ(cv.modal.coolant, 1);
+  EXPECT_EQ(cv.modal.x, 12.0);
 }
 
 TEST_F(InterpreterTest, WordsKeepOrDropTheirValues) {
   Run("G1 X5. F10. S900 P500 Q.2 R.1 T2 M6 H3 O7");
-  EXPECT_EQ(machine.feed, 10.0);
+  EXPECT_TRUE(cv.line.hasFeed);
+  EXPECT_EQ(cv.line.feed, 10.0);
   Run("S900 M3");
-  EXPECT_EQ(machine.x, 5.0);
-  EXPECT_EQ(machine.prevX, 5.0);
-  EXPECT_EQ(machine.moveLength, 0.0);
-  EXPECT_EQ(machine.moveAngle, 270.0);
-  EXPECT_EQ(machine.feed, AbsentRealValue);
-  EXPECT_EQ(machine.spindleSpeed, 900);
-  EXPECT_EQ(machine.toolNumber, 2);
-  EXPECT_EQ(machine.lengthOffset, 3);
-  EXPECT_EQ(machine.programNumber, 7);
-  EXPECT_EQ(machine.dwellP, 500.0);
-  EXPECT_EQ(machine.peckQ, 0.2);
-  EXPECT_EQ(machine.levelR, 0.1);
+  EXPECT_EQ(cv.modal.x, 5.0);
+  EXPECT_EQ(cv.line.startX, 5.0);
+  EXPECT_EQ(cv.line.moveLength, 0.0);
+  EXPECT_EQ(cv.line.moveAngle, 270.0);
+  EXPECT_FALSE(cv.line.hasFeed);
+  EXPECT_EQ(cv.modal.spindleSpeed, 900);
+  EXPECT_EQ(cv.modal.toolNumber, 2);
+  EXPECT_EQ(cv.modal.lengthOffset, 3);
+  EXPECT_EQ(cv.modal.programNumber, 7);
+  EXPECT_EQ(cv.modal.dwellP, 500.0);
+  EXPECT_EQ(cv.modal.peckQ, 0.2);
+  EXPECT_EQ(cv.modal.levelR, 0.1);
   Run("G91 X1.");  // no incremental mode
-  EXPECT_EQ(machine.x, 1.0);
+  EXPECT_EQ(cv.modal.x, 1.0);
   Run("X1-2 F1-2 T- N5");
-  EXPECT_EQ(machine.x, 1.0);
-  EXPECT_EQ(machine.feed, AbsentRealValue);
-  EXPECT_EQ(machine.toolNumber, 2);
+  EXPECT_EQ(cv.modal.x, 1.0);
+  EXPECT_FALSE(cv.line.hasFeed);
+  EXPECT_EQ(cv.modal.toolNumber, 2);
 }
 
 TEST_F(InterpreterTest, CannedCycleBlock) {
   Run("G81 X1 Y1 Z-.5 R.1 F10.");
-  EXPECT_EQ(machine.motion, 81);
-  EXPECT_EQ(machine.x, 1.0);
-  EXPECT_EQ(machine.y, 1.0);
-  EXPECT_EQ(machine.z, -0.5);
-  EXPECT_EQ(machine.levelR, 0.1);
-  EXPECT_EQ(machine.feed, 10.0);
-  EXPECT_EQ(machine.arcCentre1, 0.0);
+  EXPECT_EQ(cv.modal.motion, Motion::Cycle81);
+  EXPECT_EQ(cv.modal.x, 1.0);
+  EXPECT_EQ(cv.modal.y, 1.0);
+  EXPECT_EQ(cv.modal.z, -0.5);
+  EXPECT_EQ(cv.modal.levelR, 0.1);
+  EXPECT_TRUE(cv.line.hasFeed);
+  EXPECT_EQ(cv.line.feed, 10.0);
+  EXPECT_EQ(cv.line.arcCentre1, 0.0);
 }
 
 TEST_F(InterpreterTest, ArcBlockReadsRIntoTheCycleLevelToo) {
   Run("G2 X1. Y1. R.5");
-  EXPECT_EQ(machine.levelR, 0.5);
+  EXPECT_EQ(cv.modal.levelR, 0.5);
 }
 
 TEST_F(InterpreterTest, PlaneDecidesTheMoveAxes) {
   Run("G18 Y4.");
-  EXPECT_EQ(machine.moveLength, 0.0);
+  EXPECT_EQ(cv.line.moveLength, 0.0);
   Run("X3. Z4.");
-  EXPECT_EQ(machine.moveLength, 5.0);
+  EXPECT_EQ(cv.line.moveLength, 5.0);
   Run("G19 Y3. Z0");
-  EXPECT_EQ(machine.moveLength, std::sqrt(1.0 + 16.0));
+  EXPECT_EQ(cv.line.moveLength, std::sqrt(1.0 + 16.0));
 }
 
 TEST_F(InterpreterTest, HugeWordsCountAsNotProgrammed) {
   Run("X1.5");
   Run("X1" + std::string(150, '0'));
-  EXPECT_EQ(machine.x, 1.5);
+  EXPECT_EQ(cv.modal.x, 1.5);
+}
+
+// The number text of the first word with the letter, found the plain way:
+// the characters after the letter up to the next capital letter or the end.
+TextString PlainWordText(unsigned char letter, const TextString& block) {
+  int start = FindChar(block, letter);
+  if (start < 0) return TextString{};
+  ++start;
+  int end = start;
+  while (end < block.length && !IsCapital(CharAt(block, end))) ++end;
+  return SubText(block, start, end - start);
+}
+
+void ReadRealWord(unsigned char letter, const TextString& block, double& field) {
+  ReadRealText(View(PlainWordText(letter, block)), field);
+}
+
+void ReadIntegerWord(unsigned char letter, const TextString& block, int16_t& field) {
+  ReadIntegerText(View(PlainWordText(letter, block)), field);
 }
 
 // Reads a G number text: an optional sign and digits only.
@@ -199,79 +224,101 @@ bool ReadCode(const TextString& text, int& value) {
 
 // The G words the long way: find the word, cut its text to four
 // characters, delete the first occurrence of "G" and that text, repeat.
-void RemoveMotionWordsLiterally(TextString& block) {
+void RemoveMotionWordsLiterally(TextString& block, ModalState& modal) {
   while (FindChar(block, 'G') >= 0) {
-    TextString t = WordText('G', block);
+    TextString t = PlainWordText('G', block);
     CutText(t, 4);
     std::string word = "G" + std::string(View(t));
     DeleteChars(block, FindText(block, word), static_cast<int>(word.size()));
     int code;
     if (ReadCode(t, code) &&
         ((code >= 0 && code <= 3) || (code >= 73 && code <= 76) || (code >= 80 && code <= 89))) {
-      machine.motion = static_cast<uint8_t>(code);
+      modal.motion = static_cast<Motion>(code);
     }
   }
 }
 
 // The block's steps one after the other in their plain order, through the
-// general word removers and the plain readers, with no shortcut.
-void InterpretLiterally(const TextString& line) {
-  TextString block = NormaliseBlock(line);
+// general word removers and the plain word search, with no shortcut.
+void InterpretLiterally(const TextString& line, ModalState& modal, LineResult& result) {
+  TextString block;
+  BlockWords words;
+  IndexBlock(line, block, words);
   if (block.length == 0) {
-    machine.savedMotion = machine.motion;
-    machine.motion = EmptyBlockMarker;
+    result.empty = true;
     return;
   }
-  ApplyPlaneWords(block);
-  ApplyCompensationWords(block);
-  RemoveMotionWordsLiterally(block);
-  ApplyCoolantWords(block);
-  machine.prevX = machine.x;
-  machine.prevY = machine.y;
-  machine.prevZ = machine.z;
-  ReadRealWord('X', block, machine.x);
-  ReadRealWord('Y', block, machine.y);
-  ReadRealWord('Z', block, machine.z);
-  if (machine.plane == 18) {
-    MoveGeometry(machine.prevX, machine.prevZ, machine.x, machine.z);
-  } else if (machine.plane == 19) {
-    MoveGeometry(machine.prevY, machine.prevZ, machine.y, machine.z);
-  } else {
-    MoveGeometry(machine.prevX, machine.prevY, machine.x, machine.y);
+  result.empty = false;
+  ApplyPlaneWords(block, modal);
+  ApplyCompensationWords(block, modal);
+  RemoveMotionWordsLiterally(block, modal);
+  ApplyCoolantWords(block, modal);
+  result.startX = modal.x;
+  result.startY = modal.y;
+  result.startZ = modal.z;
+  ReadRealWord('X', block, modal.x);
+  ReadRealWord('Y', block, modal.y);
+  ReadRealWord('Z', block, modal.z);
+  double startA = result.startX, startB = result.startY, startN = result.startZ;
+  double endA = modal.x, endB = modal.y;
+  char letterA = 'I', letterB = 'J';
+  if (modal.plane == Plane::XZ) {
+    startB = result.startZ, startN = result.startY, endB = modal.z, letterB = 'K';
+  } else if (modal.plane == Plane::YZ) {
+    startA = result.startY, startB = result.startZ, startN = result.startX;
+    endA = modal.y, endB = modal.z, letterA = 'J', letterB = 'K';
   }
-  if (machine.motion == 2 || machine.motion == 3) {
-    ArcGeometry(block, machine.plane);
+  PlaneMove move = MoveGeometry(startA, startB, endA, endB);
+  result.moveAngle = move.angle;
+  result.moveLength = move.length;
+  if (modal.motion == Motion::ArcClockwise || modal.motion == Motion::ArcCounterClockwise) {
+    ArcWords arcWords;
+    ReadRealWord(letterA, block, arcWords.offsetA);
+    ReadRealWord(letterB, block, arcWords.offsetB);
+    ReadRealWord('R', block, arcWords.radius);
+    ArcResult arc = ArcGeometry(startA, startB, startN, move, arcWords, modal.motion, modal.plane);
+    modal.motion = arc.motion;
+    result.arcCentre1 = arc.centre1;
+    result.arcCentre2 = arc.centre2;
+    result.arcNormalStart = arc.normalStart;
   } else {
-    ResetArcWords();
+    result.arcCentre1 = result.arcCentre2 = result.arcNormalStart = 0;
   }
-  machine.feed = ReadRealText(View(WordText('F', block)));
-  ReadIntegerWord('D', block, machine.diameterOffset);
-  ReadIntegerWord('H', block, machine.lengthOffset);
-  ReadIntegerWord('O', block, machine.programNumber);
-  ReadIntegerWord('S', block, machine.spindleSpeed);
-  ReadIntegerWord('T', block, machine.toolNumber);
-  ReadRealWord('P', block, machine.dwellP);
-  ReadRealWord('Q', block, machine.peckQ);
-  ReadRealWord('R', block, machine.levelR);
+  result.hasFeed = ReadRealText(View(PlainWordText('F', block)), result.feed);
+  ReadIntegerWord('D', block, modal.diameterOffset);
+  ReadIntegerWord('H', block, modal.lengthOffset);
+  ReadIntegerWord('O', block, modal.programNumber);
+  ReadIntegerWord('S', block, modal.spindleSpeed);
+  ReadIntegerWord('T', block, modal.toolNumber);
+  ReadRealWord('P', block, modal.dwellP);
+  ReadRealWord('Q', block, modal.peckQ);
+  ReadRealWord('R', block, modal.levelR);
 }
 
-void ExpectSameState(const MachineState& a, const MachineState& b, const std::string& line) {
-  EXPECT_EQ(a.plane, b.plane) << line;
-  EXPECT_EQ(a.motion, b.motion) << line;
-  EXPECT_EQ(a.savedMotion, b.savedMotion) << line;
-  EXPECT_EQ(a.cutterComp, b.cutterComp) << line;
-  EXPECT_EQ(a.coolant, b.coolant) << line;
-  EXPECT_EQ(a.programNumber, b.programNumber) << line;
-  EXPECT_EQ(a.diameterOffset, b.diameterOffset) << line;
-  EXPECT_EQ(a.lengthOffset, b.lengthOffset) << line;
-  EXPECT_EQ(a.spindleSpeed, b.spindleSpeed) << line;
-  EXPECT_EQ(a.toolNumber, b.toolNumber) << line;
-  for (auto field : {&MachineState::x, &MachineState::y, &MachineState::z, &MachineState::prevX,
-                     &MachineState::prevY, &MachineState::prevZ, &MachineState::feed,
-                     &MachineState::dwellP, &MachineState::peckQ, &MachineState::levelR,
-                     &MachineState::moveAngle, &MachineState::moveLength, &MachineState::arcCentre1,
-                     &MachineState::arcCentre2, &MachineState::arcNormalStart}) {
-    EXPECT_EQ(a.*field, b.*field) << line;
+void ExpectSameState(const Conversion& a, const Conversion& b, const std::string& line) {
+  EXPECT_EQ(a.modal.plane, b.modal.plane) << line;
+  EXPECT_EQ(a.modal.motion, b.modal.motion) << line;
+  EXPECT_EQ(a.modal.cutterComp, b.modal.cutterComp) << line;
+  EXPECT_EQ(a.modal.coolant, b.modal.coolant) << line;
+  EXPECT_EQ(a.modal.programNumber, b.modal.programNumber) << line;
+  EXPECT_EQ(a.modal.diameterOffset, b.modal.diameterOffset) << line;
+  EXPECT_EQ(a.modal.lengthOffset, b.modal.lengthOffset) << line;
+  EXPECT_EQ(a.modal.spindleSpeed, b.modal.spindleSpeed) << line;
+  EXPECT_EQ(a.modal.toolNumber, b.modal.toolNumber) << line;
+  for (auto field : {&ModalState::x, &ModalState::y, &ModalState::z, &ModalState::dwellP,
+                     &ModalState::peckQ, &ModalState::levelR}) {
+    EXPECT_EQ(a.modal.*field, b.modal.*field) << line;
+  }
+  EXPECT_EQ(a.line.empty, b.line.empty) << line;
+  if (a.line.empty) return;
+  EXPECT_EQ(a.line.hasFeed, b.line.hasFeed) << line;
+  if (a.line.hasFeed) {
+    EXPECT_EQ(a.line.feed, b.line.feed) << line;
+  }
+  for (auto field : {&LineResult::startX, &LineResult::startY, &LineResult::startZ,
+                     &LineResult::moveAngle, &LineResult::moveLength, &LineResult::arcCentre1,
+                     &LineResult::arcCentre2, &LineResult::arcNormalStart}) {
+    EXPECT_EQ(a.line.*field, b.line.*field) << line;
   }
 }
 
@@ -288,21 +335,17 @@ TEST_F(InterpreterTest, AgreesWithTheStepsDoneLiterally) {
   std::uniform_int_distribution<int> count(0, 7);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> space(0, 2);
+  Conversion literal;
   for (int n = 0; n < 20000; ++n) {
     std::string line;
     for (int k = count(random); k > 0; --k) {
       line += pieces[pick(random)];
       if (space(random) == 0) line += ' ';
     }
-    MachineState before = machine;
-    InterpretBlock(MakeText(line));
-    MachineState viaShortcuts = machine;
-    machine = before;
-    InterpretLiterally(MakeText(line));
-    ExpectSameState(viaShortcuts, machine, line);
+    InterpretLine(MakeText(line), cv.modal, cv.line);
+    InterpretLiterally(MakeText(line), literal.modal, literal.line);
+    ExpectSameState(cv, literal, line);
     if (HasFailure()) return;
-    // Keep the run going as the writer would.
-    if (machine.motion == EmptyBlockMarker) machine.motion = machine.savedMotion;
   }
 }
 

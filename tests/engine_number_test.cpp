@@ -10,6 +10,11 @@
 
 namespace {
 
+std::string NciNumberText(double value) {
+  char chars[NciNumberMaxLength];
+  return std::string(chars, static_cast<size_t>(NciNumberChars(value, chars)));
+}
+
 struct NumberCase {
   double value;
   std::string text;
@@ -38,7 +43,7 @@ TEST(NciNumberText, WritesTheTableValues) {
       {0.99999999999999, "1."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(View(NciNumberText(c.value)), c.text) << c.value;
+    EXPECT_EQ((NciNumberText(c.value)), c.text) << c.value;
   }
 }
 
@@ -64,7 +69,7 @@ TEST(NciNumberText, EdgeCases) {
       {-1234.5678, "-1234.5678"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(View(NciNumberText(c.value)), c.text) << c.value;
+    EXPECT_EQ((NciNumberText(c.value)), c.text) << c.value;
   }
 }
 
@@ -139,7 +144,7 @@ TEST(NciNumberText, AgreesWithTheLongWayOnManyValues) {
     std::memcpy(&any, &raw, sizeof any);
     if (!std::isfinite(any) || std::fabs(any) > 1e150) any = 1.0 / 7.0;
     for (double value : {cam, decimal, any, cam / 3.0, std::sqrt(std::fabs(decimal))}) {
-      ASSERT_EQ(View(NciNumberText(value)), ReferenceText(value)) << value;
+      ASSERT_EQ((NciNumberText(value)), ReferenceText(value)) << value;
     }
   }
 }

@@ -27,7 +27,6 @@ struct WriterCase {
 class WriterTest : public testing::TestWithParam<WriterCase> {};
 
 TEST_P(WriterTest, WritesTheRecords) {
-  testing_support::ResetEverything();
   EXPECT_EQ(ConvertText(GetParam().nc), GetParam().nci) << GetParam().nc;
 }
 
@@ -115,7 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Records, WriterTest, testing::ValuesIn(writerCases),
 // Values that repeat in a field and move between fields, and texts too long
 // to be kept for the next record.
 TEST(WriteMoveRecord, NumbersAgreeWithTheirTextsOverManyRecords) {
-  testing_support::ResetEverything();
   const char* values[] = {"0",
                           "-0",
                           "1.",
@@ -133,14 +131,27 @@ TEST(WriteMoveRecord, NumbersAgreeWithTheirTextsOverManyRecords) {
   std::string nc;
   std::string expected;
   double x = 0, y = 0, z = 0, lastFeed = AbsentRealValue;
-  auto text = [](double value) { return std::string(View(NciNumberText(value))); };
+  auto text = [](double value) {
+    char chars[NciNumberMaxLength];
+    return std::string(chars, static_cast<size_t>(NciNumberChars(value, chars)));
+  };
+  auto read = [](const char* word) {
+    double value = AbsentRealValue;
+    ReadRealText(word, value);
+    return value;
+  };
   for (int n = 0; n < 3000; ++n) {
     const char* words[4] = {values[pick(random)], values[pick(random)], values[pick(random)],
                             values[pick(random)]};
     nc +=
         std::string("G1 X") + words[0] + " Y" + words[1] + " Z" + words[2] + " F" + words[3] + "\n";
-    double nx = ReadRealText(words[0]), ny = ReadRealText(words[1]), nz = ReadRealText(words[2]);
-    double feed = ReadRealText(words[3]);
+    // A word that reads as absent keeps the position; an absent feed is
+    // written as the absent value.
+    double nx = read(words[0]), ny = read(words[1]), nz = read(words[2]);
+    if (nx == AbsentRealValue) nx = x;
+    if (ny == AbsentRealValue) ny = y;
+    if (nz == AbsentRealValue) nz = z;
+    double feed = read(words[3]);
     if (nx == x && ny == y && nz == z) continue;
     x = nx;
     y = ny;
@@ -153,7 +164,6 @@ TEST(WriteMoveRecord, NumbersAgreeWithTheirTextsOverManyRecords) {
 }
 
 TEST(WriteEndRecord, AnEmptyFileHoldsOnlyTheEndRecord) {
-  testing_support::ResetEverything();
   testing_support::TempDir dir;
   testing_support::WriteFileBytes(dir.File("in.nc"), "");
   testing_support::ConvertFile(dir.File("in.nc"), dir.File("out.nci"));

@@ -46,6 +46,8 @@ class InTempDir : public testing::Test {
   TempDir dir;
   std::filesystem::path oldDir;
   std::string oldHome;
+  Negotiation negotiation;
+  Ui ui;
 };
 
 std::string Row(int row) {
@@ -133,13 +135,13 @@ using BatchNegotiation = InTempDir;
 
 TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
-  EXPECT_EQ(NegotiateFiles("a.nc", "out.txt"), NegotiationEnd::Opened);
-  EXPECT_EQ(lastKey, NoKey);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
+  EXPECT_EQ(negotiation.lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
-  EXPECT_EQ(View(ncFileName), cwd + "/a.nc");
-  EXPECT_EQ(View(nciFileName), cwd + "/out.NCI");
+  EXPECT_EQ(View(negotiation.ncFileName), cwd + "/a.nc");
+  EXPECT_EQ(View(negotiation.nciFileName), cwd + "/out.NCI");
   // Rows 5 and 6 show the accepted full names in NormalColor, padded to 79.
   EXPECT_EQ(Row(5).substr(1, 78), (" NC Filename: " + cwd + "/a.nc").append(78, ' ').substr(0, 78));
   EXPECT_EQ(Row(6).substr(1, 78),
@@ -148,7 +150,10 @@ TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
     EXPECT_EQ(CellAttribute(CellIndex(column, 5)), NormalColor) << column;
     EXPECT_EQ(CellAttribute(CellIndex(column, 6)), NormalColor) << column;
   }
-  EXPECT_EQ(ReadLine(ncFile), "G0 X1.");
+  TextString line;
+  bool got = false;
+  EXPECT_EQ(ReadNextLine(ncFile, line, got), 0);
+  EXPECT_EQ(line, "G0 X1.");
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.NCI")));
@@ -158,10 +163,11 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   const std::string longDir = std::string(120, 'd');
   std::filesystem::create_directory(dir.File(longDir));
   WriteFileBytes(dir.File(longDir + "/a.nc"), "");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   const std::string frameRow6 = Row(6), separator = Row(7);
-  EXPECT_EQ(NegotiateFiles(longDir + "/a.nc", longDir + "/b"), NegotiationEnd::Opened);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, longDir + "/a.nc", longDir + "/b"),
+            NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   const std::string cwd = std::filesystem::current_path().string();
@@ -174,19 +180,19 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
 TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
-  ScriptKeys("xn\033");
-  EXPECT_EQ(NegotiateFiles("a.nc", "b"), NegotiationEnd::Cancelled);
-  EXPECT_EQ(lastKey, KeyEsc);
+  ScriptKeys(ui.input, "xn\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
   EXPECT_EQ(ncFile.fd, -1);
   // The question's snapshot is restored: the message line is a blank title row.
   EXPECT_EQ(Row(8).substr(1, 78), std::string(78, ' '));
 
-  ScriptKeys("\r");  // Enter answers yes
-  EXPECT_EQ(NegotiateFiles("a.nc", "b"), NegotiationEnd::Opened);
+  ScriptKeys(ui.input, "\r");  // Enter answers yes
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
@@ -195,11 +201,15 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
 TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // No answer at all: the question is reported and the run ends with 1.
-  EXPECT_EXIT({ std::_Exit(NegotiateFiles("a.nc", "b") == NegotiationEnd::InputEnded ? 1 : 99); },
-              testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
+  EXPECT_EXIT(
+      {
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1
+                                                                                              : 99);
+      },
+      testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
 
 TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
@@ -209,43 +219,48 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   std::filesystem::create_directory(dir.File(longDir));
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File(longDir + "/b.NCI"), "old");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles("a.nc", longDir + "/b") == NegotiationEnd::InputEnded ? 1 : 99);
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", longDir + "/b") ==
+                           NegotiationEnd::InputEnded
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "/" + longDir + "/b.NCI Exists, OverWrite \\? <y,n> ");
 }
 
 TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // Esc after the notice, then Esc in the NC prompt that follows.
-  ScriptKeys("\033\033");
-  EXPECT_EQ(NegotiateFiles("none.nc", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
 }
 
 TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   WriteFileBytes(dir.File("a.nc"), "");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   // The "*" put in for the empty name forces the NC prompt; Esc there.
-  ScriptKeys("\033");
-  EXPECT_EQ(NegotiateFiles("", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "", "b"), NegotiationEnd::Cancelled);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(Row(5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
 }
 
 TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   WriteFileBytes(dir.File("a.nc"), "");
-  batchMode = true;
+  negotiation.batchMode = true;
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        ScriptKeys("x\033");
-        std::_Exit(NegotiateFiles("a.nc", "missing/b") == NegotiationEnd::Failed ? 1 : 99);
+        ScriptKeys(ui.input, "x\033");
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/missing/b.NCI Press <ESC>...");
 }
@@ -254,8 +269,8 @@ TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        ScriptKeys("\033");
-        std::_Exit(FatalError("Opening x") == NegotiationEnd::Failed ? 1 : 99);
+        ScriptKeys(ui.input, "\033");
+        std::_Exit(FatalError(ui, "Opening x") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening x Press <ESC>...");
 }
@@ -267,14 +282,14 @@ using InteractiveNegotiation = InTempDir;
 TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   DrawTitleScreen();
-  ScriptKeys("\r\r");
-  EXPECT_EQ(NegotiateFiles("a.nc", "a"), NegotiationEnd::Opened);
+  ScriptKeys(ui.input, "\r\r");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
-  ScriptKeys("\r\033");
-  EXPECT_EQ(NegotiateFiles("a.nc", "c"), NegotiationEnd::Cancelled);
-  EXPECT_EQ(lastKey, KeyEsc);
+  ScriptKeys(ui.input, "\r\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
 }
 
@@ -282,8 +297,8 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
   DrawTitleScreen();
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
-  ScriptKeys("\r\r\033\033");
-  EXPECT_EQ(NegotiateFiles("a.NCI", "a"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r\r\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
@@ -295,10 +310,10 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   std::filesystem::create_directory(dir.File("sub"));
   DrawTitleScreen();
   // NC: Enter. NCI offers sub/*.NCI: End, five Backspaces leave sub/, Enter.
-  ScriptKeys("\r");
-  QueueExtendedKey(ScanEnd);
-  ScriptKeys("\b\b\b\b\b\r\033\033");
-  EXPECT_EQ(NegotiateFiles("a.nc", "sub/"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r");
+  QueueExtendedKey(ui.input, ScanEnd);
+  ScriptKeys(ui.input, "\b\b\b\b\b\r\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
 }
@@ -310,9 +325,9 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   // prompt holds its first 255 characters. Enter: refused; Enter again on the
   // same cut name: refused again; a short name typed over it is accepted.
   const std::string longName(250, 'b');
-  ScriptKeys("\r\r\033\r\r\033a.nc\r\r");
+  ScriptKeys(ui.input, "\r\r\033\r\r\033a.nc\r\r");
   testing::internal::CaptureStderr();
-  bool opened = NegotiateFiles(longName, "b") == NegotiationEnd::Opened;
+  bool opened = NegotiateFiles(ui, negotiation, longName, "b") == NegotiationEnd::Opened;
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opened);
   size_t first = messages.find("Name Longer Than 255 Characters: ");
@@ -320,7 +335,7 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   EXPECT_NE(messages.find("Name Longer Than 255 Characters: ", first + 1), std::string::npos)
       << messages;
   EXPECT_EQ(messages.find("Can Not Find"), std::string::npos) << messages;
-  EXPECT_EQ(View(ncFileName), std::filesystem::current_path().string() + "/a.nc");
+  EXPECT_EQ(View(negotiation.ncFileName), std::filesystem::current_path().string() + "/a.nc");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/utf8.h"
 #include "platform/code_page.h"
 #include "platform/console.h"
 #include "tests/test_support.h"
@@ -249,6 +250,154 @@ TEST(CodePage, GlyphsAndWayBack) {
     EXPECT_EQ(CodePageFromUnicode(CodePageGlyph(static_cast<unsigned char>(c))), c);
   }
   EXPECT_EQ(CodePageFromUnicode('A'), -1);
+}
+
+// The emulator's text from column to lastColumn of a row as UTF-8, a wide
+// character once; widths lists the cells each character took.
+std::string EmulatorText(const Emulator& emulator, int row, int column, int lastColumn,
+                         std::string* widths = nullptr) {
+  std::string text;
+  while (column <= lastColumn) {
+    VTermScreenCell cell = emulator.Cell(column, row);
+    if (cell.chars[0] == 0) {
+      text += ' ';
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        char bytes[4];
+        text.append(bytes, static_cast<size_t>(EncodeUtf8(cell.chars[i], bytes)));
+      }
+    }
+    int width = cell.width < 1 ? 1 : cell.width;
+    if (widths) *widths += static_cast<char>('0' + width);
+    column += width;
+  }
+  return text;
+}
+
+// The same, with the cells' characters handed to the renderer as the
+// terminal presents them.
+class ScreenTextTest : public ScreenRendererTest {
+ protected:
+  void Render() {
+    out.clear();
+    RenderFrame(state, video.cells, video.text, 1, 1, CursorUnderline, out);
+    emulator.Feed(out);
+  }
+};
+
+TEST_F(ScreenTextTest, OutsideTextArrivesAsCharactersOrCodePageBytes) {
+  struct Case {
+    std::string text;
+    std::string shown;   // what the terminal shows in 12 cells
+    std::string widths;  // the cells each of its characters takes
+  };
+  const Case cases[] = {
+      {"pi\xC3\xA8"
+       "ce_\xC3\xA9\xE2\x82\xAC.nc",
+       "pi\xC3\xA8"
+       "ce_\xC3\xA9\xE2\x82\xAC.nc ",
+       "111111111111"},
+      // A character and its combining mark share a cell.
+      {"e\xCC\x81t\xC3\xA9", "e\xCC\x81t\xC3\xA9         ", "111111111111"},
+      // Wide characters take two cells; one that would stand half outside
+      // the cells is left out.
+      {"\xE4\xB8\xAD\xE6\x96\x87"
+       "a\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97",
+       "\xE4\xB8\xAD\xE6\x96\x87"
+       "a\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97 ",
+       "2212221"},
+      // Bytes that are no UTF-8 show as code page 437, one cell a byte:
+      // a Latin-1 name, a cut-off sequence, a surrogate, a C1 control.
+      {"caf\xE9", "caf\xCE\x98        ", "111111111111"},
+      {"\xE2\x82x\xED\xA0\x80\xC2\x9B",
+       "\xCE\x93\xC3\xA9x\xCF\x86\xC3\xA1\xC3\x87\xE2\x94\xAC\xC2\xA2    ", "111111111111"},
+      // Marks with nothing to join stand on a space.
+      {"\xCC\x81x", " \xCC\x81x          ", "111111111111"},
+  };
+  for (const Case& c : cases) {
+    ResetRenderer(state, 16);
+    ClearSpan(1, 3, 0x1F, 80);
+    EXPECT_EQ(WriteTextAt(5, 3, 0x4E, 12, c.text), 12);
+    Render();
+    std::string widths;
+    EXPECT_EQ(EmulatorText(emulator, 3, 5, 16, &widths), c.shown) << c.text;
+    EXPECT_EQ(widths, c.widths) << c.text;
+    for (int column = 5; column <= 16; ++column) {
+      VTermScreenCell cell = emulator.Cell(column, 3);
+      if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // a wide character's right half
+      EXPECT_EQ(ColourIndex(cell.fg), ExpectedForeground(0x4E)) << column;
+      EXPECT_EQ(ColourIndex(cell.bg), ExpectedBackground(0x4E)) << column;
+    }
+    EXPECT_EQ(emulator.Cell(4, 3).chars[0], ' ');
+    EXPECT_EQ(ColourIndex(emulator.Cell(17, 3).bg), ExpectedBackground(0x1F));
+  }
+}
+
+TEST_F(ScreenTextTest, WideCharacterAtTheLastColumnIsLeftOut) {
+  WriteTextAt(79, 1, 0x07, 2, "a\xE4\xB8\xAD");
+  WriteTextAt(79, 2, 0x07, 2, "\xE4\xB8\xAD");
+  Render();
+  EXPECT_EQ(EmulatorText(emulator, 1, 79, 80), "a ");
+  EXPECT_EQ(EmulatorText(emulator, 2, 79, 80), "\xE4\xB8\xAD");
+  EXPECT_EQ(emulator.Cell(80, 2).chars[0], static_cast<uint32_t>(-1));
+}
+
+TEST_F(ScreenTextTest, LaterFramesKeepWideCharactersWhole) {
+  // Each step writes over a row shown before and must leave the terminal
+  // exactly as a fresh drawing of the same cells would.
+  const std::string zhong = "\xE4\xB8\xAD";
+  struct Step {
+    int column;
+    bool outside;  // WriteTextAt (else the program's own WriteAt)
+    std::string text;
+  };
+  const Step steps[] = {
+      {1, true, zhong + zhong + "ab" + zhong},
+      {2, false, "x"},
+      {5, false, "y"},
+      {3, true, "\xE6\x96\x87"},
+      {1, true, "q" + zhong},
+      {6, true, "\xC3\xA9"},
+      {7, false, "\xCD\xCD"},
+      {2, true, zhong + zhong + zhong},
+  };
+  WriteAt(1, 7, 0x1F, 0, "..........");
+  Render();
+  for (const Step& step : steps) {
+    if (step.outside) {
+      WriteTextAt(step.column, 7, 0x1F, TextCells(step.text), step.text);
+    } else {
+      WriteAt(step.column, 7, 0x1F, 0, step.text);
+    }
+    Render();
+    Emulator fresh;
+    RendererState freshState;
+    std::memset(&freshState, 0, sizeof freshState);
+    ResetRenderer(freshState, 16);
+    std::string all;
+    RenderFrame(freshState, video.cells, video.text, 1, 1, CursorUnderline, all);
+    fresh.Feed(all);
+    std::string widths, freshWidths;
+    EXPECT_EQ(EmulatorText(emulator, 7, 1, 12, &widths),
+              EmulatorText(fresh, 7, 1, 12, &freshWidths))
+        << "after writing " << step.text << " at " << step.column;
+    EXPECT_EQ(widths, freshWidths);
+  }
+  EXPECT_EQ(EmulatorText(emulator, 7, 1, 12), "q" + zhong + zhong + zhong + "\xE2\x95\x90..  ");
+}
+
+TEST_F(ScreenTextTest, RowAsTextCarriesCharacters) {
+  WriteTextAt(1, 4, 0x07, 80,
+              "(Pi\xC3\xA8"
+              "ce \xE4\xB8\xAD\xC3)");
+  std::string row;
+  RenderRowAsText(video.cells, video.text, 4, 16, row);
+  EXPECT_NE(row.find("(Pi\xC3\xA8"
+                     "ce \xE4\xB8\xAD\xE2\x94\x9C)"),
+            std::string::npos);
+  EXPECT_EQ(TextCells("(Pi\xC3\xA8"
+                      "ce \xE4\xB8\xAD\xC3)"),
+            11);
 }
 
 }  // namespace

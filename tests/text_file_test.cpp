@@ -25,11 +25,25 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
   SetFileBuffer(ncFile, 1024);
   EXPECT_EQ(OpenForReading(ncFile), 0);
   std::vector<std::string> lines;
-  do {
-    lines.push_back(std::string(View(ReadLine(ncFile))));
-  } while (!AtEnd(ncFile));
+  LineSource source = FileLineSource(ncFile);
+  TextString line;
+  bool got = false;
+  while (source.read(source.context, line, got) == 0 && got) {
+    lines.push_back(std::string(View(line)));
+  }
   CloseFile(ncFile);
   return lines;
+}
+
+// Text into a sink in pieces that fit its buffer.
+void Put(TextSink& sink, std::string_view text) {
+  while (!text.empty()) {
+    int piece = text.size() < static_cast<size_t>(sink.capacity) ? static_cast<int>(text.size())
+                                                                 : sink.capacity;
+    std::memcpy(SinkRoom(sink, piece), text.data(), static_cast<size_t>(piece));
+    SinkCommit(sink, piece);
+    text.remove_prefix(static_cast<size_t>(piece));
+  }
 }
 
 struct LineCase {
@@ -107,22 +121,21 @@ TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
   ASSERT_EQ(CreateForWriting(nciFile), 0);
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
-    WriteText(nciFile, MakeText("line " + std::to_string(i)));
-    WriteLineEnd(nciFile);
+    Put(FileSink(nciFile), "line " + std::to_string(i) + "\r\n");
     expected += "line " + std::to_string(i) + "\r\n";
     // Text put together in place: only the committed bytes count, however
     // much room was asked for.
-    char* room = TextRoom(nciFile, 5000);
+    char* room = SinkRoom(FileSink(nciFile), 5000);
     std::string part = "part " + std::to_string(i);
     std::string withRest = part + "rest";
     std::memcpy(room, withRest.data(), withRest.size());
-    CommitText(nciFile, static_cast<int>(part.size()));
+    SinkCommit(FileSink(nciFile), static_cast<int>(part.size()));
     expected += part;
   }
   std::string big(3 * TextFileBufferSize + 7, 'z');
-  WriteText(nciFile, big.data(), static_cast<int>(big.size()));
+  Put(FileSink(nciFile), big);
   expected += big;
-  CloseFile(nciFile);
+  EXPECT_EQ(CloseFile(nciFile), 0);
   EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), expected);
 }
 
@@ -145,29 +158,31 @@ TEST(TextFile, OpenFailuresReturnTheErrorNumber) {
   EXPECT_EQ(CreateForWriting(nciFile), ENOENT);
 }
 
-TEST(TextFileDeathTest, FailedWriteEndsWithTheErrorNumber) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  auto writeToFull = [] {
-    BindFile(nciFile, MakeText("/dev/full"));
-    if (CreateForWriting(nciFile) != 0) std::_Exit(99);
-    WriteText(nciFile, MakeText("1003"));
-    WriteLineEnd(nciFile);
-    CloseFile(nciFile);  // the final flush is a write too
-    std::_Exit(0);
-  };
-  EXPECT_EXIT(writeToFull(), testing::ExitedWithCode(ENOSPC), "/dev/full");
+// Failures are handed back; the program's top level reports them (see
+// program_run_test for the report and the exit code).
+TEST(TextFile, FailedWriteGivesTheErrorNumber) {
+  testing_support::ResetEverything();
+  BindFile(nciFile, MakeText("/dev/full"));
+  ASSERT_EQ(CreateForWriting(nciFile), 0);
+  Put(FileSink(nciFile), "1003\r\n");
+  // The final drain is a write too.
+  EXPECT_EQ(CloseFile(nciFile), ENOSPC);
+  // A failure while the buffer is drained on the way stays with the sink.
+  ASSERT_EQ(CreateForWriting(nciFile), 0);
+  Put(FileSink(nciFile), std::string(TextFileBufferSize + 1, 'x'));
+  EXPECT_EQ(FileSink(nciFile).error, ENOSPC);
+  EXPECT_EQ(CloseFile(nciFile), ENOSPC);
 }
 
-TEST(TextFileDeathTest, FailedReadEndsWithTheErrorNumber) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
+TEST(TextFile, FailedReadGivesTheErrorNumber) {
+  testing_support::ResetEverything();
   TempDir dir;
-  auto readDirectory = [&] {
-    BindFile(ncFile, MakeText(dir.path));
-    if (OpenForReading(ncFile) != 0) std::_Exit(99);
-    ReadLine(ncFile);
-    std::_Exit(0);
-  };
-  EXPECT_EXIT(readDirectory(), testing::ExitedWithCode(EISDIR), "Is a directory");
+  BindFile(ncFile, MakeText(dir.path));
+  ASSERT_EQ(OpenForReading(ncFile), 0);
+  TextString line;
+  bool got = false;
+  EXPECT_EQ(ReadNextLine(ncFile, line, got), EISDIR);
+  CloseFile(ncFile);
 }
 
 }  // namespace

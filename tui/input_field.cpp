@@ -6,12 +6,6 @@
 #include "platform/video.h"
 #include "tui/screen.h"
 
-bool ClearOnFirstKey = false;
-
-void ResetInputField() {
-  ClearOnFirstKey = false;
-}
-
 // The field edits a line of "logical" cells: cell i of the text (1-based)
 // stands at logical column C + i - 1. For a text that fits, logical and
 // screen columns are the same and every draw lands exactly where the DOS
@@ -26,23 +20,24 @@ void ResetInputField() {
 namespace {
 
 struct Field {
-  int column;  // C
-  int row;     // R
-  int attribute;
-  bool fixedEnd;
-  int fixedEndColumn;  // the caller's E for a fixed field
-  bool scrolling;      // a fixed field editing a text longer than itself
+  Ui& ui;
+  int column{};  // C
+  int row{};     // R
+  int attribute{};
+  bool fixedEnd{};
+  int fixedEndColumn{};  // the caller's E for a fixed field
+  bool scrolling{};      // a fixed field editing a text longer than itself
   // Per pass: the logical last column E and width W of the field.
-  int endColumn;
-  int width;
+  int endColumn{};
+  int width{};
   // The screen window: columns column..viewEnd show logical columns
   // column + offset .. viewEnd + offset.
-  int viewEnd;
-  int offset;
-  TextString text;  // L
-  int p;            // the text index of the cell under the cursor
-  bool insertMode;
-  bool done;
+  int viewEnd{};
+  int offset{};
+  TextString text{};  // L
+  int p{};            // the text index of the cell under the cursor
+  bool insertMode{};
+  bool done{};
 };
 
 int FixedWidth(const Field& f) {
@@ -202,13 +197,13 @@ void PutChar(Field& f, unsigned char ch) {
 }
 
 void Type(Field& f, unsigned char ch) {
-  if (ClearOnFirstKey) {
+  if (f.ui.clearOnFirstKey) {
     f.text = TextString{};
     f.offset = 0;
     FieldWrite(f, f.column, f.endColumn, TextString{});
     f.p = 1;
     PutChar(f, ch);
-    ClearOnFirstKey = false;
+    f.ui.clearOnFirstKey = false;
   } else {
     // A path may be longer than the field. A full field would drop a
     // character (overwrite the last cell, or insert nothing), so it turns to
@@ -228,15 +223,15 @@ void Type(Field& f, unsigned char ch) {
 KeyCode OrdinaryKey(Field& f, KeyCode code) {
   switch (code) {
     case KeyBackspace:
-      ClearOnFirstKey = false;
+      f.ui.clearOnFirstKey = false;
       Backspace(f);
       return code;
     case KeyCtrlEnter:
-      ClearOnFirstKey = false;
+      f.ui.clearOnFirstKey = false;
       DeleteToEnd(f);
       return code;
     case KeyCtrlBackspace:
-      ClearOnFirstKey = false;
+      f.ui.clearOnFirstKey = false;
       DeleteToStart(f);
       return code;
     case KeyEsc:
@@ -244,7 +239,7 @@ KeyCode OrdinaryKey(Field& f, KeyCode code) {
       return code;
     case KeyEnter:
       // Ctrl+M held arrives as 13 too; only then is it a character.
-      if (!CtrlDown) return code;
+      if (!f.ui.ctrlDown) return code;
       break;
     default:
       break;
@@ -317,9 +312,9 @@ void Settle(Field& f) {
 
 }  // namespace
 
-TextString EditField(int column, int row, int attribute, int endColumn, int cursorColumn,
+TextString EditField(Ui& ui, int column, int row, int attribute, int endColumn, int cursorColumn,
                      const TextString& text, KeyCode& key) {
-  Field f{};
+  Field f{ui};
   f.column = column;
   f.row = row;
   f.attribute = attribute;
@@ -342,17 +337,17 @@ TextString EditField(int column, int row, int attribute, int endColumn, int curs
   key = NoKey;
   for (;;) {
     SetExtent(f);
-    if (!WaitForKey()) {
+    if (!WaitForKey(ui)) {
       key = NoKey;
       return f.text;
     }
-    KeyCode code = ReadKeyCode();
+    KeyCode code = ReadKeyCode(ui);
     if (code != 0) {
       key = OrdinaryKey(f, code);
     } else {
-      ClearOnFirstKey = false;
-      key = ReadKeyCode();
-      if (ReadEnded(key)) return f.text;
+      f.ui.clearOnFirstKey = false;
+      key = ReadKeyCode(ui);
+      if (ReadEnded(ui, key)) return f.text;
       ExtendedKey(f, key);
     }
     Settle(f);

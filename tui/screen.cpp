@@ -43,8 +43,8 @@ void StoreCells(int column, int row, int attribute, const char* chars, int lengt
     int index = first + i;
     if (index < 0) continue;
     if (index >= ScreenCellCount) break;
-    CellChar(index) = static_cast<unsigned char>(chars[i]);
-    CellAttribute(index) = static_cast<unsigned char>(attribute);
+    StoreCellByte(index, static_cast<unsigned char>(chars[i]),
+                  static_cast<unsigned char>(attribute));
   }
 }
 
@@ -103,7 +103,28 @@ TextString ScreenText(int column, int row, int count) {
 }
 
 void RecolorSpan(int column, int row, int attribute, int count) {
-  WriteCells(column, row, attribute, ScreenText(column, row, count));
+  // Only the colours change: a cell showing a character keeps it.
+  count = std::min(count, 81 - column);
+  int first = CellIndex(column & 0xFF, row & 0xFF);
+  for (int i = 0; i < count; ++i) {
+    int index = first + i;
+    if (index < 0) continue;
+    if (index >= ScreenCellCount) break;
+    CellAttribute(index) = static_cast<unsigned char>(attribute);
+  }
+}
+
+int WriteTextAt(int column, int row, int attribute, int cells, std::string_view text) {
+  if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return 0;
+  cells = std::min(cells, ScreenColumns - column + 1);
+  int used = 0;
+  StoreRowText(ScreenCellRow(row), column - 1, cells, static_cast<unsigned char>(attribute), text,
+               used);
+  int first = CellIndex(column, row);
+  for (; used < cells; ++used) {
+    StoreCellByte(first + used, ' ', static_cast<unsigned char>(attribute));
+  }
+  return used;
 }
 
 void DrawFrame(int style, int left, int top, int right, int bottom, int attribute) {
@@ -135,10 +156,12 @@ void DrawFrame(int style, int left, int top, int right, int bottom, int attribut
 
 void SaveScreen() {
   std::memcpy(screenModule.snapshot, video.cells, ScreenBytes);
+  std::memcpy(screenModule.snapshotText, video.text, sizeof video.text);
 }
 
 void RestoreScreen() {
   std::memcpy(video.cells, screenModule.snapshot, ScreenBytes);
+  std::memcpy(video.text, screenModule.snapshotText, sizeof video.text);
 }
 
 void SaveCursor(int slot) {

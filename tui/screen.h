@@ -26,6 +26,7 @@ struct CursorSlot {
 
 struct ScreenModule {
   unsigned char snapshot[ScreenBytes];  // ScreenSnapshot: the cells as video.cells holds them
+  CellText snapshotText[ScreenCellCount];
   CursorSlot slots[CursorSlotCount];
 };
 extern ScreenModule screenModule;
@@ -44,7 +45,14 @@ void WriteCells(int column, int row, int attribute, const TextString& text);
 void ClearSpan(int left, int row, int attribute, int right);
 unsigned char ScreenChar(int column, int row);
 TextString ScreenText(int column, int row, int count);
+// New colours for count cells from (column, row); their characters stay.
 void RecolorSpan(int column, int row, int attribute, int count);
+// Text from outside the program (a name, a message naming one) in `cells`
+// cells of the row from column on (cut at column 80): shown as characters
+// where it is valid UTF-8, through the code page where it is not, cut by
+// cells without splitting a character, the rest of the cells blank.
+// Returns the cells written.
+int WriteTextAt(int column, int row, int attribute, int cells, std::string_view text);
 void DrawFrame(int style, int left, int top, int right, int bottom, int attribute);
 // Code page 437 pieces of the double frame (style 2), for lines and texts
 // set into its edges.

@@ -121,16 +121,29 @@ t send-keys -t narrow Escape
 wait_for narrow "EXIT=0" || fail "Esc did not end the program in the narrow terminal"
 screen narrow | grep -qE "^═|Convert NC Mill" && fail "closing rows wrapped in a narrow terminal"
 
-# --- Ctrl+C in the middle of a conversion gives the terminal back.
+# --- Ctrl+C in the middle of a conversion gives the terminal back, leaves
+# the closing block and one line saying what became of the NCI file, and
+# the program dies by SIGINT: the shell drops the rest of the command line,
+# as it would in a loop over files.
 shell interrupt 80 25
+echo "old" >"$WORK/LONG2.NCI"
 run interrupt "'$EXE' LONG.NC LONG2.NCI 1"
 (exec yes 'N1 G1 X1.5 Y2.5') >"$WORK/LONG.NC" 2>/dev/null &
 FEEDER=$!
+wait_for interrupt "LONG2.NCI Exists, OverWrite ?" || fail "no overwrite question"
+t send-keys -t interrupt y
 wait_for interrupt "║N1 G1 X1.5 Y2.5" || fail "conversion not under way"
 t send-keys -t interrupt C-c
-wait_for interrupt "EXIT=130" || fail "Ctrl+C did not end with 130"
+wait_for interrupt "millnci: ended by SIGINT: $DIR/LONG2.NCI was not written" ||
+  fail "no line about the interrupted conversion"
 kill "$FEEDER" 2>/dev/null
 FEEDER=""
+screen interrupt | grep -q "EXIT=[0-9]" && fail "the shell went on after the program died by SIGINT"
+screen interrupt | sed -n 2,6p | grep -qF "Convert NC Mill Code File" || fail "no closing block above the line"
+[ "$(cat "$WORK/LONG2.NCI")" = old ] || fail "interrupted conversion changed the NCI file"
+ls -a "$WORK" | grep -q '\.tmp$' && fail "temporary file left after Ctrl+C"
+t send-keys -t interrupt "echo EXIT=\$?" Enter
+wait_for interrupt "EXIT=130" || fail "Ctrl+C did not end by SIGINT (130)"
 [ "$(t display -p -t interrupt '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
 [ "$(t display -p -t interrupt '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 [ "$(t display -p -t interrupt '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on"

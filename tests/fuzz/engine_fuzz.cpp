@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/machine_state.h"
-#include "engine/nci_writer.h"
+#include "engine/conversion.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -193,18 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
-  ResetMachineState();
   BindFile(ncFile, MakeText(ncPath));
   BindFile(nciFile, MakeText(nciPath));
   if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::abort();
-  do {
-    TextString line = ReadLine(ncFile);
-    InterpretBlock(line);
-    WriteBlockRecords();
-  } while (!AtEnd(ncFile));
-  WriteEndRecord();
+  Conversion conversion;
+  ConversionOutcome outcome = ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile));
+  if (outcome.stop != ConversionStop::Finished) std::abort();
   CloseFile(ncFile);
-  CloseFile(nciFile);
+  if (CloseFile(nciFile) != 0) std::abort();
   CheckNci(ReadAll(nciPath));
   return 0;
 }

@@ -1,0 +1,61 @@
+// The conversion as a value: everything one NC-to-NCI conversion knows
+// lives in a Conversion the caller creates, runs and throws away. Nothing
+// here is program-wide, so two Conversions may run on two threads at once.
+//
+// The road of one line:
+//
+//   LineSource.read ──▶ observer.onLine ──▶ InterpretLine ──▶ WriteLineRecords ──▶ TextSink
+//                        (before the line     (modal state,     (writer's memory,    (the buffer;
+//                         is converted)        line's results)   observer.onRecord)   drain when
+//                         full)
+//
+// ConvertLines runs that road for every line of a source and ends with the
+// end record; ConvertLine is one step of it for a caller that has its lines
+// some other way. A second program converted with the same Conversion goes
+// on from the state the first one left (the tool, the positions, the
+// writer's memory), as one interactive run converts file after file.
+//
+// A failed read or write is handed back, never reported here: the caller
+// knows which file each seam stands for.
+#pragma once
+
+#include <cstdint>
+
+#include "base/strings.h"
+#include "engine/conversion_seams.h"
+#include "engine/machine_state.h"
+#include "engine/nci_writer.h"
+
+// How a conversion reads its lines. Reserved: a second way of reading (as
+// the standard reads G-code) becomes an option here.
+struct ConversionOptions {};
+
+struct Conversion {
+  ConversionOptions options;
+  ModalState modal;  // what the lines so far leave for the next one
+  LineResult line;   // what the current line gives
+  NciWriter writer;  // what the writer remembers between records
+};
+
+// Converts one NC line: the modal state and the line's results change, and
+// the line's records (none, or one, or a tool-change header) go into the
+// sink and, in numbers, to the observer. The line number counts up by one.
+void ConvertLine(Conversion& conversion, const TextString& line, TextSink& sink,
+                 const ConversionObserver* observer = nullptr);
+// The end record, after the last line.
+void EndConversion(Conversion& conversion, TextSink& sink,
+                   const ConversionObserver* observer = nullptr);
+
+enum class ConversionStop : uint8_t { Finished, ReadFailed, WriteFailed };
+struct ConversionOutcome {
+  ConversionStop stop = ConversionStop::Finished;
+  int errorNumber = 0;  // the system's error number of the failed read or write
+  uint32_t lines = 0;   // lines read
+};
+
+// Every line of the source until it gives no more (an empty source still
+// gives one empty line), then the end record, then the sink drained.
+// Each line goes to observer.onLine before it is converted. Stops at the
+// first failed read, or after the line whose records could not be written.
+ConversionOutcome ConvertLines(Conversion& conversion, const LineSource& source, TextSink& sink,
+                               const ConversionObserver* observer = nullptr);

@@ -1,0 +1,48 @@
+// The NCI file of a conversion, replaced safely: the records go into a new
+// temporary file in the target's folder, which takes the target's name only
+// once everything has been written, flushed and synced. Until then an
+// existing file of that name stays as it was, and a failed or interrupted
+// conversion leaves no temporary file behind.
+//
+// Not every output can be replaced so:
+// - a symbolic link: the file it points to is replaced, the link is kept
+//   (a dangling link gets the file it points to);
+// - a device, named pipe or other special file (/dev/null, /dev/stdout) is
+//   written directly, as a stream;
+// - a folder that takes no new file while the target itself is writable:
+//   the target is emptied and written in place (not protected);
+// - a hard-linked target gets a new file: its other names keep the old one.
+#pragma once
+
+enum class OutputKind {
+  None,         // no output open
+  Replacement,  // a temporary file renamed over the target at the end
+  InPlace,      // the target emptied and written in place
+  Direct,       // a device, pipe or other special file, written as a stream
+};
+
+// Opens the output for the name (a full path): fd is the descriptor the
+// records are written to. 0, or the system's error number of the opening
+// that failed (a write-protected target: that of opening it for writing).
+int OpenSafeOutput(const char* name, int& fd);
+// An output the caller opened itself (standard output): written directly,
+// and named so in the line a signal handler writes.
+void NoteDirectOutput(const char* shownName, int fd);
+// After the last record has been written and flushed to fd: syncs and
+// closes the file and, for a replacement, renames it over the target and
+// syncs the folder. 0, or the error number; on a failure the temporary file
+// is removed and the target is left as it was.
+int CommitSafeOutput();
+// Forgets the output; a temporary file is removed (the descriptor is the
+// caller's to close). Used on every end that is not a commit.
+void AbandonSafeOutput();
+// The same for a signal handler: only removes the temporary file.
+void RemoveSafeOutputFromSignal();
+
+OutputKind SafeOutputKind();
+int SafeOutputFd();
+// The target as named (NUL-terminated, control characters escaped), for the
+// one line a signal handler writes; empty when no output is open.
+const char* SafeOutputShownName();
+// The temporary file's path while one exists, else empty (for tests).
+const char* SafeOutputTemporaryPath();

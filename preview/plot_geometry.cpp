@@ -1,0 +1,135 @@
+#include "preview/plot_geometry.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double TwoPi = 2 * Pi;
+// Ends closer than this (relative to the radius) make a full circle.
+constexpr double FullCircleTolerance = 1e-9;
+
+void PlaneAxes(const PlotArc& arc, const PlotPoint& point, double& a, double& b, double& n) {
+  switch (arc.plane) {
+    case NciPlane::XZ:
+      a = point.x, b = point.z, n = point.y;
+      return;
+    case NciPlane::YZ:
+      a = point.y, b = point.z, n = point.x;
+      return;
+    case NciPlane::XY:
+      break;
+  }
+  a = point.x, b = point.y, n = point.z;
+}
+
+PlotPoint FromPlaneAxes(NciPlane plane, double a, double b, double n) {
+  switch (plane) {
+    case NciPlane::XZ:
+      return {a, n, b};
+    case NciPlane::YZ:
+      return {n, a, b};
+    case NciPlane::XY:
+      break;
+  }
+  return {a, b, n};
+}
+
+}  // namespace
+
+ViewPoint ProjectPoint(const PlotPoint& point, PlotView view) {
+  switch (view) {
+    case PlotView::Front:
+      return {point.x, point.z};
+    case PlotView::Side:
+      return {point.z, point.y};
+    case PlotView::Top:
+      break;
+  }
+  return {point.x, point.y};
+}
+
+PlotArc ArcFromRecord(const NciRecord& record) {
+  PlotArc arc;
+  arc.plane = record.plane;
+  arc.start = RecordStart(record);
+  arc.end = RecordEnd(record);
+  double centreN = 0;
+  PlaneAxes(arc, {record.centreX, record.centreY, record.centreZ}, arc.centreA, arc.centreB,
+            centreN);
+  double startA, startB, endA, endB, n;
+  PlaneAxes(arc, arc.start, startA, startB, n);
+  PlaneAxes(arc, arc.end, endA, endB, n);
+  arc.radius = std::hypot(startA - arc.centreA, startB - arc.centreB);
+  arc.startAngle = std::atan2(startB - arc.centreB, startA - arc.centreA);
+  double endAngle = std::atan2(endB - arc.centreB, endA - arc.centreA);
+  bool counterClockwise = record.kind == NciRecordKind::ArcCounterClockwise;
+  double sweep = endAngle - arc.startAngle;
+  double chord = std::hypot(endA - startA, endB - startB);
+  if (chord <= FullCircleTolerance * (arc.radius > 1 ? arc.radius : 1)) {
+    arc.sweep = counterClockwise ? TwoPi : -TwoPi;
+    return arc;
+  }
+  if (counterClockwise) {
+    while (sweep <= 0) sweep += TwoPi;
+  } else {
+    while (sweep >= 0) sweep -= TwoPi;
+  }
+  arc.sweep = sweep;
+  return arc;
+}
+
+PlotPoint ArcPointAt(const PlotArc& arc, double fraction) {
+  if (fraction <= 0) return arc.start;
+  if (fraction >= 1) return arc.end;
+  double startA, startB, startN, endA, endB, endN;
+  PlaneAxes(arc, arc.start, startA, startB, startN);
+  PlaneAxes(arc, arc.end, endA, endB, endN);
+  double angle = arc.startAngle + arc.sweep * fraction;
+  return FromPlaneAxes(arc.plane, arc.centreA + arc.radius * std::cos(angle),
+                       arc.centreB + arc.radius * std::sin(angle),
+                       startN + (endN - startN) * fraction);
+}
+
+bool ViewShowsArc(NciPlane plane, PlotView view) {
+  return (plane == NciPlane::XY && view == PlotView::Top) ||
+         (plane == NciPlane::XZ && view == PlotView::Front) ||
+         (plane == NciPlane::YZ && view == PlotView::Side);
+}
+
+int ArcQuarterFractions(const PlotArc& arc, double fractions[8]) {
+  int count = 0;
+  if (arc.sweep == 0) return 0;
+  double quarter = Pi / 2;
+  double step = arc.sweep > 0 ? quarter : -quarter;
+  // The first quarter angle strictly after the start in the sweep's direction.
+  double k = arc.sweep > 0 ? std::floor(arc.startAngle / quarter) + 1
+                           : std::ceil(arc.startAngle / quarter) - 1;
+  for (double angle = k * quarter; count < 8; angle += step) {
+    double fraction = (angle - arc.startAngle) / arc.sweep;
+    if (fraction >= 1) break;
+    if (fraction > 0) fractions[count++] = fraction;
+  }
+  return count;
+}
+
+void IncludePoint(PlotBox& box, const PlotPoint& point) {
+  if (box.empty) {
+    box = {false, point.x, point.x, point.y, point.y, point.z, point.z};
+    return;
+  }
+  if (point.x < box.minX) box.minX = point.x;
+  if (point.x > box.maxX) box.maxX = point.x;
+  if (point.y < box.minY) box.minY = point.y;
+  if (point.y > box.maxY) box.maxY = point.y;
+  if (point.z < box.minZ) box.minZ = point.z;
+  if (point.z > box.maxZ) box.maxZ = point.z;
+}
+
+void IncludeArc(PlotBox& box, const PlotArc& arc) {
+  IncludePoint(box, arc.start);
+  IncludePoint(box, arc.end);
+  double fractions[8];
+  int count = ArcQuarterFractions(arc, fractions);
+  for (int i = 0; i < count; ++i) IncludePoint(box, ArcPointAt(arc, fractions[i]));
+}

@@ -1,0 +1,807 @@
+#include "preview/svg_plot.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Path coordinates are whole numbers of this model unit.
+constexpr double Quantum = 1e-4;
+constexpr int PathCommandLimit = 400;  // commands a path element before a new one
+constexpr size_t StreamBufferSize = 1 << 16;
+constexpr int32_t MaxGridSide = 2400;
+constexpr int MaxArcSamples = 4096;
+constexpr double MinimumSpan = 1e-3;
+constexpr double MarginLeft = 40, MarginTop = 56, ViewGap = 44, LegendWidth = 240;
+constexpr double Pi = 3.14159265358979323846;
+
+// Style classes a raster cell remembers (0 is an empty cell).
+enum StyleClass : uint8_t { NoStyle = 0, RapidStyle = 1, HoleStyle = 2, FirstToolStyle = 3 };
+
+const char* const toolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                   "#ff7f0e", "#17becf", "#8c564b", "#e377c2",
+                                   "#bcbd22", "#7f7f7f", "#393b79", "#637939"};
+constexpr int ToolColourCount = sizeof toolColours / sizeof toolColours[0];
+
+struct ViewStream {
+  PlotSink sink;
+  char buffer[StreamBufferSize];
+  size_t used = 0;
+  // The path being written.
+  bool open = false;
+  bool broken = false;  // the pen left the path: the next piece starts with M
+  uint8_t style = NoStyle;
+  int commands = 0;
+  int64_t lastH = 0, lastV = 0;
+  int64_t tolerance = 0;  // quanta
+  // What is drawn, a style a cell.
+  std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
+  bool gridValid = false;
+  uint32_t generation = 0;  // counts the rasters made
+  int32_t gridWidth = 0, gridHeight = 0;
+  double gridH = 0, gridV = 0, cellSize = 1;
+};
+
+struct ToolChangeMark {
+  int16_t tool;
+  PlotPoint position;
+};
+
+struct DiagnosticMark {
+  int32_t line, column;
+  char name[32];
+  char sentence[160];
+  PlotPoint position;
+};
+
+// Pixel placement of the three views, from the extents.
+struct Layout {
+  double scale = 1;  // pixels a model unit
+  double minX = 0, minY = 0, minZ = 0, spanX = 1, spanY = 1, spanZ = 1;
+  double left[PlotViewCount], top[PlotViewCount], width[PlotViewCount], height[PlotViewCount];
+  double legendLeft = 0, canvasWidth = 0, canvasHeight = 0, footerTop = 0;
+};
+
+void DisplaySpan(double low, double high, double least, double& min, double& span) {
+  span = high - low;
+  min = low;
+  if (span < least) {
+    min = low - (least - span) / 2;
+    span = least;
+  }
+}
+
+Layout MakeLayout(const PlotBox& box) {
+  Layout layout;
+  PlotBox b = box;
+  if (b.empty) b = {false, 0, 0, 0, 0, 0, 0};
+  double largest = b.maxX - b.minX;
+  if (b.maxY - b.minY > largest) largest = b.maxY - b.minY;
+  if (b.maxZ - b.minZ > largest) largest = b.maxZ - b.minZ;
+  double least = largest * 0.05;
+  if (least < MinimumSpan) least = MinimumSpan;
+  DisplaySpan(b.minX, b.maxX, least, layout.minX, layout.spanX);
+  DisplaySpan(b.minY, b.maxY, least, layout.minY, layout.spanY);
+  DisplaySpan(b.minZ, b.maxZ, least, layout.minZ, layout.spanZ);
+  double byWidth = SvgDrawWidth / (layout.spanX + layout.spanZ);
+  double byHeight = SvgDrawHeight / (layout.spanY + layout.spanZ);
+  layout.scale = byWidth < byHeight ? byWidth : byHeight;
+  double s = layout.scale;
+  int top = static_cast<int>(PlotView::Top), front = static_cast<int>(PlotView::Front),
+      side = static_cast<int>(PlotView::Side);
+  layout.left[top] = MarginLeft;
+  layout.top[top] = MarginTop;
+  layout.width[top] = layout.spanX * s;
+  layout.height[top] = layout.spanY * s;
+  layout.left[side] = MarginLeft + layout.width[top] + ViewGap;
+  layout.top[side] = MarginTop;
+  layout.width[side] = layout.spanZ * s;
+  layout.height[side] = layout.height[top];
+  layout.left[front] = MarginLeft;
+  layout.top[front] = MarginTop + layout.height[top] + ViewGap;
+  layout.width[front] = layout.width[top];
+  layout.height[front] = layout.spanZ * s;
+  layout.legendLeft = layout.left[side] + layout.width[side] + ViewGap;
+  layout.canvasWidth = layout.legendLeft + LegendWidth;
+  layout.footerTop = layout.top[front] + layout.height[front] + 24;
+  layout.canvasHeight = layout.footerTop + 64;
+  return layout;
+}
+
+void ViewOrigin(const Layout& layout, PlotView view, double& minH, double& minV) {
+  switch (view) {
+    case PlotView::Front:
+      minH = layout.minX, minV = layout.minZ;
+      return;
+    case PlotView::Side:
+      minH = layout.minZ, minV = layout.minY;
+      return;
+    case PlotView::Top:
+      break;
+  }
+  minH = layout.minX, minV = layout.minY;
+}
+
+// The pixel of a point in a view.
+void ToPixel(const Layout& layout, PlotView view, const PlotPoint& point, double& px, double& py) {
+  int v = static_cast<int>(view);
+  double minH, minV;
+  ViewOrigin(layout, view, minH, minV);
+  ViewPoint p = ProjectPoint(point, view);
+  px = layout.left[v] + (p.h - minH) * layout.scale;
+  py = layout.top[v] + layout.height[v] - (p.v - minV) * layout.scale;
+}
+
+}  // namespace
+
+struct SvgPlotState {
+  ViewStream views[PlotViewCount];
+  PlotBox box;
+  SvgPlotCounts counts;
+  int16_t slotTools[SvgMaxToolSlots];
+  int64_t slotMoves[SvgMaxToolSlots];
+  int slotCount = 0;
+  bool markPending = false;  // the last tool change waits for its first move
+  ToolChangeMark toolChanges[SvgMaxToolChangeMarks];
+  DiagnosticMark diagnostics[SvgMaxDiagnosticMarks];
+};
+
+namespace {
+
+void Flush(ViewStream& stream) {
+  if (stream.used > 0 && stream.sink.write != nullptr) {
+    stream.sink.write(stream.sink.context, stream.buffer, stream.used);
+  }
+  stream.used = 0;
+}
+
+void Put(ViewStream& stream, const char* text, size_t count) {
+  if (stream.used + count > StreamBufferSize) Flush(stream);
+  std::memcpy(stream.buffer + stream.used, text, count);
+  stream.used += count;
+}
+
+void PutText(ViewStream& stream, const char* text) {
+  Put(stream, text, std::strlen(text));
+}
+
+// A whole number in decimal, written after the prefix character (if not 0).
+void PutNumber(ViewStream& stream, char prefix, int64_t value) {
+  char text[24];
+  int at = sizeof text;
+  bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    text[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) text[--at] = '-';
+  if (prefix != 0) text[--at] = prefix;
+  Put(stream, text + at, sizeof text - at);
+}
+
+int64_t Quantise(double value) {
+  return std::llround(value / Quantum);
+}
+
+int ToolSlot(SvgPlotState& state, int16_t tool) {
+  for (int i = 0; i < state.slotCount; ++i) {
+    if (state.slotTools[i] == tool) return i;
+  }
+  if (state.slotCount < SvgMaxToolSlots) {
+    state.slotTools[state.slotCount] = tool;
+    state.slotMoves[state.slotCount] = 0;
+    return state.slotCount++;
+  }
+  return SvgMaxToolSlots - 1;
+}
+
+// The extents of one view's flat points, from the box.
+void ViewRange(const PlotBox& box, PlotView view, double& minH, double& maxH, double& minV,
+               double& maxV) {
+  switch (view) {
+    case PlotView::Front:
+      minH = box.minX, maxH = box.maxX, minV = box.minZ, maxV = box.maxZ;
+      return;
+    case PlotView::Side:
+      minH = box.minZ, maxH = box.maxZ, minV = box.minY, maxV = box.maxY;
+      return;
+    case PlotView::Top:
+      break;
+  }
+  minH = box.minX, maxH = box.maxX, minV = box.minY, maxV = box.maxY;
+}
+
+// A fresh raster for the view around the extents so far, in half pixels of
+// the scale those extents give (the final scale is never larger, so the
+// cells stay within half a pixel of the finished drawing).
+void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
+  Layout layout = MakeLayout(state.box);
+  double minH, maxH, minV, maxV;
+  ViewRange(state.box, view, minH, maxH, minV, maxV);
+  double spanH = (maxH - minH) * 1.25 + 8 / layout.scale;
+  double spanV = (maxV - minV) * 1.25 + 8 / layout.scale;
+  double cell = 0.5 / layout.scale;
+  if (spanH / cell > MaxGridSide) cell = spanH / MaxGridSide;
+  if (spanV / cell > MaxGridSide) cell = spanV / MaxGridSide;
+  if (spanH / cell * (spanV / cell) > SvgMaxGridCells) {
+    cell = std::sqrt(spanH * spanV / SvgMaxGridCells);
+  }
+  stream.cellSize = cell;
+  stream.gridWidth = static_cast<int32_t>(spanH / cell) + 1;
+  stream.gridHeight = static_cast<int32_t>(spanV / cell) + 1;
+  while (static_cast<int64_t>(stream.gridWidth) * stream.gridHeight > SvgMaxGridCells) {
+    stream.cellSize *= 1.01;
+    stream.gridWidth = static_cast<int32_t>(spanH / stream.cellSize) + 1;
+    stream.gridHeight = static_cast<int32_t>(spanV / stream.cellSize) + 1;
+  }
+  stream.gridH = (minH + maxH) / 2 - stream.gridWidth * stream.cellSize / 2;
+  stream.gridV = (minV + maxV) / 2 - stream.gridHeight * stream.cellSize / 2;
+  std::memset(stream.cells.get(), 0,
+              static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight));
+  stream.gridValid = true;
+  ++stream.generation;
+  // Merging within a quarter pixel of the scale so far.
+  stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
+}
+
+// Marks the cell of a flat point with the style; false when the cell held
+// another style. Regrids (and reports a change) when the point is outside.
+bool MarkCell(SvgPlotState& state, ViewStream& stream, PlotView view, double h, double v,
+              uint8_t style) {
+  double fh = (h - stream.gridH) / stream.cellSize;
+  double fv = (v - stream.gridV) / stream.cellSize;
+  if (!stream.gridValid ||
+      !(fh >= 0 && fv >= 0 && fh < stream.gridWidth && fv < stream.gridHeight)) {
+    Regrid(state, stream, view);
+    fh = (h - stream.gridH) / stream.cellSize;
+    fv = (v - stream.gridV) / stream.cellSize;
+    if (!(fh >= 0 && fv >= 0 && fh < stream.gridWidth && fv < stream.gridHeight)) return false;
+  }
+  uint8_t& cell = stream.cells[static_cast<size_t>(fv) * static_cast<size_t>(stream.gridWidth) +
+                               static_cast<size_t>(fh)];
+  bool same = cell == style;
+  cell = style;
+  return same;
+}
+
+// Marks the cells along a straight piece; true when all were drawn already.
+// A raster made anew on the way (the piece left it) starts the piece again:
+// the cell size it was sampled at has changed, and nothing was drawn before.
+bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
+              uint8_t style) {
+  if (!stream.gridValid) Regrid(state, stream, view);
+  uint32_t generation = stream.generation;
+  bool covered = true;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    double length = std::hypot(b.h - a.h, b.v - a.v);
+    int steps = static_cast<int>(length / stream.cellSize) + 1;
+    if (steps > MaxArcSamples) steps = MaxArcSamples;
+    for (int i = 0; i <= steps; ++i) {
+      double t = static_cast<double>(i) / steps;
+      covered &= MarkCell(state, stream, view, a.h + (b.h - a.h) * t, a.v + (b.v - a.v) * t, style);
+      if (stream.generation != generation) break;
+    }
+    if (stream.generation == generation) break;
+    generation = stream.generation;
+    covered = false;
+  }
+  return covered;
+}
+
+void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
+  bool sameStyle = stream.open && stream.style == style;
+  bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= stream.tolerance &&
+               std::llabs(v - stream.lastV) <= stream.tolerance;
+  if (sameStyle && atPen && stream.commands < PathCommandLimit) return;
+  if (sameStyle && stream.commands < PathCommandLimit) {
+    PutNumber(stream, 'M', h);
+    PutNumber(stream, ' ', v);
+  } else {
+    if (stream.open) PutText(stream, "\"/>\n");
+    PutText(stream, "<path class=\"");
+    if (style == RapidStyle) {
+      PutText(stream, "r");
+    } else {
+      PutNumber(stream, 't', style - FirstToolStyle);
+    }
+    PutText(stream, "\" d=\"");
+    PutNumber(stream, 'M', h);
+    PutNumber(stream, ' ', v);
+    stream.open = true;
+    stream.style = style;
+    stream.commands = 0;
+  }
+  stream.lastH = h;
+  stream.lastV = v;
+  stream.broken = false;
+}
+
+bool WithinTolerance(const ViewStream& stream, int64_t h, int64_t v) {
+  return std::llabs(h - stream.lastH) <= stream.tolerance &&
+         std::llabs(v - stream.lastV) <= stream.tolerance;
+}
+
+void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
+              uint8_t style) {
+  ViewStream& stream = state.views[static_cast<int>(view)];
+  ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
+  if (std::llabs(Quantise(b.h) - Quantise(a.h)) <= stream.tolerance &&
+      std::llabs(Quantise(b.v) - Quantise(a.v)) <= stream.tolerance && stream.gridValid) {
+    ++state.counts.mergedMoves;  // no length in this view
+    return;
+  }
+  if (MarkLine(state, stream, view, a, b, style)) {
+    ++state.counts.coveredMoves;
+    stream.broken = true;
+    return;
+  }
+  StartPiece(stream, style, Quantise(a.h), Quantise(a.v));
+  int64_t h = Quantise(b.h), v = Quantise(b.v);
+  if (WithinTolerance(stream, h, v)) {
+    ++state.counts.mergedMoves;
+    return;
+  }
+  PutNumber(stream, 'l', h - stream.lastH);
+  PutNumber(stream, ' ', v - stream.lastV);
+  stream.lastH = h;
+  stream.lastV = v;
+  ++stream.commands;
+  ++state.counts.pathCommands;
+}
+
+// One SVG arc command to a point of the arc.
+void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
+            int64_t h, int64_t v) {
+  PutNumber(stream, 'a', radius);
+  PutNumber(stream, ' ', radius);
+  PutText(stream, large ? " 0 1 " : " 0 0 ");
+  PutText(stream, positive ? "1" : "0");
+  PutNumber(stream, ' ', h - stream.lastH);
+  PutNumber(stream, ' ', v - stream.lastV);
+  stream.lastH = h;
+  stream.lastV = v;
+  ++stream.commands;
+  ++state.counts.pathCommands;
+}
+
+void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, uint8_t style) {
+  ViewStream& stream = state.views[static_cast<int>(view)];
+  if (!ViewShowsArc(arc.plane, view)) {
+    // Seen edge on: lines through the arc's turning points.
+    double fractions[8];
+    int count = ArcQuarterFractions(arc, fractions);
+    PlotPoint from = arc.start;
+    for (int i = 0; i <= count; ++i) {
+      PlotPoint to = i < count ? ArcPointAt(arc, fractions[i]) : arc.end;
+      DrawLine(state, view, from, to, style);
+      from = to;
+    }
+    return;
+  }
+  if (!stream.gridValid) Regrid(state, stream, view);
+  uint32_t generation = stream.generation;
+  bool covered = true;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    double length = std::fabs(arc.sweep) * arc.radius;
+    int samples = static_cast<int>(length / stream.cellSize) + 2;
+    if (samples > MaxArcSamples) samples = MaxArcSamples;
+    for (int i = 0; i <= samples; ++i) {
+      ViewPoint p = ProjectPoint(ArcPointAt(arc, static_cast<double>(i) / samples), view);
+      covered &= MarkCell(state, stream, view, p.h, p.v, style);
+      if (stream.generation != generation) break;
+    }
+    if (stream.generation == generation) break;
+    generation = stream.generation;
+    covered = false;
+  }
+  if (covered) {
+    ++state.counts.coveredMoves;
+    stream.broken = true;
+    return;
+  }
+  ViewPoint a = ProjectPoint(arc.start, view), b = ProjectPoint(arc.end, view);
+  StartPiece(stream, style, Quantise(a.h), Quantise(a.v));
+  int64_t radius = Quantise(arc.radius);
+  if (radius <= stream.tolerance) {
+    int64_t h = Quantise(b.h), v = Quantise(b.v);
+    if (WithinTolerance(stream, h, v)) {
+      ++state.counts.mergedMoves;
+      return;
+    }
+    PutNumber(stream, 'l', h - stream.lastH);
+    PutNumber(stream, ' ', v - stream.lastV);
+    stream.lastH = h;
+    stream.lastV = v;
+    ++stream.commands;
+    ++state.counts.pathCommands;
+    return;
+  }
+  // In the side view the plane's axes (Y, Z) are drawn as (Z, Y): mirrored.
+  bool positive = (arc.sweep > 0) != (view == PlotView::Side);
+  double turn = std::fabs(arc.sweep);
+  if (turn > 1.5 * Pi) {
+    // Two pieces, so that no command is a whole circle (which SVG cannot draw).
+    ViewPoint m = ProjectPoint(ArcPointAt(arc, 0.5), view);
+    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(m.h), Quantise(m.v));
+    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(b.h), Quantise(b.v));
+  } else {
+    PutArc(state, stream, radius, turn > Pi, positive, Quantise(b.h), Quantise(b.v));
+  }
+}
+
+void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
+  ViewStream& stream = state.views[static_cast<int>(PlotView::Top)];
+  ViewPoint p = ProjectPoint(hole, PlotView::Top);
+  if (MarkCell(state, stream, PlotView::Top, p.h, p.v, HoleStyle)) return;
+  if (stream.open) PutText(stream, "\"/>\n");
+  stream.open = false;
+  stream.broken = true;
+  PutText(stream, "<use href=\"#hole\" x=\"");
+  PutNumber(stream, 0, Quantise(p.h));
+  PutText(stream, "\" y=\"");
+  PutNumber(stream, 0, Quantise(p.v));
+  PutText(stream, "\"/>\n");
+}
+
+// The finished document goes out through a small buffer.
+struct Document {
+  PlotSink out;
+  char buffer[8192];
+  size_t used = 0;
+};
+
+void DocFlush(Document& doc) {
+  if (doc.used > 0 && doc.out.write != nullptr)
+    doc.out.write(doc.out.context, doc.buffer, doc.used);
+  doc.used = 0;
+}
+
+void DocPut(Document& doc, const char* text, size_t count) {
+  if (doc.used + count > sizeof doc.buffer) DocFlush(doc);
+  if (count > sizeof doc.buffer) {
+    doc.out.write(doc.out.context, text, count);
+    return;
+  }
+  std::memcpy(doc.buffer + doc.used, text, count);
+  doc.used += count;
+}
+
+[[gnu::format(printf, 2, 3)]] void DocPrint(Document& doc, const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  int length = std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) >= sizeof text) length = sizeof text - 1;
+  DocPut(doc, text, static_cast<size_t>(length));
+}
+
+// Text for XML: the markup characters escaped, control characters as
+// spaces, and bytes that are not UTF-8 as '?', so any file name or comment
+// keeps the document well formed.
+void DocText(Document& doc, const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    unsigned char c = *p;
+    if (c == '&') {
+      DocPut(doc, "&amp;", 5);
+    } else if (c == '<') {
+      DocPut(doc, "&lt;", 4);
+    } else if (c == '>') {
+      DocPut(doc, "&gt;", 4);
+    } else if (c == '"') {
+      DocPut(doc, "&quot;", 6);
+    } else if (c < 0x20 || c == 0x7F) {
+      DocPut(doc, " ", 1);
+    } else if (c < 0x80) {
+      DocPut(doc, reinterpret_cast<const char*>(p), 1);
+    } else {
+      int length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool valid = length > 0;
+      for (int i = 1; valid && i < length; ++i) valid = (p[i] & 0xC0) == 0x80;
+      if (!valid) {
+        DocPut(doc, "?", 1);
+      } else {
+        DocPut(doc, reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+        p += length;
+        continue;
+      }
+    }
+    ++p;
+  }
+}
+
+// A model value for people: up to 4 decimals, no trailing zeros.
+void FormatValue(char* text, size_t size, double value) {
+  std::snprintf(text, size, "%.4f", value);
+  char* dot = std::strchr(text, '.');
+  if (dot == nullptr) return;
+  char* end = text + std::strlen(text) - 1;
+  while (end > dot && *end == '0') *end-- = 0;
+  if (end == dot) *end = 0;
+  if (std::strcmp(text, "-0") == 0) std::strcpy(text, "0");
+}
+
+const char* ToolColour(int slot) {
+  return toolColours[slot % ToolColourCount];
+}
+
+const char* const viewTitles[PlotViewCount] = {"Top (XY)", "Front (XZ)", "Side (ZY)"};
+
+void WriteHeader(Document& doc, const SvgPlotState& state, const Layout& layout,
+                 const char* title) {
+  double unit = 1 / (layout.scale * Quantum);  // one pixel in path units
+  DocPrint(doc,
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+           "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n<title>",
+           std::ceil(layout.canvasWidth), std::ceil(layout.canvasHeight),
+           std::ceil(layout.canvasWidth), std::ceil(layout.canvasHeight));
+  DocText(doc, title);
+  DocPrint(doc, "</title>\n<style>\n");
+  DocPrint(doc,
+           ".r{fill:none;stroke:#808080;stroke-width:%.6g;stroke-dasharray:%.6g %.6g}\n"
+           ".hole{fill:none;stroke:#000;stroke-width:%.6g}\n",
+           0.6 * unit, 3 * unit, 2 * unit, 0.8 * unit);
+  int slots = state.slotCount > 0 ? state.slotCount : 1;
+  for (int i = 0; i < slots; ++i) {
+    DocPrint(doc,
+             ".t%d{fill:none;stroke:%s;stroke-width:%.6g;stroke-linejoin:round;"
+             "stroke-linecap:round}\n",
+             i, ToolColour(i), 1.2 * unit);
+  }
+  DocPrint(doc,
+           ".frame{fill:#fff;stroke:#c0c0c0}\n.diag circle{fill:#e00000;stroke:#fff}\n"
+           ".diag text,.mark text{font-size:10px}\n</style>\n"
+           "<defs><g id=\"hole\" class=\"hole\"><circle r=\"%.6g\"/>"
+           "<path d=\"M%.6g 0H%.6gM0 %.6gV%.6g\"/></g></defs>\n"
+           "<rect width=\"100%%\" height=\"100%%\" fill=\"#f4f4f4\"/>\n"
+           "<text x=\"%.0f\" y=\"24\" font-size=\"15\">",
+           3 * unit, -4 * unit, 4 * unit, -4 * unit, 4 * unit, MarginLeft);
+  DocText(doc, title);
+  DocPrint(doc, "</text>\n");
+  for (int v = 0; v < PlotViewCount; ++v) {
+    DocPrint(doc,
+             "<rect class=\"frame\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n"
+             "<text x=\"%.2f\" y=\"%.2f\">%s</text>\n",
+             layout.left[v] - 4, layout.top[v] - 4, layout.width[v] + 8, layout.height[v] + 8,
+             layout.left[v] - 4, layout.top[v] - 9, viewTitles[v]);
+  }
+}
+
+void OpenView(Document& doc, const Layout& layout, PlotView view) {
+  int v = static_cast<int>(view);
+  double minH, minV;
+  ViewOrigin(layout, view, minH, minV);
+  double k = layout.scale * Quantum;
+  DocPrint(doc, "<g id=\"view-%s\" transform=\"matrix(%.9g 0 0 %.9g %.6f %.6f)\">\n",
+           view == PlotView::Top     ? "top"
+           : view == PlotView::Front ? "front"
+                                     : "side",
+           k, -k, layout.left[v] - minH * layout.scale,
+           layout.top[v] + layout.height[v] + minV * layout.scale);
+}
+
+void WriteMarks(Document& doc, const SvgPlotState& state, const Layout& layout) {
+  int marks = state.counts.toolChanges < SvgMaxToolChangeMarks ? state.counts.toolChanges
+                                                               : SvgMaxToolChangeMarks;
+  for (int i = 0; i < marks; ++i) {
+    const ToolChangeMark& mark = state.toolChanges[i];
+    double px, py;
+    ToPixel(layout, PlotView::Top, mark.position, px, py);
+    int slot = 0;
+    while (slot < state.slotCount - 1 && state.slotTools[slot] != mark.tool) ++slot;
+    DocPrint(doc,
+             "<g class=\"mark\"><title>Tool change: T%d</title><path d=\"M%.2f %.2fl-5 -9h10z\" "
+             "fill=\"%s\" stroke=\"#000\" stroke-width=\"0.5\"/><text x=\"%.2f\" y=\"%.2f\">T%d"
+             "</text></g>\n",
+             mark.tool, px, py, ToolColour(slot), px + 6, py - 6, mark.tool);
+  }
+  int diagnostics = state.counts.diagnostics < SvgMaxDiagnosticMarks ? state.counts.diagnostics
+                                                                     : SvgMaxDiagnosticMarks;
+  for (int i = 0; i < diagnostics; ++i) {
+    const DiagnosticMark& mark = state.diagnostics[i];
+    double px, py;
+    ToPixel(layout, PlotView::Top, mark.position, px, py);
+    DocPrint(doc, "<g class=\"diag\" data-name=\"");
+    DocText(doc, mark.name);
+    DocPrint(doc, "\"><title>Line %d, column %d: ", mark.line, mark.column);
+    DocText(doc, mark.sentence);
+    DocPrint(doc, " (");
+    DocText(doc, mark.name);
+    DocPrint(doc, ")</title><circle cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/><text x=\"%.2f\" y=\"%.2f\">",
+             px, py, px + 7, py + 4);
+    DocText(doc, mark.name);
+    DocPrint(doc, "</text></g>\n");
+  }
+}
+
+void WriteLegend(Document& doc, const SvgPlotState& state, const Layout& layout) {
+  double x = layout.legendLeft, y = MarginTop + 8;
+  DocPrint(doc,
+           "<g class=\"legend\">\n<text x=\"%.2f\" y=\"%.2f\" font-weight=\"bold\">Tools</text>\n",
+           x, y);
+  for (int i = 0; i < state.slotCount; ++i) {
+    y += 18;
+    bool shared = i == SvgMaxToolSlots - 1 && state.slotCount == SvgMaxToolSlots;
+    DocPrint(doc,
+             "<path d=\"M%.2f %.2fh24\" stroke=\"%s\" stroke-width=\"2\"/>"
+             "<text x=\"%.2f\" y=\"%.2f\">T%d%s: %lld %s</text>\n",
+             x, y - 4, ToolColour(i), x + 30, y, state.slotTools[i],
+             shared ? " and later tools" : "", static_cast<long long>(state.slotMoves[i]),
+             state.slotMoves[i] == 1 ? "move" : "moves");
+  }
+  y += 26;
+  DocPrint(doc,
+           "<path d=\"M%.2f %.2fh24\" stroke=\"#808080\" stroke-width=\"0.6\" "
+           "stroke-dasharray=\"3 2\"/><text x=\"%.2f\" y=\"%.2f\">Rapid move</text>\n",
+           x, y - 4, x + 30, y);
+  y += 18;
+  DocPrint(doc,
+           "<g fill=\"none\" stroke=\"#000\" stroke-width=\"0.8\"><circle cx=\"%.2f\" cy=\"%.2f\" "
+           "r=\"3\"/></g><text x=\"%.2f\" y=\"%.2f\">Drilled hole</text>\n",
+           x + 12, y - 4, x + 30, y);
+  y += 18;
+  DocPrint(doc,
+           "<path d=\"M%.2f %.2fl-5 -9h10z\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"0.5\"/>"
+           "<text x=\"%.2f\" y=\"%.2f\">Tool change (%d%s)</text>\n",
+           x + 12, y, x + 30, y, state.counts.toolChanges,
+           state.counts.toolChanges > SvgMaxToolChangeMarks ? ", first 256 marked" : "");
+  y += 18;
+  DocPrint(doc,
+           "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"5\" fill=\"#e00000\"/>"
+           "<text x=\"%.2f\" y=\"%.2f\">Diagnostic (%d%s)</text>\n</g>\n",
+           x + 12, y - 4, x + 30, y, state.counts.diagnostics,
+           state.counts.diagnostics > SvgMaxDiagnosticMarks ? ", first 500 marked" : "");
+}
+
+void WriteFooter(Document& doc, const SvgPlotState& state, const Layout& layout) {
+  char values[6][32];
+  const PlotBox& b = state.box;
+  double numbers[6] = {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ};
+  for (int i = 0; i < 6; ++i) FormatValue(values[i], sizeof values[i], b.empty ? 0 : numbers[i]);
+  DocPrint(doc,
+           "<text id=\"extents\" x=\"%.2f\" y=\"%.2f\">X %s to %s, Y %s to %s, Z %s to %s</text>\n",
+           MarginLeft, layout.footerTop, values[0], values[1], values[2], values[3], values[4],
+           values[5]);
+  // A round length near 100 pixels.
+  double length = std::pow(10, std::floor(std::log10(100 / layout.scale)));
+  if (length * 5 * layout.scale <= 120) {
+    length *= 5;
+  } else if (length * 2 * layout.scale <= 120) {
+    length *= 2;
+  }
+  double pixels = length * layout.scale;
+  double y = layout.footerTop + 26;
+  char text[32];
+  FormatValue(text, sizeof text, length);
+  DocPrint(doc,
+           "<g id=\"scale-bar\"><path d=\"M%.2f %.2fv6h%.2fv-6\" fill=\"none\" stroke=\"#000\"/>"
+           "<text x=\"%.2f\" y=\"%.2f\">%s</text></g>\n",
+           MarginLeft, y, pixels, MarginLeft + pixels + 6, y + 8, text);
+}
+
+}  // namespace
+
+void SvgPlotStateDelete::operator()(SvgPlotState* state) const {
+  delete state;
+}
+
+void SvgBegin(SvgPlot& plot, const PlotSink viewSinks[PlotViewCount]) {
+  plot.state.reset(new SvgPlotState);
+  for (int v = 0; v < PlotViewCount; ++v) {
+    plot.state->views[v].sink = viewSinks[v];
+    plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells]);
+  }
+}
+
+void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
+  if (!plot.state) return;
+  SvgPlotState& state = *plot.state;
+  NciRecordKind kind = record.kind;
+  if (IsToolChange(kind)) {
+    if (state.counts.toolChanges < SvgMaxToolChangeMarks) {
+      // Placed where the next move starts, where the new tool begins.
+      state.toolChanges[state.counts.toolChanges] = {record.tool, RecordEnd(record)};
+      state.markPending = true;
+    }
+    ToolSlot(state, record.tool);
+    ++state.counts.toolChanges;
+    return;
+  }
+  bool hole = IsHole(kind);
+  if (!hole && !IsMove(kind)) return;
+  int slot = ToolSlot(state, record.tool);
+  ++state.slotMoves[slot];
+  ++state.counts.moves;
+  if (state.markPending) {
+    state.toolChanges[state.counts.toolChanges - 1].position = RecordStart(record);
+    state.markPending = false;
+  }
+  uint8_t feed = static_cast<uint8_t>(FirstToolStyle + slot);
+  if (hole) {
+    PlotPoint start = RecordStart(record);
+    PlotPoint over = {record.x, record.y, start.z};
+    PlotPoint atR = {record.x, record.y, record.levelR};
+    PlotPoint bottom = RecordEnd(record);
+    IncludePoint(state.box, start);
+    IncludePoint(state.box, over);
+    IncludePoint(state.box, atR);
+    IncludePoint(state.box, bottom);
+    for (int v = 0; v < PlotViewCount; ++v) {
+      PlotView view = static_cast<PlotView>(v);
+      DrawLine(state, view, start, over, RapidStyle);
+      DrawLine(state, view, over, atR, RapidStyle);
+      DrawLine(state, view, atR, bottom, feed);
+    }
+    DrawHoleMark(state, bottom);
+    return;
+  }
+  uint8_t style = kind == NciRecordKind::Rapid ? static_cast<uint8_t>(RapidStyle) : feed;
+  if (IsArc(kind)) {
+    PlotArc arc = ArcFromRecord(record);
+    IncludeArc(state.box, arc);
+    for (int v = 0; v < PlotViewCount; ++v) DrawArc(state, static_cast<PlotView>(v), arc, style);
+    return;
+  }
+  PlotPoint start = RecordStart(record), end = RecordEnd(record);
+  IncludePoint(state.box, start);
+  IncludePoint(state.box, end);
+  for (int v = 0; v < PlotViewCount; ++v) {
+    DrawLine(state, static_cast<PlotView>(v), start, end, style);
+  }
+}
+
+void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic) {
+  if (!plot.state) return;
+  SvgPlotState& state = *plot.state;
+  if (state.counts.diagnostics < SvgMaxDiagnosticMarks) {
+    DiagnosticMark& mark = state.diagnostics[state.counts.diagnostics];
+    mark.line = diagnostic.line;
+    mark.column = diagnostic.column;
+    std::snprintf(mark.name, sizeof mark.name, "%s", diagnostic.name);
+    std::snprintf(mark.sentence, sizeof mark.sentence, "%s", diagnostic.sentence);
+    mark.position = diagnostic.position;
+  }
+  ++state.counts.diagnostics;
+}
+
+void SvgFlushViews(SvgPlot& plot) {
+  if (!plot.state) return;
+  for (ViewStream& stream : plot.state->views) {
+    if (stream.open) PutText(stream, "\"/>\n");
+    stream.open = false;
+    stream.broken = true;
+    Flush(stream);
+  }
+}
+
+void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* copyContext,
+               const char* title) {
+  if (!plot.state) return;
+  SvgFlushViews(plot);
+  const SvgPlotState& state = *plot.state;
+  Layout layout = MakeLayout(state.box);
+  Document doc;
+  doc.out = out;
+  WriteHeader(doc, state, layout, title);
+  for (int v = 0; v < PlotViewCount; ++v) {
+    OpenView(doc, layout, static_cast<PlotView>(v));
+    DocFlush(doc);
+    copyView(copyContext, static_cast<PlotView>(v), out);
+    DocPrint(doc, "</g>\n");
+  }
+  WriteMarks(doc, state, layout);
+  WriteLegend(doc, state, layout);
+  WriteFooter(doc, state, layout);
+  DocPrint(doc, "</svg>\n");
+  DocFlush(doc);
+}
+
+SvgPlotCounts SvgCounts(const SvgPlot& plot) {
+  return plot.state ? plot.state->counts : SvgPlotCounts{};
+}

@@ -1,0 +1,88 @@
+// The SVG preview of a conversion, drawn from the records it writes: the
+// top view (XY) large, the side view (ZY) beside it and the front view (XZ)
+// below it, all to one scale, with a scale bar, the extents, a legend of the
+// tools and markers for tool changes and diagnostics.
+//
+// The drawing is streamed: each view's paths go to a sink of their own (the
+// caller's temporary files) while the conversion runs, in model coordinates
+// under a transform that is only written at the end, once the extents are
+// known. SvgFinish then writes the header, each view's stream (copied back by
+// the caller) and the markers and legend. Memory stays bounded whatever the
+// size of the program:
+// - moves that end within a quarter pixel of the last drawn point are merged
+//   into it, and a move whose every half-pixel cell of its view is already
+//   drawn in its own style is left out (a raster of at most
+//   SvgMaxGridCells cells a view remembers what is drawn);
+// - tool-change markers are kept up to SvgMaxToolChangeMarks, diagnostic
+//   markers up to SvgMaxDiagnosticMarks (the legend counts the rest), tools
+//   in the legend up to SvgMaxToolSlots (later tools share the last slot).
+// Nothing here touches the operating system: the caller's sink functions do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/nci_record.h"
+#include "preview/plot_geometry.h"
+
+// Where bytes go. The function records its own failure; the plot keeps
+// writing and the caller checks at the end.
+struct PlotSink {
+  void* context = nullptr;
+  void (*write)(void* context, const char* bytes, size_t count) = nullptr;
+};
+
+// One diagnostic as the preview shows it: where it is in the NC file, its
+// short name and sentence, and where the tool was at that line.
+struct PlotDiagnostic {
+  int32_t line = 0;
+  int32_t column = 0;
+  const char* name = "";
+  const char* sentence = "";
+  PlotPoint position;
+};
+
+constexpr int SvgMaxToolSlots = 24;
+constexpr int SvgMaxToolChangeMarks = 256;
+constexpr int SvgMaxDiagnosticMarks = 500;
+constexpr int32_t SvgMaxGridCells = 2'600'000;
+// The views together fit in this many pixels (without gaps and margins).
+constexpr double SvgDrawWidth = 900;
+constexpr double SvgDrawHeight = 700;
+
+struct SvgPlotState;  // the streams, rasters and markers (svg_plot.cpp)
+
+struct SvgPlotStateDelete {
+  void operator()(SvgPlotState* state) const;
+};
+
+struct SvgPlot {
+  std::unique_ptr<SvgPlotState, SvgPlotStateDelete> state;
+};
+
+// Starts a drawing whose views stream into the three sinks (indexed by
+// PlotView). Allocates the plot's fixed memory once.
+void SvgBegin(SvgPlot& plot, const PlotSink viewSinks[PlotViewCount]);
+void SvgAddRecord(SvgPlot& plot, const NciRecord& record);
+void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic);
+
+// Copies one view's stream (everything its sink was given) to out.
+using SvgCopyView = void (*)(void* context, PlotView view, const PlotSink& out);
+
+// Flushes the view streams (call before copying them back), then writes the
+// whole document to out, copying each view's stream with copyView.
+void SvgFlushViews(SvgPlot& plot);
+void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* copyContext,
+               const char* title);
+
+// What the drawing holds, for the summary and for tests.
+struct SvgPlotCounts {
+  int64_t moves = 0;         // motion and hole records drawn
+  int64_t pathCommands = 0;  // line and arc commands written over all views
+  int64_t mergedMoves = 0;   // view moves merged into the last point
+  int64_t coveredMoves = 0;  // view moves left out because already drawn
+  int32_t toolChanges = 0;
+  int32_t diagnostics = 0;
+};
+SvgPlotCounts SvgCounts(const SvgPlot& plot);

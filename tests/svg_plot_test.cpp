@@ -1,0 +1,283 @@
+#include "preview/svg_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/plot_file.h"
+#include "preview/plot_geometry.h"
+#include "tests/plot_fixture.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::ArcRecord;
+using testing_support::MoveRecord;
+using K = NciRecordKind;
+
+void AppendToString(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
+
+// A plot whose views and document are strings.
+struct StringPlot {
+  SvgPlot plot;
+  std::string views[PlotViewCount];
+  std::string document;
+  StringPlot() {
+    PlotSink sinks[PlotViewCount];
+    for (int v = 0; v < PlotViewCount; ++v) sinks[v] = {&views[v], AppendToString};
+    SvgBegin(plot, sinks);
+  }
+  void Add(const std::vector<NciRecord>& records) {
+    for (const NciRecord& record : records) SvgAddRecord(plot, record);
+  }
+  const std::string& Finish(const char* title = "test") {
+    auto copy = [](void* context, PlotView view, const PlotSink& out) {
+      const std::string& text = static_cast<StringPlot*>(context)->views[static_cast<int>(view)];
+      out.write(out.context, text.data(), text.size());
+    };
+    SvgFinish(plot, {&document, AppendToString}, copy, this, title);
+    return document;
+  }
+  // The body of one view's group in the finished document.
+  std::string View(const char* id) const {
+    size_t start = document.find(std::string("<g id=\"view-") + id + "\"");
+    size_t end = document.find("</g>", start);
+    return start == std::string::npos ? "" : document.substr(start, end - start);
+  }
+};
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(PlotGeometry, ArcSweepsFollowTheRecordsDirectionInEveryPlane) {
+  struct Case {
+    const char* name;
+    NciRecord record;
+    double sweepDegrees;
+  };
+  const Case cases[] = {
+      {"QuarterCounterClockwise",
+       ArcRecord(K::ArcCounterClockwise, NciPlane::XY, 1, 0, 0, 0, 1, 0, 0, 0, 0), 90},
+      {"ThreeQuartersClockwise",
+       ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 0, 1, 0, 0, 0, 0), -270},
+      {"FullCircle", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0), -360},
+      // In XZ the record turns from X towards Z; in YZ from Y towards Z.
+      {"XZFromXTowardsZ",
+       ArcRecord(K::ArcCounterClockwise, NciPlane::XZ, 1, 5, 0, 0, 5, 1, 0, 5, 0), 90},
+      {"YZClockwise", ArcRecord(K::ArcClockwise, NciPlane::YZ, 5, 1, 0, 5, 0, 1, 5, 0, 0), -270},
+  };
+  for (const Case& c : cases) {
+    PlotArc arc = ArcFromRecord(c.record);
+    EXPECT_NEAR(arc.sweep * 180 / M_PI, c.sweepDegrees, 1e-9) << c.name;
+    EXPECT_NEAR(arc.radius, 1, 1e-12) << c.name;
+  }
+}
+
+TEST(PlotGeometry, QuarterPointsGiveTheArcsExtentAndTheHelixItsDepth) {
+  // A half circle from (1,0) counter-clockwise to (-1,0) bulges to y = 1,
+  // while Z runs from 0 to -1.
+  PlotArc arc =
+      ArcFromRecord(ArcRecord(K::ArcCounterClockwise, NciPlane::XY, 1, 0, 0, -1, 0, -1, 0, 0, 0));
+  double fractions[8];
+  ASSERT_EQ(ArcQuarterFractions(arc, fractions), 1);
+  EXPECT_NEAR(fractions[0], 0.5, 1e-12);
+  PlotPoint top = ArcPointAt(arc, fractions[0]);
+  EXPECT_NEAR(top.x, 0, 1e-12);
+  EXPECT_NEAR(top.y, 1, 1e-12);
+  EXPECT_NEAR(top.z, -0.5, 1e-12);
+  PlotBox box;
+  IncludeArc(box, arc);
+  EXPECT_NEAR(box.maxY, 1, 1e-12);
+  EXPECT_NEAR(box.minY, 0, 1e-12);
+  EXPECT_NEAR(box.minZ, -1, 1e-12);
+  // A full circle passes all four quarter points.
+  PlotArc circle =
+      ArcFromRecord(ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0));
+  EXPECT_EQ(ArcQuarterFractions(circle, fractions), 3);  // 270, 180, 90; 0 is the end
+}
+
+// The pocket fixture drawn: its elements and their coordinates (in 1e-4
+// units of the program under each view's transform).
+TEST(SvgPlot, PocketFixtureElementsAndCoordinates) {
+  StringPlot plot;
+  plot.Add(testing_support::PocketFixtureRecords());
+  SvgAddDiagnostic(plot.plot,
+                   {5, 7, "comment-word", "Y5 inside a comment <is> not a move & so", {5, 4, 0}});
+  const std::string& svg = plot.Finish("POCKET <1>");
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+  EXPECT_NE(svg.find("<title>POCKET &lt;1&gt;</title>"), std::string::npos);
+  std::string top = plot.View("top"), front = plot.View("front"), side = plot.View("side");
+  // One scale: the same matrix factor in all three views.
+  std::regex matrix("matrix\\(([0-9.e-]+) 0 0 -([0-9.e-]+) ");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(top, m, matrix));
+  std::string factor = m[1];
+  EXPECT_EQ(m[2], factor);
+  for (const std::string* view : {&front, &side}) {
+    ASSERT_TRUE(std::regex_search(*view, m, matrix));
+    EXPECT_EQ(m[1], factor);
+  }
+  // Top view: the rapid from the origin, the outline, the arc from its
+  // centre, the hole.
+  EXPECT_NE(top.find("<path class=\"r\" d=\"M0 0l20000 20000\"/>"), std::string::npos) << top;
+  EXPECT_NE(top.find("<path class=\"t0\" d=\"M20000 20000l30000 0l0 20000l-30000 0l0 -20000"),
+            std::string::npos)
+      << top;
+  EXPECT_NE(top.find("a5000 5000 0 0 1 0 10000"), std::string::npos) << top;
+  EXPECT_NE(top.find("<use href=\"#hole\" x=\"90000\" y=\"70000\"/>"), std::string::npos);
+  // Front view: the plunge to Z -0.25 and the drill from R 0.1 to Z -0.5.
+  EXPECT_NE(front.find("M20000 10000l0 -12500"), std::string::npos) << front;
+  EXPECT_NE(front.find("<path class=\"t1\" d=\"M90000 1000l0 -6000\"/>"), std::string::npos)
+      << front;
+  // Side view: Z to the right, Y up.
+  EXPECT_NE(side.find("<path class=\"t1\" d=\"M1000 70000l-6000 0\"/>"), std::string::npos) << side;
+  // Legend, markers, extents and scale bar.
+  EXPECT_NE(svg.find(">T1: 12 moves<"), std::string::npos);
+  EXPECT_NE(svg.find(">T2: 1 move<"), std::string::npos);
+  EXPECT_EQ(Count(svg, "<g class=\"mark\"><title>Tool change: T"), 2);
+  EXPECT_NE(svg.find("<title>Line 5, column 7: Y5 inside a comment &lt;is&gt; not a move &amp; so "
+                     "(comment-word)</title>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">X 0 to 9, Y 0 to 7, Z -0.5 to 1</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<g id=\"scale-bar\">"), std::string::npos);
+  EXPECT_NE(svg.find(".t0{fill:none;stroke:#1f77b4"), std::string::npos);
+  EXPECT_NE(svg.find(".r{fill:none;stroke:#808080;stroke-width:"), std::string::npos);
+  EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+}
+
+TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
+  struct Case {
+    const char* name;
+    NciRecord record;
+    const char* arcView;  // the view that shows it as an arc
+    std::string arc;      // its command there
+    const char* lineView;
+    std::string lines;  // a view that sees it edge on: lines through its extremes (a line
+                        // back over one drawn is left out)
+  };
+  const Case cases[] = {
+      // Half circle from (1,0) to (-1,0) over y = 1, Z from 0 down to -1 (a helix).
+      {"HelixInXY", ArcRecord(K::ArcCounterClockwise, NciPlane::XY, 1, 0, 0, -1, 0, -1, 0, 0, 0),
+       "top", "M10000 0a10000 10000 0 0 1 -20000 0", "side", "M0 0l-5000 10000l-5000 -10000"},
+      {"XZ", ArcRecord(K::ArcCounterClockwise, NciPlane::XZ, 1, 0, 0, -1, 0, 0, 0, 0, 0), "front",
+       "M10000 0a10000 10000 0 0 1 -20000 0", "side", "M0 0l10000 0\""},
+      // Drawn Z right and Y up, the YZ plane is mirrored: counter-clockwise
+      // becomes the negative sweep.
+      {"YZ", ArcRecord(K::ArcCounterClockwise, NciPlane::YZ, 0, 1, 0, 0, -1, 0, 0, 0, 0), "side",
+       "M0 10000a10000 10000 0 0 0 0 -20000", "top", "M0 10000l0 -10000l0 -10000"},
+      {"FullCircleInTwoHalves", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0),
+       "top", "M10000 0a10000 10000 0 0 0 -20000 0a10000 10000 0 0 0 20000 0", "front",
+       "M10000 0l-10000 0l-10000 0\""},
+  };
+  for (const Case& c : cases) {
+    StringPlot plot;
+    NciRecord record = c.record;
+    // A second tool far off sets a scale where these are many pixels long.
+    plot.Add({record, MoveRecord(K::Rapid, 1, 3, 3, 3, 3, 3, 3)});
+    plot.Finish();
+    std::string arcView = plot.View(c.arcView), lineView = plot.View(c.lineView);
+    EXPECT_NE(arcView.find(c.arc), std::string::npos) << c.name << "\n" << arcView;
+    EXPECT_NE(lineView.find(c.lines), std::string::npos) << c.name << "\n" << lineView;
+    EXPECT_FALSE(std::regex_search(lineView, std::regex("[0-9]a-?[0-9]")))
+        << c.name << ": no arc there";
+  }
+}
+
+// Moves that add nothing at the drawing's size are left out: a thousand
+// steps within a fraction of a pixel, and the same square drawn again and
+// again.
+TEST(SvgPlot, MergesMovesBelowAPixelAndLeavesOutWhatIsDrawn) {
+  StringPlot plot;
+  std::vector<NciRecord> records;
+  records.push_back(MoveRecord(K::Linear, 1, 0, 0, 0, 10, 10, 0));
+  for (int i = 0; i < 1000; ++i) {
+    double x = 5 + 1e-5 * (i % 7), y = 5 + 1e-5 * (i % 3);
+    records.push_back(MoveRecord(K::Linear, 1, 5, 5, 0, x, y, 0));
+  }
+  plot.Add(records);
+  SvgPlotCounts counts = SvgCounts(plot.plot);
+  EXPECT_LT(counts.pathCommands, 3 * 10);
+  EXPECT_GE(counts.mergedMoves, 3 * 1000 - 30);
+
+  StringPlot square;
+  const double corners[][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+  for (int pass = 0; pass < 50; ++pass) {
+    for (int i = 1; i < 5; ++i) {
+      square.Add({MoveRecord(K::Linear, 1, corners[i - 1][0], corners[i - 1][1], 0, corners[i][0],
+                             corners[i][1], 0)});
+    }
+    // (The raster is made anew while the first pass widens the extents.)
+    if (pass == 1) counts = SvgCounts(square.plot);
+  }
+  EXPECT_EQ(SvgCounts(square.plot).pathCommands, counts.pathCommands);
+  EXPECT_GE(SvgCounts(square.plot).coveredMoves, 48 * 4);
+  // Another tool over the same square is drawn: it changes what is seen.
+  square.Add({MoveRecord(K::Linear, 2, 0, 0, 0, 4, 0, 0)});
+  EXPECT_GT(SvgCounts(square.plot).pathCommands, counts.pathCommands);
+}
+
+TEST(SvgPlot, MarkersAreCappedAndTheLegendCountsThemAll) {
+  StringPlot plot;
+  plot.Add({MoveRecord(K::Linear, 1, 0, 0, 0, 1, 1, 0)});
+  for (int i = 0; i < SvgMaxDiagnosticMarks + 100; ++i) {
+    SvgAddDiagnostic(plot.plot, {i + 1, 1, "n", "s", {0.5, 0.5, 0}});
+  }
+  for (int i = 0; i < SvgMaxToolChangeMarks + 10; ++i) {
+    plot.Add({MoveRecord(K::ToolChange, static_cast<int16_t>(i % 40 + 1), 0, 0, 0, 0, 0, 0),
+              MoveRecord(K::Linear, static_cast<int16_t>(i % 40 + 1), 0, 0, 0, 1, 0, 0)});
+  }
+  const std::string& svg = plot.Finish();
+  EXPECT_EQ(Count(svg, "<g class=\"diag\""), SvgMaxDiagnosticMarks);
+  EXPECT_NE(svg.find("Diagnostic (600, first 500 marked)"), std::string::npos);
+  EXPECT_EQ(Count(svg, "<g class=\"mark\""), SvgMaxToolChangeMarks);
+  EXPECT_NE(svg.find("Tool change (266, first 256 marked)"), std::string::npos);
+  EXPECT_NE(svg.find("and later tools"), std::string::npos);
+}
+
+// Text from the NC file (comments, names) may hold any bytes.
+TEST(SvgPlot, TextIsEscapedAndNonUtf8BytesReplaced) {
+  StringPlot plot;
+  plot.Add({MoveRecord(K::Linear, 1, 0, 0, 0, 1, 1, 0)});
+  SvgAddDiagnostic(plot.plot, {1, 1, "x\"y", "caf\xc3\xa9 \x82\xff<\x01>", {0, 0, 0}});
+  const std::string& svg = plot.Finish("a&b");
+  EXPECT_NE(svg.find("caf\xc3\xa9 ??&lt; &gt;"), std::string::npos);
+  EXPECT_NE(svg.find("data-name=\"x&quot;y\""), std::string::npos);
+  EXPECT_NE(svg.find("<title>a&amp;b</title>"), std::string::npos);
+}
+
+// The real file: written, then read by xmllint; a full disk is reported.
+TEST(SvgPlotFile, WritesAWellFormedFileAndReportsAFullDisk) {
+  testing_support::TempDir dir;
+  std::string path = dir.File("pocket.svg");
+  SvgPlotFile file;
+  ASSERT_EQ(BeginSvgPlotFile(file), 0);
+  for (const NciRecord& record : testing_support::PocketFixtureRecords()) {
+    AddSvgPlotRecord(file, record);
+  }
+  ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "pocket"), 0);
+  std::string svg = testing_support::ReadFileBytes(path);
+  EXPECT_NE(svg.find("<g id=\"view-top\""), std::string::npos);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+
+  SvgPlotFile full;
+  ASSERT_EQ(BeginSvgPlotFile(full), 0);
+  for (const NciRecord& record : testing_support::PocketFixtureRecords()) {
+    AddSvgPlotRecord(full, record);
+  }
+  EXPECT_EQ(FinishSvgPlotFile(full, "/dev/full", "pocket"), ENOSPC);
+  SvgPlotFile missing;
+  ASSERT_EQ(BeginSvgPlotFile(missing), 0);
+  EXPECT_EQ(FinishSvgPlotFile(missing, dir.File("no/such/dir.svg").c_str(), "x"), ENOENT);
+}
+
+}  // namespace

@@ -28,18 +28,18 @@ void DrawList(std::span<const std::string> rows, int first) {
 
 }  // namespace
 
-bool ShowDiagnosticList(std::span<const std::string> rows) {
+bool ShowDiagnosticList(Ui& ui, std::span<const std::string> rows) {
   SaveScreen();
   const int lastFirst = std::max(0, static_cast<int>(rows.size()) - VisibleRows);
   int first = 0;
   for (;;) {
     DrawList(rows, first);
-    KeyCode key = ReadKeyCode();
-    if (ReadEnded(key)) return false;
+    KeyCode key = ReadKeyCode(ui);
+    if (ReadEnded(ui, key)) return false;
     if (key == KeyEsc) break;
     if (key != 0) continue;
-    KeyCode scan = ReadKeyCode();
-    if (ReadEnded(scan)) return false;
+    KeyCode scan = ReadKeyCode(ui);
+    if (ReadEnded(ui, scan)) return false;
     switch (scan) {
       case ScanUp:
         --first;

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "tui/ui.h"
+
 // The output window the list takes: the echo area between the title
 // screen's separators.
 inline constexpr int DiagnosticListLeft = 2;
@@ -16,4 +18,4 @@ inline constexpr int DiagnosticListBottom = 22;
 inline constexpr int DiagnosticListWidth = DiagnosticListRight - DiagnosticListLeft + 1;
 
 // Shows the rows (DiagnosticListRows) until Esc; false when the input ended.
-bool ShowDiagnosticList(std::span<const std::string> rows);
+bool ShowDiagnosticList(Ui& ui, std::span<const std::string> rows);

@@ -315,7 +315,7 @@ std::string SummaryLineText(const FileReport& file, int width) {
   } else {
     tail = ": " + Plural(RecordCount(summary), "record", "records") + ", ";
     if (summary.toolCount + summary.toolsNotKept == 0) {
-      tail += "no tool";
+      tail += "no tool change";
     } else {
       tail += summary.toolCount + summary.toolsNotKept == 1 ? "tool" : "tools";
       for (int n = 0; n < summary.toolCount; ++n) tail += " " + std::to_string(summary.tools[n]);

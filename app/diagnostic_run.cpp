@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/diagnostic_list.h"
+#include "platform/paths.h"
 #include "platform/terminal.h"
 #include "platform/whole_file.h"
 #include "tui/keys.h"
@@ -29,16 +30,25 @@ constexpr int MessageEnd = 79;
 
 void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
-  if (run.file.diagnostics.size() < KeptDiagnosticsLimit) {
-    run.file.diagnostics.push_back(diagnostic);
+  if (run.kept.size() < run.kept.capacity()) {
+    run.kept.push_back(diagnostic);
   } else {
     ++run.notKept;
   }
 }
 
 // What the conversion's own pass tells about the line it just converted.
-LineHints HintsOf(const DiagnosedConversion&) {
-  return LineHints{};
+LineHints HintsOf(const DiagnosedConversion& run) {
+  const LineResult& line = run.conversion->line;
+  LineHints hints;
+  hints.scan = line.marked;
+  hints.motionCode = line.motionCode;
+  hints.fullLength = run.lineFullLength;
+  hints.arcWordsKnown = true;
+  hints.arcOffsetA = line.arcOffsetA;
+  hints.arcOffsetB = line.arcOffsetB;
+  hints.arcRadius = line.arcRadius;
+  return hints;
 }
 
 void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
@@ -47,6 +57,8 @@ void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
   if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
   OpenLineDiagnostics(run.collector, line);
   run.lineOpen = true;
+  run.lineFullLength =
+      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
 }
 
 void OnRecord(void* context, const NciRecord& record) {
@@ -69,15 +81,26 @@ void PrintToStderr(const std::string& text) {
 
 }  // namespace
 
+std::string DiagnosticName(const TextFile& file) {
+  std::string full(View(file.name));
+  std::string folder = ExpandPathUncut(".");
+  if (!folder.ends_with('/')) folder += '/';
+  if (full.size() > folder.size() && full.starts_with(folder)) return full.substr(folder.size());
+  return full;
+}
+
+void PrepareDiagnosticRoom(DiagnosedConversion& run) {
+  run.kept.reserve(KeptDiagnosticsLimit);
+}
+
 ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
                                             const ConversionObserver& inner,
-                                            std::string_view ncName, std::string_view nciName) {
+                                            const TextFile* source) {
   run.conversion = &conversion;
+  run.source = source;
+  run.lineFullLength = 0;
   run.inner = inner;
-  run.file = FileReport{};
-  run.file.ncName = std::string(ncName);
-  run.file.nciName = std::string(nciName);
-  run.file.diagnostics.reserve(256);
+  run.kept.clear();
   run.notKept = 0;
   run.lineOpen = false;
   StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
@@ -95,16 +118,20 @@ void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
   if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
   run.lineOpen = false;
   FinishDiagnostics(run.collector, end);
-  run.file.summary = run.collector.summary;
-  run.file.summary.conversionSeconds = MonotonicSeconds() - run.startSeconds;
-  run.file.nciWritten = !StrictFails(run);
+  run.collector.summary.conversionSeconds = MonotonicSeconds() - run.startSeconds;
 }
 
 bool StrictFails(const DiagnosedConversion& run) {
   return diagnosticSettings.strict && run.collector.summary.warnings > 0;
 }
 
-void ReportConversion(DiagnosedConversion& run, bool unattended) {
+void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
+                      bool unattended) {
+  run.file.ncName = std::string(ncName);
+  run.file.nciName = std::string(nciName);
+  run.file.summary = run.collector.summary;
+  run.file.nciWritten = !StrictFails(run);
+  run.file.diagnostics = run.kept;
   const FileReport& file = run.file;
   if (StrictFails(run)) strictFailed = true;
   std::string lines;
@@ -116,8 +143,8 @@ void ReportConversion(DiagnosedConversion& run, bool unattended) {
     }
     if (StrictFails(run)) {
       lines += file.ncName + ": error: " + std::to_string(file.summary.warnings) +
-               (file.summary.warnings == 1 ? " warning" : " warnings") + " with --strict: " +
-               file.nciName + " is not written\n";
+               (file.summary.warnings == 1 ? " warning" : " warnings") +
+               " with --strict: " + file.nciName + " is not written\n";
     }
   }
   if (!TerminalAttached()) {
@@ -146,11 +173,17 @@ bool AnyStrictFailure() {
   return strictFailed;
 }
 
-bool HandleDiagnosticListKey(unsigned char key, bool& inputEnded) {
+bool HandleDiagnosticListKey(Ui& ui, KeyCode key, bool& inputEnded) {
   inputEnded = false;
   if (key != ScanF2 || listRows.empty()) return false;
-  inputEnded = !ShowDiagnosticList(listRows);
+  inputEnded = !ShowDiagnosticList(ui, listRows);
   return true;
+}
+
+DiagnosedConversion& ProgramDiagnosedConversion() {
+  static DiagnosedConversion run;
+  if (run.kept.capacity() == 0) PrepareDiagnosticRoom(run);
+  return run;
 }
 
 void ResetDiagnosticRun() {
@@ -159,4 +192,5 @@ void ResetDiagnosticRun() {
   heldLines.clear();
   strictFailed = false;
   listRows.clear();
+  PrepareDiagnosticRoom(ProgramDiagnosedConversion());
 }

@@ -8,10 +8,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/diagnostic_output.h"
 #include "engine/conversion.h"
 #include "engine/diagnostic_collector.h"
+#include "platform/text_file.h"
+#include "tui/keys.h"
+#include "tui/ui.h"
 
 struct DiagnosticSettings {
   bool quiet = false;
@@ -32,19 +36,29 @@ inline constexpr size_t KeptDiagnosticsLimit = 100000;
 struct DiagnosedConversion {
   DiagnosticCollector collector;
   const Conversion* conversion = nullptr;
+  // The NC file the lines come from, for the length of each line before it
+  // was cut (taken when the line arrives); null for another source.
+  const TextFile* source = nullptr;
+  uint64_t lineFullLength = 0;
   // The observer the diagnostics wrap (the echo); its calls come first.
   ConversionObserver inner;
+  // The diagnostics as they are found, in room reserved once
+  // (PrepareDiagnosticRoom), so the conversion allocates nothing for them.
+  std::vector<Diagnostic> kept;
   FileReport file;
   uint64_t notKept = 0;
   double startSeconds = 0;
   bool lineOpen = false;
 };
 
+// Reserves the room for the kept diagnostics (before the first conversion).
+void PrepareDiagnosticRoom(DiagnosedConversion& run);
 // Starts watching; the observer it returns calls inner's functions too. The
-// record must stay where it is until EndDiagnosedConversion.
+// record must stay where it is until EndDiagnosedConversion. Allocates
+// nothing once the room is prepared.
 ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
                                             const ConversionObserver& inner,
-                                            std::string_view ncName, std::string_view nciName);
+                                            const TextFile* source);
 // After ConvertLines: the last line's checks, the whole file's, the summary.
 void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end);
 
@@ -54,7 +68,12 @@ bool StrictFails(const DiagnosedConversion& run);
 // What the run does after each conversion: headless, the lines on stderr at
 // once; unattended with a terminal, kept for PrintHeldDiagnostics; in the
 // interface, the message line and the list. The report keeps every entry.
-void ReportConversion(DiagnosedConversion& run, bool unattended);
+// The NC file's name as the diagnostic lines show it: relative to the
+// current folder when it lies inside it ("part.nc"), else the full path.
+std::string DiagnosticName(const TextFile& file);
+// The names are those of the NC and NCI files.
+void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
+                      bool unattended);
 // The lines kept while a terminal showed the screen (call once it is
 // restored).
 void PrintHeldDiagnostics();
@@ -65,6 +84,9 @@ bool AnyStrictFailure();
 // The interface's key for the list: opens it when the last conversion
 // left diagnostics. True when the key was the list key (handled); false
 // with inputEnded set when the input ended in the list.
-bool HandleDiagnosticListKey(unsigned char key, bool& inputEnded);
+bool HandleDiagnosticListKey(Ui& ui, KeyCode key, bool& inputEnded);
+
+// The watched conversion of the program run (one at a time).
+DiagnosedConversion& ProgramDiagnosedConversion();
 
 void ResetDiagnosticRun();

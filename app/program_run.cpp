@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -12,6 +13,7 @@
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 #include "tui/screen.h"
 
 TextString versionText;
@@ -81,6 +83,18 @@ void EchoLine(void* context, const TextString& line, uint32_t) {
 
 }  // namespace
 
+void FinishDiagnosticRun() {
+  // The closing screen stays on the terminal; lines held while it was
+  // drawn come below it.
+  PresentScreen(NoPointer);
+  RestoreTerminalKeepingRows(5);
+  PrintHeldDiagnostics();
+  if (int error = WriteDiagnosticReport(); error != 0) {
+    RunTimeError(error, diagnosticSettings.reportFile);
+  }
+  ExitProgram(AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
+}
+
 void ResetProgramRun() {
   versionText = TextString{};
 }
@@ -102,8 +116,11 @@ void ConvertOpenFiles(Conversion& conversion) {
   ConversionObserver observer;
   observer.context = &echo;
   observer.onLine = EchoLine;
+  // The diagnostics watch the conversion around the echo.
+  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
+  ConversionObserver watched = StartDiagnosedConversion(diagnosed, conversion, observer, &ncFile);
   ConversionOutcome outcome =
-      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &watched);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -111,7 +128,14 @@ void ConvertOpenFiles(Conversion& conversion) {
     RunTimeError(outcome.errorNumber, View(nciFile.name));
   }
   ReleaseConsoleEcho();
+  EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  // --strict: a conversion with warnings leaves no NCI file (an existing
+  // one stays as it was).
+  if (StrictFails(diagnosed)) {
+    DiscardOutput(nciFile);
+    return;
+  }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
@@ -165,6 +189,8 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  // F2 at a prompt lists the last conversion's diagnostics.
+  negotiation.extraKey = HandleDiagnosticListKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -185,11 +211,13 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(conversion);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+                       negotiation.batchMode);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen();
-  ExitProgram(ExitSuccess);
+  FinishDiagnosticRun();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
@@ -90,8 +91,11 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   ConvertOpenFiles(conversion);
+  ReportConversion(ProgramDiagnosedConversion(),
+                   options.ncFromStandardInput ? std::string_view("-") : DiagnosticName(ncFile),
+                   View(nciFile.name), true);
   ReportChangedInput(nullptr);
-  ExitProgram(ExitSuccess);
+  FinishDiagnosticRun();
 }
 
 // -o naming a folder for one NC file: the NCI file goes there under the NC
@@ -122,6 +126,12 @@ void StartProgram(int argc, char** argv) {
   CommandLineOptions options = std::move(parsed.options);
   if (options.form == RunForm::Help) EndWithText(stdout, HelpText(), ExitSuccess);
   if (options.form == RunForm::Version) EndWithText(stdout, VersionText() + "\n", ExitSuccess);
+  diagnosticSettings.quiet = options.quiet;
+  diagnosticSettings.strict = options.strict;
+  if (options.reportGiven) diagnosticSettings.reportFile = ExpandPathUncut(options.reportFile);
+  if (options.arcToleranceGiven && options.arcTolerance > 0) {
+    diagnosticSettings.arcTolerance = options.arcTolerance;
+  }
   if (std::string_view missing = UnavailableOption(options); !missing.empty()) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }

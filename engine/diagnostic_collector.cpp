@@ -238,8 +238,8 @@ void CheckWords(DiagnosticCollector& c) {
       case 'Y':
       case 'Z': {
         if (!first) break;
-        double value = ReadRealText(text);
-        if (value == AbsentRealValue) {
+        double value = 0;
+        if (!ReadRealText(text, value)) {
           ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
         } else if (word.letter == 'P' && DwellOf(value) != std::trunc(std::round(value) / 1000.0)) {
           Diagnostic diagnostic;
@@ -279,8 +279,8 @@ bool LineHasCode(const LineScan& scan, char letter, int tenths) {
 bool FindRealWord(const LineScan& scan, char letter, double& value) {
   for (int n = 0; n < scan.wordCount; ++n) {
     if (scan.words[n].letter != letter) continue;
-    double read = ReadRealText(WordNumberText(scan, scan.words[n]));
-    if (read == AbsentRealValue) return false;
+    double read = 0;
+    if (!ReadRealText(WordNumberText(scan, scan.words[n]), read)) return false;
     value = read;
     return true;
   }
@@ -317,13 +317,20 @@ void InPlane(NciPlane plane, double x, double y, double z, double& a, double& b)
 }
 
 void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
-  ScanIfNeeded(c);
-  const LineScan& scan = c.scan;
-  PlaneAxes axes = AxesOf(record.plane);
   double offsetA = 0, offsetB = 0, radius = 0;
-  bool hasA = FindRealWord(scan, axes.first, offsetA);
-  bool hasB = FindRealWord(scan, axes.second, offsetB);
-  FindRealWord(scan, 'R', radius);
+  bool hasA, hasB;
+  if (!c.scanned && c.hints.arcWordsKnown) {
+    offsetA = c.hints.arcOffsetA;
+    offsetB = c.hints.arcOffsetB;
+    radius = c.hints.arcRadius;
+    hasA = hasB = true;
+  } else {
+    ScanIfNeeded(c);
+    PlaneAxes axes = AxesOf(record.plane);
+    hasA = FindRealWord(c.scan, axes.first, offsetA);
+    hasB = FindRealWord(c.scan, axes.second, offsetB);
+    FindRealWord(c.scan, 'R', radius);
+  }
   double startA, startB, endA, endB, usedA, usedB;
   InPlane(record.plane, record.startX, record.startY, record.startZ, startA, startB);
   InPlane(record.plane, record.x, record.y, record.z, endA, endB);
@@ -373,8 +380,8 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
   int expected = record.plane == NciPlane::XZ ? 5 - programmed : programmed;
   if (!centreReported && (programmed == 2 || programmed == 3) && written != expected) {
     int at = NoMark;
-    for (int n = 0; n < scan.wordCount; ++n) {
-      if (scan.words[n].letter == 'G') at = scan.words[n].offset;
+    for (int n = 0; c.scanned && n < c.scan.wordCount; ++n) {
+      if (c.scan.words[n].letter == 'G') at = c.scan.words[n].offset;
     }
     ReportAt(c, DiagnosticForm::ArcDirectionReversed, at, 'G', programmed * 10);
   }
@@ -479,6 +486,7 @@ void DiagnoseRecord(DiagnosticCollector& c, const NciRecord& record) {
 void CloseLineDiagnostics(DiagnosticCollector& c, LineHints hints) {
   if (!c.lineOpen) return;
   c.lineOpen = false;
+  c.hints = hints;
   if (hints.fullLength > 255) {
     Diagnostic diagnostic;
     diagnostic.line = c.lineNumber;

@@ -41,7 +41,11 @@ struct LineHints {
   // read when scan is false (a scanned line finds its own).
   int motionCode = -1;
   // The bytes of the line before it was cut to 255 (0: not known).
-  uint32_t fullLength = 0;
+  uint64_t fullLength = 0;
+  // The arc words of an arc line as the conversion read them (0 when not
+  // given), so that an arc line need not be read again.
+  bool arcWordsKnown = false;
+  double arcOffsetA = 0, arcOffsetB = 0, arcRadius = 0;
 };
 
 // What the line source knows once the input has ended.
@@ -57,7 +61,7 @@ struct DiagnosticCollector {
 
   // The line being converted.
   TextString line;
-  LineHints hints;
+  LineHints hints;  // of the line being closed
   bool lineOpen = false;
   bool scanned = false;
   LineScan scan;

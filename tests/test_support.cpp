@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "files/negotiation.h"
 #include "platform/clock.h"
@@ -41,6 +42,7 @@ void ResetEverything() {
   ResetScreenModule();
   ResetDirSearch();
   ResetProgramRun();
+  ResetDiagnosticRun();
   UseFakeClock(0);
   ResetTextFiles();
 }

@@ -321,10 +321,11 @@ std::string HelpText() {
 
 std::string_view UnavailableOption(const CommandLineOptions& options) {
   // Each feature's engineer deletes its line when the run honours it.
-  if (options.form == RunForm::Many) return "-b/--batch (many files)";
   if (options.standard) return "--standard";
   if (options.homeGiven) return "--home";
   if (options.home2Given) return "--home2";
   if (options.plotGiven) return "--plot";
+  if (options.form == RunForm::Many && options.reportGiven) return "--report with many files";
+  if (options.form == RunForm::Many && options.strict) return "--strict with many files";
   return {};
 }

@@ -11,29 +11,30 @@ constexpr int VisibleRows = DiagnosticListBottom - DiagnosticListTop + 1;
 // The separator row above the window carries the list's title.
 constexpr int TitleRow = DiagnosticListTop - 1;
 
-void DrawList(std::span<const std::string> rows, int first) {
+void DrawList(Screen& screen, std::span<const std::string> rows, int first) {
   for (int n = 0; n < VisibleRows; ++n) {
     int index = first + n;
     std::string_view text =
         index < static_cast<int>(rows.size()) ? std::string_view(rows[index]) : std::string_view();
-    WriteAt(DiagnosticListLeft, DiagnosticListTop + n, NormalColor, DiagnosticListRight,
+    WriteAt(screen, DiagnosticListLeft, DiagnosticListTop + n, NormalColor, DiagnosticListRight,
             text.substr(0, DiagnosticListWidth));
   }
   int last = std::min(first + VisibleRows, static_cast<int>(rows.size()));
   std::string title = " Diagnostics, rows " + std::to_string(rows.empty() ? 0 : first + 1) + "-" +
                       std::to_string(last) + " of " + std::to_string(rows.size()) +
                       "  (arrows, PgUp, PgDn; Esc closes) ";
-  WriteAt(4, TitleRow, FrameColor, 0, title);
+  WriteAt(screen, 4, TitleRow, FrameColor, 0, title);
 }
 
 }  // namespace
 
 bool ShowDiagnosticList(Ui& ui, std::span<const std::string> rows) {
-  SaveScreen();
+  ScreenModule saved;
+  SaveScreen(ui.screen, saved);
   const int lastFirst = std::max(0, static_cast<int>(rows.size()) - VisibleRows);
   int first = 0;
   for (;;) {
-    DrawList(rows, first);
+    DrawList(ui.screen, rows, first);
     KeyCode key = ReadKeyCode(ui);
     if (ReadEnded(ui, key)) return false;
     if (key == KeyEsc) break;
@@ -64,6 +65,6 @@ bool ShowDiagnosticList(Ui& ui, std::span<const std::string> rows) {
     }
     first = std::clamp(first, 0, lastFirst);
   }
-  RestoreScreen();
+  RestoreScreen(ui.screen, saved);
   return true;
 }

@@ -54,12 +54,20 @@ LineHints HintsOf(const DiagnosedConversion& run) {
 void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
   if (run.inner.onLine != nullptr) run.inner.onLine(run.inner.context, line, lineNumber);
+  DiagnoseArrivingLine(run, line);
+}
+
+}  // namespace
+
+void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
   if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
   OpenLineDiagnostics(run.collector, line);
   run.lineOpen = true;
   run.lineFullLength =
       run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
 }
+
+namespace {
 
 void OnRecord(void* context, const NciRecord& record) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
@@ -126,7 +134,7 @@ bool StrictFails(const DiagnosedConversion& run) {
 }
 
 void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
-                      bool unattended) {
+                      bool unattended, Screen* screen) {
   run.file.ncName = std::string(ncName);
   run.file.nciName = std::string(nciName);
   run.file.summary = run.collector.summary;
@@ -149,11 +157,11 @@ void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::st
   }
   if (!TerminalAttached()) {
     PrintToStderr(lines);
-  } else if (unattended) {
+  } else if (unattended || screen == nullptr) {
     heldLines += lines;
   } else {
     listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
-    WriteAt(MessageStart, MessageRow, MessageColor, MessageEnd,
+    WriteAt(*screen, MessageStart, MessageRow, MessageColor, MessageEnd,
             SummaryLineText(file, MessageEnd - MessageStart + 1));
   }
   if (!diagnosticSettings.reportFile.empty()) reports.push_back(file);

@@ -15,6 +15,7 @@
 #include "engine/diagnostic_collector.h"
 #include "platform/text_file.h"
 #include "tui/keys.h"
+#include "tui/screen.h"
 #include "tui/ui.h"
 
 struct DiagnosticSettings {
@@ -59,6 +60,24 @@ void PrepareDiagnosticRoom(DiagnosedConversion& run);
 ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
                                             const ConversionObserver& inner,
                                             const TextFile* source);
+// A line as it arrives, before it is converted (the observer's onLine does
+// this, and the inner observer's first).
+void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line);
+
+// The line watcher of ConvertLinesWith for a conversion with diagnostics:
+// the inner watcher sees each line first; the records reach the diagnostics
+// through observer (from StartDiagnosedConversion).
+template <typename Inner>
+struct DiagnosingWatcher {
+  Inner& inner;
+  DiagnosedConversion& run;
+  const ConversionObserver* observer;
+  void OnLine(const TextString& line, uint32_t lineNumber) {
+    inner.OnLine(line, lineNumber);
+    DiagnoseArrivingLine(run, line);
+  }
+};
+
 // After ConvertLines: the last line's checks, the whole file's, the summary.
 void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end);
 
@@ -71,9 +90,10 @@ bool StrictFails(const DiagnosedConversion& run);
 // The NC file's name as the diagnostic lines show it: relative to the
 // current folder when it lies inside it ("part.nc"), else the full path.
 std::string DiagnosticName(const TextFile& file);
-// The names are those of the NC and NCI files.
+// The names are those of the NC and NCI files; screen is the interface's
+// (null without one).
 void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
-                      bool unattended);
+                      bool unattended, Screen* screen);
 // The lines kept while a terminal showed the screen (call once it is
 // restored).
 void PrintHeldDiagnostics();

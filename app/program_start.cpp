@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/diagnostic_run.h"
 #include "app/program_run.h"
@@ -53,7 +54,9 @@ TextString FinalName(const std::string& given, bool nciForm) {
 // The runs that read standard input or write standard output: no interface
 // and no question, ever; an existing NCI file needs -y.
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
-  ScreenInit();
+  // Nothing is drawn, but the conversion's echo has its screen as ever.
+  Screen screen;
+  ScreenInit(screen);
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {
@@ -90,12 +93,12 @@ TextString FinalName(const std::string& given, bool nciForm) {
     }
   }
   Conversion conversion;
-  ConvertOpenFiles(conversion);
+  ConvertOpenFiles(screen, conversion);
   ReportConversion(ProgramDiagnosedConversion(),
-                   options.ncFromStandardInput ? std::string_view("-") : DiagnosticName(ncFile),
-                   View(nciFile.name), true);
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticName(ncFile),
+                   View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr);
-  FinishDiagnosticRun();
+  FinishDiagnosticRun(screen);
 }
 
 // -o naming a folder for one NC file: the NCI file goes there under the NC
@@ -136,6 +139,7 @@ void StartProgram(int argc, char** argv) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
   }

@@ -62,16 +62,14 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   uint32_t repeated = 0;
   int open = -1;      // the letter whose first word is being read, or -1
   int openStart = 0;  // where that word's number text starts
+  // Dropped bytes the diagnostics look at, and a comment start.
   bool marked = false;
-  for (; in < inEnd; ++in) {
-    unsigned char kept = normalTable[*in];
+  // One byte; true at a comment start, which ends the block text.
+  auto take = [&](unsigned char byte) {
+    unsigned char kept = normalTable[byte];
     if (kept <= DroppedMarked) {
-      if (kept == CommentStart) {
-        marked = true;
-        break;
-      }
-      marked |= kept == DroppedMarked;
-      continue;
+      marked |= kept != Dropped;
+      return kept == CommentStart;
     }
     // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
@@ -89,7 +87,16 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
       }
     }
     *out++ = static_cast<char>(kept);
+    return false;
+  };
+  // Eight bytes to one end test. In place (block is line) every byte is read
+  // before its place can be written.
+  bool comment = false;
+  for (; inEnd - in >= 8 && !comment; in += 8) {
+    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
+              take(in[5]) || take(in[6]) || take(in[7]);
   }
+  for (; in < inEnd && !comment; ++in) comment = take(*in);
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;
@@ -141,7 +148,7 @@ bool ReadFourDigits(const char* p, uint32_t& value) {
 // division. A text with a sign or point out of place is no number; one with
 // more than 15 digits is read by the library's correctly rounded conversion,
 // which gives the same double the division gives wherever both apply.
-bool ReadRealText(std::string_view text, double& value) {
+RealReading ReadRealValue(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   bool negative = false;
@@ -171,7 +178,7 @@ bool ReadRealText(std::string_view text, double& value) {
     digitCount += fractionDigits;
   }
   // Empty, a sign alone, a second sign or a second point.
-  if (p != end || (digitCount == 0 && !point)) return false;
+  if (p != end || (digitCount == 0 && !point)) return {0.0, false};
   double magnitude;
   if (digitCount <= 15) {
     // Both operands are exact, so the one division is correctly rounded.
@@ -181,11 +188,10 @@ bool ReadRealText(std::string_view text, double& value) {
     // At most 255 characters stay far inside the range of a double.
     magnitude = 0.0;
     auto result = std::from_chars(digitsStart, end, magnitude);
-    if (result.ec != std::errc{} || result.ptr != end) return false;
-    if (!(magnitude < LargestWordMagnitude)) return false;
+    if (result.ec != std::errc{} || result.ptr != end) return {0.0, false};
+    if (!(magnitude < LargestWordMagnitude)) return {0.0, false};
   }
   double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return false;
-  value = signedValue;
-  return true;
+  if (signedValue == AbsentRealValue) return {0.0, false};
+  return {signedValue, true};
 }

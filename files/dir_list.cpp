@@ -35,8 +35,9 @@ TextString FrameText(std::string_view inner) {
   return text;
 }
 
-void WriteCentred(const DirList& list, int row, int attribute, const TextString& text) {
-  WriteAt(list.window.left + (WindowWidth(list) - text.length) / 2, row, attribute, 0, text);
+void WriteCentred(Ui& ui, const DirList& list, int row, int attribute, const TextString& text) {
+  WriteAt(ui.screen, list.window.left + (WindowWidth(list) - text.length) / 2, row, attribute, 0,
+          text);
 }
 
 TextString TwoDigits(int value) {
@@ -157,14 +158,10 @@ bool ReadDirectory(DirList& list, Ui& ui) {
   const char* title = w < 28   ? " Reading "
                       : w < 42 ? " Reading Directory... "
                                : "           Reading Directory...         ";
-  WriteCentred(list, list.window.top - 1, WhiteOnBlack, FrameText(title));
+  WriteCentred(ui, list, list.window.top - 1, WhiteOnBlack, FrameText(title));
   // 4, 5. Every accepted result rewrites the count, so it counts up while a
   //    large directory is read.
-  SearchResult result;
-  bool found = FindFirstEntry(list.listMask, FilesAndDirectories, result);
-  list.entryCount = 0;
-  bool added = true;
-  while (found && (added = AddEntry(list, result))) {
+  auto writeCount = [&ui, &list, w] {
     char number[16];
     std::snprintf(number, sizeof number, "%d", list.entryCount);
     TextString count;
@@ -175,13 +172,35 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     AppendText(count, w > 28 ? " Files(s) " : " ");
     AppendChar(count, DoubleLeftTee);
     AppendChar(count, DoubleHorizontal);
-    WriteCentred(list, list.window.bottom + 1, FrameColor, count);
+    WriteCentred(ui, list, list.window.bottom + 1, FrameColor, count);
+  };
+  SearchResult result;
+  bool found = FindFirstEntry(list.listMask, FilesAndDirectories, result);
+  list.entryCount = 0;
+  bool added = true;
+  while (found && (added = AddEntry(list, result))) {
+    writeCount();
     found = FindNextEntry(result);
   }
   EndDirSearch();
+  if (list.entryCount == 0) {
+    // Nothing to highlight, so no entry's line replaces the reading title:
+    // the count says 0, and the title gives way to the frame, or to the
+    // reason when the folder could not be read.
+    writeCount();
+    TextString edge = RepeatChar(static_cast<int16_t>(std::strlen(title) + 2), DoubleHorizontal);
+    WriteCentred(ui, list, list.window.top - 1, FrameColor, edge);
+    if (int error = DirSearchError(); error != 0) {
+      TextString reason = MakeText(" ");
+      AppendText(reason, std::strerror(error));
+      AppendText(reason, " ");
+      CutText(reason, w - 4);
+      WriteCentred(ui, list, list.window.top - 1, WhiteOnBlack, FrameText(View(reason)));
+    }
+  }
   if (added) return true;
-  WriteAt(list.window.left, list.window.top + 1, MessageColor, 0, " Too Many Files ");
-  WriteAt(list.window.left, list.window.top + 2, MessageColor, 0, "   Press <ESC>  ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 1, MessageColor, 0, " Too Many Files ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 2, MessageColor, 0, "   Press <ESC>  ");
   if (!TerminalAttached()) ReportMessage("Too Many Files");
   Beep(ui, 900, 100);
   return WaitForEsc(ui);

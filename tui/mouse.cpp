@@ -46,6 +46,7 @@ void ReadMouse(Mouse& mouse, Input& input) {
   if (buttons <= 4) mouse.state.MouseButtons = buttons;
   mouse.state.MouseX = static_cast<int16_t>(x);
   mouse.state.MouseY = static_cast<int16_t>(y);
+  mouse.state.MouseOutside = mouse.driver.outside;
 }
 
 void SetMouseXRange(Mouse& mouse, int minimum, int maximum) {

@@ -15,6 +15,9 @@ struct MouseStateRecord {
   uint8_t MouseButtons = 0;  // 0 none, 1 left, 2 right, 3 left and right, 4 middle
   int16_t MouseX = 0;
   int16_t MouseY = 0;
+  // The pointer was outside the range it is kept in: a click there is on
+  // nothing of the window.
+  bool MouseOutside = false;
 };
 
 // The mouse as the program sees it: the unit's state over the driver's.

@@ -35,6 +35,7 @@ void MouseDriverRead(MouseDriverState& driver, Input& input, uint8_t& buttons, i
     driver.buttons = report.buttons;
     driver.x = std::clamp<int>(report.x, driver.minX, driver.maxX);
     driver.y = std::clamp<int>(report.y, driver.minY, driver.maxY);
+    driver.outside = driver.x != report.x || driver.y != report.y;
   }
   buttons = driver.buttons;
   x = driver.x;

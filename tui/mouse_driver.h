@@ -12,8 +12,9 @@
 struct MouseDriverState {
   bool present = false;  // the last reset found a mouse
   bool pointerShown = false;
-  uint8_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
-  int x = 0, y = 0;     // driver units
+  uint8_t buttons = 0;   // bit 0 left, bit 1 right, bit 2 middle
+  int x = 0, y = 0;      // driver units
+  bool outside = false;  // the last report lay outside the ranges (x, y are the nearest inside)
   int minX = 0, maxX = 632, minY = 0, maxY = 192;
   int pointerKind = 0;  // 0 software, 1 hardware
   uint16_t screenMask = 0xFFFF, cursorMask = 0x7700;

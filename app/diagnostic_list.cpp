@@ -11,19 +11,19 @@ constexpr int VisibleRows = DiagnosticListBottom - DiagnosticListTop + 1;
 // The separator row above the window carries the list's title.
 constexpr int TitleRow = DiagnosticListTop - 1;
 
-void DrawList(Screen& screen, std::span<const std::string> rows, int first) {
+void DrawList(Ui& ui, std::span<const std::string> rows, int first) {
   for (int n = 0; n < VisibleRows; ++n) {
     int index = first + n;
     std::string_view text =
         index < static_cast<int>(rows.size()) ? std::string_view(rows[index]) : std::string_view();
-    WriteAt(screen, DiagnosticListLeft, DiagnosticListTop + n, NormalColor, DiagnosticListRight,
-            text.substr(0, DiagnosticListWidth));
+    WriteAt(ui.screen, DiagnosticListLeft, DiagnosticListTop + n, ui.colors.list,
+            DiagnosticListRight, text.substr(0, DiagnosticListWidth));
   }
   int last = std::min(first + VisibleRows, static_cast<int>(rows.size()));
   std::string title = " Diagnostics, rows " + std::to_string(rows.empty() ? 0 : first + 1) + "-" +
                       std::to_string(last) + " of " + std::to_string(rows.size()) +
                       "  (arrows, PgUp, PgDn; Esc closes) ";
-  WriteAt(screen, 4, TitleRow, FrameColor, 0, title);
+  WriteAt(ui.screen, 4, TitleRow, ui.colors.frame, 0, title);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool ShowDiagnosticList(Ui& ui, std::span<const std::string> rows) {
   const int lastFirst = std::max(0, static_cast<int>(rows.size()) - VisibleRows);
   int first = 0;
   for (;;) {
-    DrawList(ui.screen, rows, first);
+    DrawList(ui, rows, first);
     KeyCode key = ReadKeyCode(ui);
     if (ReadEnded(ui, key)) return false;
     if (key == KeyEsc) break;

@@ -326,9 +326,11 @@ std::string SummaryLineText(const FileReport& file, int width) {
   tail += Plural(summary.warnings, "warning", "warnings");
   if (summary.notes > 0) tail += ", " + Plural(summary.notes, "note", "notes");
   std::string key = file.diagnostics.empty() ? "" : "  " + std::string(DiagnosticListKeyText);
-  // The tools give way first, then the name's head.
+  // The tools give way first, then the name's head. Widths are cells: a
+  // name is shown as its characters.
   std::string name(BaseName(file.nciName));
-  auto fits = [&] { return name.size() + tail.size() + key.size() <= static_cast<size_t>(width); };
+  auto cells = [](const std::string& text) { return static_cast<size_t>(TextCells(text)); };
+  auto fits = [&] { return cells(name) + tail.size() + key.size() <= static_cast<size_t>(width); };
   if (!fits()) {
     size_t tools = tail.find("tools ");
     size_t end = tail.find(", ", tools);
@@ -338,12 +340,13 @@ std::string SummaryLineText(const FileReport& file, int width) {
     }
   }
   if (!fits()) {
-    size_t room = static_cast<size_t>(width) - tail.size() - key.size();
-    if (room > 3 && name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+    int room = width - static_cast<int>(tail.size() + key.size()) - 3;
+    if (room > 0) {
+      CellCut end = TailInCells(name, room);
+      name = "..." + name.substr(name.size() - static_cast<size_t>(end.bytes));
+    }
   }
-  std::string line = name + tail + key;
-  if (line.size() > static_cast<size_t>(width)) line.resize(static_cast<size_t>(width));
-  return line;
+  return name + tail + key;
 }
 
 std::vector<std::string> DiagnosticListRows(std::span<const Diagnostic> diagnostics, int width) {

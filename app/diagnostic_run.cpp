@@ -134,7 +134,7 @@ bool StrictFails(const DiagnosedConversion& run) {
 }
 
 void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
-                      bool unattended, Screen* screen) {
+                      bool unattended, Ui* ui) {
   run.file.ncName = std::string(ncName);
   run.file.nciName = std::string(nciName);
   run.file.summary = run.collector.summary;
@@ -157,12 +157,13 @@ void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::st
   }
   if (!TerminalAttached()) {
     PrintToStderr(lines);
-  } else if (unattended || screen == nullptr) {
+  } else if (unattended || ui == nullptr) {
     heldLines += lines;
   } else {
     listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
-    WriteAt(*screen, MessageStart, MessageRow, MessageColor, MessageEnd,
-            SummaryLineText(file, MessageEnd - MessageStart + 1));
+    WriteTextAt(ui->screen, MessageStart, MessageRow, ui->colors.message,
+                MessageEnd - MessageStart + 1,
+                SummaryLineText(file, MessageEnd - MessageStart + 1));
   }
   if (!diagnosticSettings.reportFile.empty()) reports.push_back(file);
 }

@@ -90,10 +90,10 @@ bool StrictFails(const DiagnosedConversion& run);
 // The NC file's name as the diagnostic lines show it: relative to the
 // current folder when it lies inside it ("part.nc"), else the full path.
 std::string DiagnosticName(const TextFile& file);
-// The names are those of the NC and NCI files; screen is the interface's
-// (null without one).
+// The names are those of the NC and NCI files; ui is the interface's (null
+// without one).
 void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
-                      bool unattended, Screen* screen);
+                      bool unattended, Ui* ui);
 // The lines kept while a terminal showed the screen (call once it is
 // restored).
 void PrintHeldDiagnostics();

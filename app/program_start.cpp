@@ -56,7 +56,6 @@ TextString FinalName(const std::string& given, bool nciForm) {
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
   // Nothing is drawn, but the conversion's echo has its screen as ever.
   Screen screen;
-  ScreenInit(screen);
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {

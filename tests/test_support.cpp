@@ -37,11 +37,7 @@ TempDir::~TempDir() {
 }
 
 void ResetEverything() {
-  ResetColorScheme();
-  ResetDirSearch();
-  ResetProgramRun();
   ResetDiagnosticRun();
-  UseFakeClock(0);
   ResetTextFiles();
 }
 

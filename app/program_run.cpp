@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/diagnostic_run.h"
+#include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -17,6 +18,9 @@
 #include "tui/screen.h"
 
 namespace {
+
+bool plotWanted = false;
+std::string plotTarget;
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -97,6 +101,11 @@ struct Echo {
 
 }  // namespace
 
+void SetPlotTarget(const std::string& target) {
+  plotWanted = true;
+  plotTarget = target;
+}
+
 void DrawTitleScreen(Ui& ui) {
   Screen& screen = ui.screen;
   SetEchoWindow(screen);
@@ -113,9 +122,20 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   HoldConsoleEcho(screen);
   NcLines lines{screen};
   Echo echo{screen};
-  // The diagnostics watch the conversion around the echo.
+  SvgPlotFile svg;
+  PlotWatcher plot;
+  std::string svgPath;
+  ConversionObserver plotObserver;
+  if (plotWanted) {
+    svgPath = PlotPathFor(View(nciFile.name), plotTarget);
+    if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
+    WatchForPlots(plot, &svg, nullptr);
+    plotObserver = plot.observer;
+  }
+  // The diagnostics watch the conversion around the echo and the plot.
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
-  ConversionObserver records = StartDiagnosedConversion(diagnosed, conversion, {}, &ncFile);
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
   DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
   ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
   if (outcome.stop == ConversionStop::ReadFailed) {
@@ -128,12 +148,18 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
   // --strict: a conversion with warnings leaves no NCI file (an existing
-  // one stays as it was).
+  // one stays as it was), and no plot.
   if (StrictFails(diagnosed)) {
     DiscardOutput(nciFile);
     return;
   }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
+  if (plotWanted) {
+    std::string title(View(ncFile.name));
+    if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
+      RunTimeError(error, svgPath);
+    }
+  }
 }
 
 void FinishDiagnosticRun(const Screen& screen) {

@@ -3,6 +3,7 @@
 // screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/strings.h"
@@ -13,6 +14,10 @@
 
 // Shown after "Version " on the title and closing screens.
 inline constexpr std::string_view ScreenVersionText = "1.00";
+
+// --plot: every conversion of the run also writes its SVG preview (see
+// PlotPathFor in app/plot_file.h for where).
+void SetPlotTarget(const std::string& target);
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.

@@ -289,7 +289,7 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"--home=0,0,0"}, "--home"},
       {{"--home2=0,0,0"}, "--home2"},
       {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
-      {{"--plot"}, "--plot"},
+      {{"--plot"}, ""},
   };
   for (const Case& c : cases) {
     CommandLineResult result = Parse(c.arguments);

@@ -172,7 +172,7 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     AppendText(count, w > 28 ? " Files(s) " : " ");
     AppendChar(count, DoubleLeftTee);
     AppendChar(count, DoubleHorizontal);
-    WriteCentred(ui, list, list.window.bottom + 1, FrameColor, count);
+    WriteCentred(ui, list, list.window.bottom + 1, ui.colors.frame, count);
   };
   DirSearch search;
   SearchResult result;
@@ -190,7 +190,7 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     // reason when the folder could not be read.
     writeCount();
     TextString edge = RepeatChar(static_cast<int16_t>(std::strlen(title) + 2), DoubleHorizontal);
-    WriteCentred(ui, list, list.window.top - 1, FrameColor, edge);
+    WriteCentred(ui, list, list.window.top - 1, ui.colors.frame, edge);
     if (int error = DirSearchError(search); error != 0) {
       TextString reason = MakeText(" ");
       AppendText(reason, std::strerror(error));
@@ -200,8 +200,10 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     }
   }
   if (added) return true;
-  WriteAt(ui.screen, list.window.left, list.window.top + 1, MessageColor, 0, " Too Many Files ");
-  WriteAt(ui.screen, list.window.left, list.window.top + 2, MessageColor, 0, "   Press <ESC>  ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 1, ui.colors.message, 0,
+          " Too Many Files ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 2, ui.colors.message, 0,
+          "   Press <ESC>  ");
   if (!TerminalAttached()) ReportMessage("Too Many Files");
   Beep(ui, 900, 100);
   return WaitForEsc(ui);

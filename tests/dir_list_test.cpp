@@ -406,7 +406,7 @@ TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {
     EXPECT_EQ(Row(ui.screen, titleColumn, 9, static_cast<int>(title.size())), title);
     EXPECT_EQ(AttributeAt(ui.screen, titleColumn, 9), 15);
     EXPECT_EQ(Row(ui.screen, countColumn, 20, static_cast<int>(count.size())), count);
-    EXPECT_EQ(AttributeAt(ui.screen, countColumn, 20), FrameColor);
+    EXPECT_EQ(AttributeAt(ui.screen, countColumn, 20), ui.colors.frame);
     EXPECT_EQ(ScreenChar(ui.screen, countColumn - 1, 20), 0);  // nothing written beyond the text
     EXPECT_EQ(list.entryCount, 3);
     FreeList(list);
@@ -435,7 +435,7 @@ TEST_F(ReadDirectoryTest, TooManyFilesStopsWithTheEntriesReadSoFar) {
   EXPECT_EQ(ListedNames(list).size(), 4u);
   EXPECT_EQ(Row(ui.screen, 5, 11, 16), " Too Many Files ");
   EXPECT_EQ(Row(ui.screen, 5, 12, 16), "   Press <ESC>  ");
-  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), MessageColor);
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), ui.colors.message);
   EXPECT_GT(FakeClockTicks(ui.clock), 0u);  // the beep took its time
   EXPECT_TRUE(MemoryNearlyExhausted(list.memory));
   FreeList(list);

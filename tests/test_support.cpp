@@ -36,7 +36,6 @@ TempDir::~TempDir() {
 }
 
 void ResetEverything() {
-  ResetColorScheme();
   ResetTextFiles();
 }
 

@@ -21,6 +21,9 @@ void WaitForInput(Ui& ui, int timeoutMs) {
 }
 
 bool KeyWaiting(Ui& ui) {
+  // While the terminal is too small nothing typed counts: it would answer
+  // a screen nobody sees.
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
   if (KeyQueued(ui.input)) return true;
   if (InputQueued(ui.input)) return false;  // a mouse report is next
   WaitForInput(ui, 10);
@@ -28,6 +31,7 @@ bool KeyWaiting(Ui& ui) {
 }
 
 KeyCode ReadKeyCode(Ui& ui) {
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
   while (!KeyQueued(ui.input)) {
     DropFrontInput(ui.input);  // a key read skips a pending mouse report
     if (!InputQueued(ui.input)) {

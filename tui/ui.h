@@ -14,6 +14,7 @@
 struct Ui {
   Screen screen;
   ScreenModule saved;
+  ColorScheme colors;
   Input input;
   Mouse mouse;
   // What the beeps and delays wait on (tests make it a fake one).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
@@ -20,6 +21,7 @@ TEST(ConversionErrorsDeathTest, FailedReadEndsWithTheErrorNumberAndTheNcFile) {
   TempDir dir;
   auto readFolder = [&] {
     ResetTextFiles();
+    ResetDiagnosticRun();
     // A folder opens for reading; its first read fails.
     BindFile(ncFile, MakeText(dir.path));
     BindFile(nciFile, MakeText(dir.File("out.NCI")));
@@ -39,6 +41,7 @@ TEST(ConversionErrorsDeathTest, FailedWriteEndsWithTheErrorNumberAndTheNciFile) 
   testing_support::WriteFileBytes(dir.File("in.nc"), "G0 X1.\n");
   auto writeToFull = [&] {
     ResetTextFiles();
+    ResetDiagnosticRun();
     BindFile(ncFile, MakeText(dir.File("in.nc")));
     BindFile(nciFile, MakeText("/dev/full"));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);

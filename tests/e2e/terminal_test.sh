@@ -167,6 +167,21 @@ wait_for interrupt "EXIT=130" || fail "Ctrl+C did not end by SIGINT (130)"
 t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
 wait_for interrupt "icanonecho." || fail "terminal modes not restored"
 
+# --- Ctrl+C in the picker: the terminal back with the mouse off, the
+# closing block and one line, death by SIGINT.
+shell pickint 80 25
+run pickint "'$EXE'"
+wait_for pickint "NC Filename" || fail "no prompt before the picker"
+t send-keys -t pickint Enter
+wait_for pickint "Files(s)" || fail "picker not shown"
+t send-keys -t pickint C-c
+wait_for pickint "millnci: ended by SIGINT" || fail "Ctrl+C in the picker said nothing"
+[ "$(t display -p -t pickint '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on after Ctrl+C"
+[ "$(t display -p -t pickint '#{alternate_on}')" = 0 ] || fail "alternate screen left on after Ctrl+C"
+screen pickint | grep -qF "Convert NC Mill Code File" || fail "no closing block after Ctrl+C in the picker"
+t send-keys -t pickint "echo EXIT=\$?" Enter
+wait_for pickint "EXIT=130" || fail "Ctrl+C in the picker did not end by SIGINT"
+
 # --- The mouse pointer in the picker: the cell under it shows inverted
 # colours on the terminal only, and moves on with the pointer.
 mkdir "$WORK/pick"

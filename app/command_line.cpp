@@ -327,6 +327,5 @@ std::string_view UnavailableOption(const CommandLineOptions& options) {
   if (options.reportGiven) return "--report";
   if (options.strict) return "--strict";
   if (options.arcToleranceGiven) return "--arc-tolerance";
-  if (options.plotGiven) return "--plot";
   return {};
 }

@@ -3,19 +3,25 @@
 // screen.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/video.h"
+#include "tui/ui.h"
 
 // Shown after "Version " on the title and closing screens.
-extern TextString versionText;
+inline constexpr std::string_view ScreenVersionText = "1.00";
 
-void ResetProgramRun();
+// --plot: every conversion of the run also writes its SVG preview (see
+// PlotPathFor in app/plot_file.h for where).
+void SetPlotTarget(const std::string& target);
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.
-void DrawTitleScreen(Screen& screen);
+void DrawTitleScreen(Ui& ui);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.

@@ -55,7 +55,6 @@ TextString FinalName(const std::string& given, bool nciForm) {
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
   // Nothing is drawn, but the conversion's echo has its screen as ever.
   Screen screen;
-  ScreenInit(screen);
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {
@@ -129,6 +128,15 @@ void StartProgram(int argc, char** argv) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  if (options.plotGiven) {
+    // A folder named with a final "/" is made when it is missing.
+    if (options.plotPath.ends_with('/')) {
+      std::string folder = ExpandPathUncut(options.plotPath);
+      if (int error = MakeFolder(folder.c_str()); error != 0)
+        OpeningFailed(options.plotPath, error);
+    }
+    SetPlotTarget(options.plotPath);
+  }
   if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);

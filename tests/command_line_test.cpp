@@ -291,7 +291,7 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"--report=r"}, "--report"},
       {{"--strict"}, "--strict"},
       {{"--arc-tolerance=1"}, "--arc-tolerance"},
-      {{"--plot"}, "--plot"},
+      {{"--plot"}, ""},
   };
   for (const Case& c : cases) {
     CommandLineResult result = Parse(c.arguments);

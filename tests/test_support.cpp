@@ -36,10 +36,6 @@ TempDir::~TempDir() {
 }
 
 void ResetEverything() {
-  ResetColorScheme();
-  ResetDirSearch();
-  ResetProgramRun();
-  UseFakeClock(0);
   ResetTextFiles();
 }
 

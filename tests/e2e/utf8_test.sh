@@ -47,6 +47,23 @@ wait_for name "║$COMMENT$(blanks 57)║" || fail "the comment is not echoed as
 [ -s "$WORK/sortie_é€.NCI" ] || fail "no sortie_é€.NCI written"
 listing=$(cd "$WORK" && ls)
 [ "$listing" = "$(printf 'pièce_€.nc\nsortie_é€.NCI')" ] || fail "files are '$listing'"
+
+# A question about a long name of wide characters gives up the name's head
+# by cells: 19 of them (38 cells) fit before "/出力.NCI", the 20th would
+# stand half outside, and the row is padded to its 78 cells.
+D="長い名前のフォルダ長い名前のフォルダ長い名前のフォルダ"
+mkdir "$WORK/$D"
+printf old >"$WORK/$D/出力.NCI"
+wait_for name " NC Filename: " || fail "no NC prompt after the conversion"
+type_keys name "pièce_€.nc"
+t send-keys -t name Enter
+wait_for name "NCI Filename: $DIR/*.NCI" || fail "no NCI prompt for the long name"
+type_keys name "$D/出力"
+t send-keys -t name Enter
+wait_row "question about the long name" name 8 "║...${D: -19}/出力.NCI Exists, OverWrite ? <y,n> $(blanks 1)║"
+type_keys name "n"
+wait_row "message line after no" name 8 "║$(blanks 78)║"
+[ "$(cat "$WORK/$D/出力.NCI")" = old ] || fail "no overwrote the file"
 t send-keys -t name Escape
 wait_for name "EXIT=0" || fail "Esc did not end the program with 0"
 

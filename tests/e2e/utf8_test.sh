@@ -95,4 +95,8 @@ wait_for pick "║G0 X2." || fail "the picked CJK file was not converted"
 [ -s "$WORK/pick/出力.NCI" ] || fail "no 出力.NCI written"
 t send-keys -t pick Escape
 wait_for pick "EXIT=0" || fail "Esc did not end the program with 0"
+# --- Headless, a message on stderr keeps the name's bytes as they are;
+# only control bytes are escaped.
+"$EXE" "$WORK/nö_"$'\x01'"é€.nc" "$WORK/out" 1 </dev/null 2>"$WORK/err" && fail "a missing NC file did not fail"
+grep -qF "Can Not Find $WORK/nö_\\x01é€.nc Press <ESC>..." "$WORK/err" || fail "stderr is '$(cat "$WORK/err")'"
 echo "utf8 e2e: ok"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
@@ -13,6 +14,7 @@
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 #include "tui/screen.h"
 
 namespace {
@@ -121,15 +123,21 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   NcLines lines{screen};
   Echo echo{screen};
   SvgPlotFile svg;
-  PlotWatcher watcher;
+  PlotWatcher plot;
   std::string svgPath;
+  ConversionObserver plotObserver;
   if (plotWanted) {
     svgPath = PlotPathFor(View(nciFile.name), plotTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
-    WatchForPlots(watcher, &svg, nullptr);
-    echo.observer = &watcher.observer;
+    WatchForPlots(plot, &svg, nullptr);
+    plotObserver = plot.observer;
   }
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
+  // The diagnostics watch the conversion around the echo and the plot.
+  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -137,7 +145,14 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
     RunTimeError(outcome.errorNumber, View(nciFile.name));
   }
   ReleaseConsoleEcho(screen);
+  EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  // --strict: a conversion with warnings leaves no NCI file (an existing
+  // one stays as it was), and no plot.
+  if (StrictFails(diagnosed)) {
+    DiscardOutput(nciFile);
+    return;
+  }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
   if (plotWanted) {
     std::string title(View(ncFile.name));
@@ -145,6 +160,18 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
       RunTimeError(error, svgPath);
     }
   }
+}
+
+void FinishDiagnosticRun(const Screen& screen) {
+  // The closing screen stays on the terminal; lines held while it was
+  // drawn come below it.
+  PresentScreen(screen, NoPointer);
+  RestoreTerminalKeepingRows(screen, 5);
+  PrintHeldDiagnostics();
+  if (int error = WriteDiagnosticReport(); error != 0) {
+    RunTimeError(error, diagnosticSettings.reportFile);
+  }
+  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
 }
 
 void ReportChangedInput(Ui* ui) {
@@ -198,6 +225,8 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  // F2 at a prompt lists the last conversion's diagnostics.
+  negotiation.extraKey = HandleDiagnosticListKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -218,11 +247,13 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+                       negotiation.batchMode, &ui);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen(ui);
-  ExitProgramShowing(screen, ExitSuccess);
+  FinishDiagnosticRun(screen);
 }

@@ -32,6 +32,11 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion);
 // stands as it is.
 void ReportChangedInput(Ui* ui);
 
+// The end of a run that converted: the held diagnostics printed once the
+// terminal is restored, the --report file written, and the exit code (the
+// one of --strict when a conversion failed by it).
+[[noreturn]] void FinishDiagnosticRun(const Screen& screen);
+
 // Runs the whole program with its command line and ends it through
 // ExitProgram: 0 after a normal end, the negotiation's failures with their
 // codes. The negotiation starts from what the command line settled (the

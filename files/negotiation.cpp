@@ -189,6 +189,13 @@ bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view c
     name = EditField(ui, fieldColumn, row, ui.colors.field, FieldEndColumn,
                      fieldColumn + name.length, name, key);
     if (ReadEnded(ui, key)) return false;
+    if (n.extraKey != nullptr) {
+      bool inputEnded = false;
+      if (n.extraKey(ui, key, inputEnded)) {
+        if (inputEnded) return false;
+        continue;
+      }
+    }
     n.lastKey = key;
     if (n.lastKey == ScanF1) {
       SplitPath(name);

@@ -96,6 +96,10 @@ const TextCase textCases[] = {
      "\xE2\x94\x9Cx        "},
     // A text wider than the field scrolls by cells; a wide character cut by
     // the window's left edge leaves a blank there.
+    {"WideCharacterPastTheLastCellScrolls", false, "abcdefghi", 9, zhong + "{Enter}",
+     "abcdefghi" + zhong, 20, "cdefghi" + zhong + " "},
+    {"WideCharacterUnderTheCursorIsWhollyInView", false, "abcdefghi" + zhong + "x", 10,
+     "{Left}{Right}{Enter}", "abcdefghi" + zhong + "x", 19, "bcdefghi" + zhong},
     {"WideCharactersScroll", false, zhong + zhong + zhong + zhong + zhong + zhong, 12, "{Enter}",
      zhong + zhong + zhong + zhong + zhong + zhong, 20, " " + zhong + zhong + zhong + zhong + " "},
 };

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "files/negotiation.h"
 #include "platform/video.h"
 #include "tui/screen.h"
 
@@ -79,13 +78,6 @@ bool ShowBackplot(Ui& ui, const Backplot& backplot) {
   bool answered = WaitForEsc(ui);
   RestoreScreen(screen, ui.saved);
   return answered;
-}
-
-bool TakeBackplotKey(Ui& ui, KeyCode key, void* context) {
-  const Backplot& backplot = *static_cast<const Backplot*>(context);
-  if (key != BackplotKey || !backplot.ready) return false;
-  ShowBackplot(ui, backplot);
-  return true;
 }
 
 bool BrailleFromEnvironment() {

@@ -24,7 +24,5 @@ void ShowBackplotKey(Ui& ui);
 // Draws the picture into the output window and its extents on the window's
 // frame, waits for Esc and puts the screen back. False when the input ended.
 bool ShowBackplot(Ui& ui, const Backplot& backplot);
-// For Negotiation::takeKey: the backplot key when there is a picture.
-bool TakeBackplotKey(Ui& ui, KeyCode key, void* backplot);
 // Where braille shows, from the environment (TERM, LC_ALL, LC_CTYPE, LANG).
 bool BrailleFromEnvironment();

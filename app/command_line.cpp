@@ -324,8 +324,7 @@ std::string_view UnavailableOption(const CommandLineOptions& options) {
   if (options.standard) return "--standard";
   if (options.homeGiven) return "--home";
   if (options.home2Given) return "--home2";
-  if (options.reportGiven) return "--report";
-  if (options.strict) return "--strict";
-  if (options.arcToleranceGiven) return "--arc-tolerance";
+  if (options.form == RunForm::Many && options.reportGiven) return "--report with many files";
+  if (options.form == RunForm::Many && options.strict) return "--strict with many files";
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
@@ -13,12 +14,24 @@
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 #include "tui/screen.h"
 
 namespace {
 
 bool plotWanted = false;
 std::string plotTarget;
+
+// The last conversion's top view, for F8 at the prompts.
+Backplot programBackplot;
+
+bool HandleExtraKey(Ui& ui, KeyCode key, bool& inputEnded) {
+  if (key == BackplotKey && programBackplot.ready) {
+    inputEnded = !ShowBackplot(ui, programBackplot);
+    return true;
+  }
+  return HandleDiagnosticListKey(ui, key, inputEnded);
+}
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -114,15 +127,16 @@ void DrawTitleScreen(Ui& ui) {
   for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
-uint32_t ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
   NcLines lines{screen};
   Echo echo{screen};
   SvgPlotFile svg;
-  PlotWatcher watcher;
+  PlotWatcher plot;
   std::string svgPath;
+  ConversionObserver plotObserver;
   if (plotWanted) {
     svgPath = PlotPathFor(View(nciFile.name), plotTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
@@ -132,11 +146,16 @@ uint32_t ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* back
     backplot->ready = true;
   }
   if (plotWanted || backplot != nullptr) {
-    WatchForPlots(watcher, plotWanted ? &svg : nullptr,
+    WatchForPlots(plot, plotWanted ? &svg : nullptr,
                   backplot != nullptr ? &backplot->dots : nullptr);
-    echo.observer = &watcher.observer;
+    plotObserver = plot.observer;
   }
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
+  // The diagnostics watch the conversion around the echo and the plot.
+  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -144,7 +163,15 @@ uint32_t ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* back
     RunTimeError(outcome.errorNumber, View(nciFile.name));
   }
   ReleaseConsoleEcho(screen);
+  EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  // --strict: a conversion with warnings leaves no NCI file (an existing
+  // one stays as it was), and no plot.
+  if (StrictFails(diagnosed)) {
+    DiscardOutput(nciFile);
+    if (plotWanted) AbandonSvgPlotFile(svg);
+    return;
+  }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
   if (plotWanted) {
     std::string title(View(ncFile.name));
@@ -152,7 +179,18 @@ uint32_t ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* back
       RunTimeError(error, svgPath);
     }
   }
-  return outcome.lines;
+}
+
+void FinishDiagnosticRun(const Screen& screen) {
+  // The closing screen stays on the terminal; lines held while it was
+  // drawn come below it.
+  PresentScreen(screen, NoPointer);
+  RestoreTerminalKeepingRows(screen, 5);
+  PrintHeldDiagnostics();
+  if (int error = WriteDiagnosticReport(); error != 0) {
+    RunTimeError(error, diagnosticSettings.reportFile);
+  }
+  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
 }
 
 void ReportChangedInput(Ui* ui) {
@@ -206,14 +244,11 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
-  // The last conversion's top view, for the backplot key in the prompts.
+  // F2 at a prompt lists the last conversion's diagnostics; with a terminal
+  // F8 draws its top view.
   bool attached = TerminalAttached();
-  static Backplot backplot;
-  backplot.braille = BrailleFromEnvironment();
-  if (attached) {
-    negotiation.takeKey = TakeBackplotKey;
-    negotiation.takeKeyContext = &backplot;
-  }
+  programBackplot.braille = BrailleFromEnvironment();
+  negotiation.extraKey = HandleExtraKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -233,7 +268,9 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      ConvertOpenFiles(screen, conversion, attached ? &backplot : nullptr);
+      ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+                       negotiation.batchMode, &ui);
       // With a terminal the output window's frame names the backplot's key;
       // the prompts that follow take it.
       if (attached) ShowBackplotKey(ui);
@@ -243,5 +280,5 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   } while (!quitRequested);
 
   DrawClosingScreen(ui);
-  ExitProgramShowing(screen, ExitSuccess);
+  FinishDiagnosticRun(screen);
 }

@@ -26,14 +26,18 @@ void DrawTitleScreen(Ui& ui);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
-// With a backplot, the records are drawn into its dots too. Returns the
-// lines converted.
-uint32_t ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot = nullptr);
+// With a backplot, the records are drawn into its dots too.
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot = nullptr);
 // After a conversion: when the NC file changed size while it was read, says
 // so with the bytes read against its size at opening (stderr headless, the
 // message line in the terminal, when there is an interface); the conversion
 // stands as it is.
 void ReportChangedInput(Ui* ui);
+
+// The end of a run that converted: the held diagnostics printed once the
+// terminal is restored, the --report file written, and the exit code (the
+// one of --strict when a conversion failed by it).
+[[noreturn]] void FinishDiagnosticRun(const Screen& screen);
 
 // Runs the whole program with its command line and ends it through
 // ExitProgram: 0 after a normal end, the negotiation's failures with their

@@ -6,6 +6,7 @@
 
 #include "app/batch_run.h"
 #include "app/command_line.h"
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
@@ -92,8 +93,11 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   ConvertOpenFiles(screen, conversion);
+  ReportConversion(ProgramDiagnosedConversion(),
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticName(ncFile),
+                   View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr);
-  ExitProgram(ExitSuccess);
+  FinishDiagnosticRun(screen);
 }
 
 // -o naming a folder for one NC file: the NCI file goes there under the NC
@@ -124,6 +128,12 @@ void StartProgram(int argc, char** argv) {
   CommandLineOptions options = std::move(parsed.options);
   if (options.form == RunForm::Help) EndWithText(stdout, HelpText(), ExitSuccess);
   if (options.form == RunForm::Version) EndWithText(stdout, VersionText() + "\n", ExitSuccess);
+  diagnosticSettings.quiet = options.quiet;
+  diagnosticSettings.strict = options.strict;
+  if (options.reportGiven) diagnosticSettings.reportFile = ExpandPathUncut(options.reportFile);
+  if (options.arcToleranceGiven && options.arcTolerance > 0) {
+    diagnosticSettings.arcTolerance = options.arcTolerance;
+  }
   if (std::string_view missing = UnavailableOption(options); !missing.empty()) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }

@@ -34,15 +34,11 @@ struct Negotiation {
   // kept) and nciFileName ends in ".NCI".
   TextString ncFileName;
   TextString nciFileName;
-  // A key that ends a prompt but that the prompts have no use for (a
-  // function key) is offered here first; true when it was taken, and the
-  // prompt is shown again.
-  bool (*takeKey)(Ui& ui, KeyCode key, void* context) = nullptr;
-  void* takeKeyContext = nullptr;
+  // A key the prompts do not use, offered to the program run (the list of
+  // the last conversion's diagnostics): true when it took the key; it sets
+  // inputEnded when the input ended while it had the keys.
+  bool (*extraKey)(Ui& ui, KeyCode key, bool& inputEnded) = nullptr;
 };
-
-// The message line's row.
-inline constexpr int MessageRow = 8;
 
 // How a negotiation ended. Failed and InputEnded end the program with exit
 // code 1, NciKept with ExitNciKept; its top level does that (and reports

@@ -72,8 +72,8 @@ TEST(CommandLineRun, OptionsOfFeaturesStillMissingAreRefusedNotIgnored) {
   TempDir dir;
   WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
   for (const char* arguments :
-       {"--report=r.json a.nc out 1", "--strict a.nc out 1", "--standard a.nc out 1",
-        "--home=0,0,0 a.nc out 1", "-b --strict a.nc"}) {
+       {"--standard a.nc out 1", "--home=0,0,0 a.nc out 1", "-b --strict a.nc",
+        "-b --report=r.json a.nc"}) {
     RunResult run = RunMillnci(arguments, "", dir.path);
     EXPECT_EQ(run.exitCode, UsageErrorCode) << arguments;
     EXPECT_NE(run.err.find("not yet available"), std::string::npos) << run.err;

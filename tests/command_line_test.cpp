@@ -288,9 +288,7 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"--standard"}, "--standard"},
       {{"--home=0,0,0"}, "--home"},
       {{"--home2=0,0,0"}, "--home2"},
-      {{"--report=r"}, "--report"},
-      {{"--strict"}, "--strict"},
-      {{"--arc-tolerance=1"}, "--arc-tolerance"},
+      {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
       {{"--plot"}, ""},
   };
   for (const Case& c : cases) {

@@ -171,7 +171,6 @@ TEST(InputFieldRandomEdits, Utf8StaysUtf8AndTheFieldShowsTheText) {
       "{Ins}",  "{CLeft}", "{CRight}", "{CEnd}", "{CBS}",  "\xF0\x9F\x98\x80"};
   std::mt19937 random(255);
   for (int round = 0; round < 600; ++round) {
-    testing_support::ResetEverything();
     Ui ui;
     testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
     ui.clearOnFirstKey = round % 3 == 0;

@@ -322,9 +322,6 @@ std::string HelpText() {
 std::string_view UnavailableOption(const CommandLineOptions& options) {
   // Each feature's engineer deletes its line when the run honours it.
   if (options.form == RunForm::Many) return "-b/--batch (many files)";
-  if (options.standard) return "--standard";
-  if (options.homeGiven) return "--home";
-  if (options.home2Given) return "--home2";
   if (options.reportGiven) return "--report";
   if (options.strict) return "--strict";
   if (options.arcToleranceGiven) return "--arc-tolerance";

@@ -112,7 +112,7 @@ void ConvertOpenFiles(Conversion& conversion) {
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation) {
+void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -132,6 +132,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  conversion.options = options;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.

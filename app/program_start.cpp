@@ -53,6 +53,18 @@ TextString FinalName(const std::string& given, bool nciForm) {
   return name;
 }
 
+// How the conversion reads the NC program, from the command line.
+ConversionOptions ConversionOptionsOf(const CommandLineOptions& options) {
+  ConversionOptions conversion;
+  conversion.standard = options.standard;
+  auto home = [](bool given, const Point3& point) {
+    return HomePosition{given, point.x, point.y, point.z};
+  };
+  conversion.standardOptions.home = home(options.homeGiven, options.home);
+  conversion.standardOptions.home2 = home(options.home2Given, options.home2);
+  return conversion;
+}
+
 // The runs that read standard input or write standard output: no interface
 // and no question, ever; an existing NCI file needs -y.
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
@@ -93,6 +105,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
     }
   }
   Conversion conversion;
+  conversion.options = ConversionOptionsOf(options);
   ConvertOpenFiles(conversion);
   ExitProgram(ExitSuccess);
 }
@@ -158,5 +171,5 @@ void StartProgram(int argc, char** argv) {
   } else {
     InputFromFd(STDIN_FILENO);
   }
-  RunProgram(4, names.data(), negotiation);
+  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options));
 }

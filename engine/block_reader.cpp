@@ -39,11 +39,15 @@ constexpr double LargestWordMagnitude = 1e150;
 
 }  // namespace
 
+namespace {
+
 // The four steps (upper-case, cut the comment, blank every other character,
 // remove the blanks) done in one pass: each byte's fate depends on itself
 // alone, and nothing after a comment start survives. The same pass notes
-// where the first word of each letter lies.
-void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
+// where the first word of each letter lies. Closed comments: a "(" comment
+// ends at its ")" and ";" ends the line.
+template <bool ClosedComments>
+void IndexBlockWith(const TextString& line, TextString& block, BlockWords& words) {
   // Plain locals for everything read back in the loop: stores through a char
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
@@ -58,6 +62,15 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   for (; in < inEnd; ++in) {
     unsigned char kept = normalTable[*in];
     if (kept <= CommentStart) {
+      if constexpr (ClosedComments) {
+        if (*in == '(') {
+          while (++in < inEnd && *in != ')') {
+          }
+          if (in == inEnd) break;
+          continue;
+        }
+        if (*in == ';') break;
+      }
       if (kept == CommentStart) break;
       continue;
     }
@@ -83,6 +96,16 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   block.length = total;
   words.present = present;
   words.repeated = repeated;
+}
+
+}  // namespace
+
+void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
+  IndexBlockWith<false>(line, block, words);
+}
+
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
+  IndexBlockWith<true>(line, block, words);
 }
 
 bool ReadIntegerText(std::string_view text, int16_t& value) {

@@ -25,16 +25,22 @@
 #include "engine/conversion_seams.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
+#include "engine/standard_reading.h"
 
-// How a conversion reads its lines. Reserved: a second way of reading (as
-// the standard reads G-code) becomes an option here.
-struct ConversionOptions {};
+// How a conversion reads its lines: by the conversion's own rules (the
+// default), or with standard as current controls read them
+// (engine/standard_reading.h); the NCI records are written alike.
+struct ConversionOptions {
+  bool standard = false;
+  StandardOptions standardOptions;
+};
 
 struct Conversion {
   ConversionOptions options;
-  ModalState modal;  // what the lines so far leave for the next one
-  LineResult line;   // what the current line gives
-  NciWriter writer;  // what the writer remembers between records
+  ModalState modal;        // what the lines so far leave for the next one
+  LineResult line;         // what the current line gives
+  NciWriter writer;        // what the writer remembers between records
+  StandardState standard;  // what only the standard reading carries
 };
 
 // Converts one NC line: the modal state and the line's results change, and

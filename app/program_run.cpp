@@ -1,11 +1,14 @@
 #include "app/program_run.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
@@ -55,26 +58,31 @@ void DrawClosingScreen() {
   ClearOutputWindow();
 }
 
-// The conversion's observer of the lines: each line is echoed before it is
+// The NC file as the conversion's source.
+struct NcLines {
+  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+};
+
+// The conversion's watcher of the lines: each line is echoed before it is
 // converted, so the screen after a failed write shows the line that failed.
 struct Echo {
   unsigned linesSincePresent = 0;
-};
+  const ConversionObserver* observer = nullptr;  // no one watches the records
 
-void EchoLine(void* context, const TextString& line, uint32_t) {
-  Echo& echo = *static_cast<Echo*>(context);
-  WriteConsoleLine(line);
-  // Also before the input is read from the file again: on a pipe that read
-  // may wait, and the screen should show what came so far.
-  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
-    echo.linesSincePresent = 0;
-    // Without a terminal nothing reads the cells before the echo ends.
-    if (TerminalAttached()) {
-      SyncConsoleCells();
-      PresentIfDue();
+  void OnLine(const TextString& line, uint32_t) {
+    WriteConsoleLine(line);
+    // Also before the input is read from the file again: on a pipe that read
+    // may wait, and the screen should show what came so far.
+    if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+      linesSincePresent = 0;
+      // Without a terminal nothing reads the cells before the echo ends.
+      if (TerminalAttached()) {
+        SyncConsoleCells();
+        PresentIfDue();
+      }
     }
   }
-}
+};
 
 }  // namespace
 
@@ -95,12 +103,9 @@ void ConvertOpenFiles(Conversion& conversion) {
   SetEchoWindow();
   ClearOutputWindow();
   HoldConsoleEcho();
+  NcLines lines;
   Echo echo;
-  ConversionObserver observer;
-  observer.context = &echo;
-  observer.onLine = EchoLine;
-  ConversionOutcome outcome =
-      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -112,7 +117,37 @@ void ConvertOpenFiles(Conversion& conversion) {
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
 }
 
+void ReportChangedInput(Ui* ui) {
+  if (!ChangedWhileRead(ncFile)) return;
+  // The conversion stands as it is; the user is told that the NC file
+  // changed under it (written to while it was read, or cut short).
+  constexpr std::string_view Notice = "NC File Changed While Converted:";
+  std::string figures = " (" + std::to_string(ncFile.bytesRead) + " bytes read, " +
+                        std::to_string(ncFile.sizeAtOpening) + " at opening";
+  if (ncFile.sizeAtClose >= 0 && ncFile.sizeAtClose != ncFile.sizeAtOpening) {
+    figures += ", " + std::to_string(ncFile.sizeAtClose) + " now";
+  }
+  figures += ")";
+  if (ui != nullptr && TerminalAttached()) {
+    ShowNoticeAfterName(*ui, View(ncFile.name), Notice, figures);
+  } else {
+    ReportMessage(std::string(Notice) + " " + std::string(View(ncFile.name)) + figures);
+  }
+}
+
 void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
+  // First of all for the run: whether there is a terminal decides the
+  // display mode that the screen module's start-up reads, and where the keys
+  // come from. Without a terminal the keys are the bytes of standard input,
+  // so scripts can answer the prompts; when they run out, a waiting prompt
+  // ends the run. The run's input and mouse live here, for all its prompts.
+  Ui ui;
+  if (AttachTerminal()) {
+    TerminalKeys keys = TerminalKeySource();
+    InputFromFd(ui.input, keys.fd, keys.eraseChar);
+  } else {
+    InputFromFd(ui.input, STDIN_FILENO);
+  }
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
@@ -137,7 +172,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   do {
     // The command-line names are offered again on every pass.
     NegotiationEnd end =
-        NegotiateFiles(negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
+        NegotiateFiles(ui, negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
       ExitProgram(ExitFailure);
@@ -151,7 +186,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
                       std::string(View(negotiation.nciFileName)));
       ExitProgram(ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles(conversion);
+    if (end == NegotiationEnd::Opened) {
+      ConvertOpenFiles(conversion);
+      ReportChangedInput(&ui);
+    }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 

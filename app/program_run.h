@@ -19,6 +19,11 @@ void DrawTitleScreen();
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
 void ConvertOpenFiles(Conversion& conversion);
+// After a conversion: when the NC file changed size while it was read, says
+// so with the bytes read against its size at opening (stderr headless, the
+// message line in the terminal, when there is an interface); the conversion
+// stands as it is.
+void ReportChangedInput(Ui* ui);
 
 // Runs the whole program with its command line and ends it through
 // ExitProgram: 0 after a normal end, the negotiation's failures with their

@@ -1,22 +1,19 @@
 #include "app/program_start.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
-#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/report_text.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/screen.h"
 
@@ -51,18 +48,6 @@ TextString FinalName(const std::string& given, bool nciForm) {
     Stop(given + ": name longer than 255 characters", ExitFailure);
   }
   return name;
-}
-
-// How the conversion reads the NC program, from the command line.
-ConversionOptions ConversionOptionsOf(const CommandLineOptions& options) {
-  ConversionOptions conversion;
-  conversion.standard = options.standard;
-  auto home = [](bool given, const Point3& point) {
-    return HomePosition{given, point.x, point.y, point.z};
-  };
-  conversion.standardOptions.home = home(options.homeGiven, options.home);
-  conversion.standardOptions.home2 = home(options.home2Given, options.home2);
-  return conversion;
 }
 
 // The runs that read standard input or write standard output: no interface
@@ -107,6 +92,7 @@ ConversionOptions ConversionOptionsOf(const CommandLineOptions& options) {
   Conversion conversion;
   conversion.options = ConversionOptionsOf(options);
   ConvertOpenFiles(conversion);
+  ReportChangedInput(nullptr);
   ExitProgram(ExitSuccess);
 }
 
@@ -142,6 +128,7 @@ void StartProgram(int argc, char** argv) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
   }
@@ -160,16 +147,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  // First of all for the run: whether there is a terminal decides the
-  // display mode that the screen module's start-up reads, and where the keys
-  // come from. Without a terminal the keys are the bytes of standard input,
-  // so scripts can answer the prompts; when they run out, a waiting prompt
-  // ends the run.
-  if (AttachTerminal()) {
-    TerminalKeys keys = TerminalKeySource();
-    InputFromFd(keys.fd, keys.eraseChar);
-  } else {
-    InputFromFd(STDIN_FILENO);
-  }
   RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options));
 }

@@ -198,3 +198,22 @@ CellCut CutToCells(std::string_view text, int cells) {
   }
   return cut;
 }
+
+CellCut TailInCells(std::string_view text, int cells) {
+  const int size = static_cast<int>(text.size());
+  if (IsAsciiText(text)) {
+    int bytes = size < cells ? size : (cells > 0 ? cells : 0);
+    return CellCut{bytes, bytes};
+  }
+  CellCut tail{0, 0};
+  int start = size;
+  while (start > 0) {
+    const int before = PreviousClusterStart(text, start);
+    const int width = ClusterAt(text, before).width;
+    if (tail.cells + width > cells) break;
+    tail.cells += width;
+    start = before;
+  }
+  tail.bytes = size - start;
+  return tail;
+}

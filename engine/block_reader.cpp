@@ -151,7 +151,7 @@ bool ReadFourDigits(const char* p, uint32_t& value) {
 // division. A text with a sign or point out of place is no number; one with
 // more than 15 digits is read by the library's correctly rounded conversion,
 // which gives the same double the division gives wherever both apply.
-bool ReadRealText(std::string_view text, double& value) {
+RealReading ReadRealValue(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   bool negative = false;
@@ -181,7 +181,7 @@ bool ReadRealText(std::string_view text, double& value) {
     digitCount += fractionDigits;
   }
   // Empty, a sign alone, a second sign or a second point.
-  if (p != end || (digitCount == 0 && !point)) return false;
+  if (p != end || (digitCount == 0 && !point)) return {0.0, false};
   double magnitude;
   if (digitCount <= 15) {
     // Both operands are exact, so the one division is correctly rounded.
@@ -191,11 +191,10 @@ bool ReadRealText(std::string_view text, double& value) {
     // At most 255 characters stay far inside the range of a double.
     magnitude = 0.0;
     auto result = std::from_chars(digitsStart, end, magnitude);
-    if (result.ec != std::errc{} || result.ptr != end) return false;
-    if (!(magnitude < LargestWordMagnitude)) return false;
+    if (result.ec != std::errc{} || result.ptr != end) return {0.0, false};
+    if (!(magnitude < LargestWordMagnitude)) return {0.0, false};
   }
   double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return false;
-  value = signedValue;
-  return true;
+  if (signedValue == AbsentRealValue) return {0.0, false};
+  return {signedValue, true};
 }

@@ -56,7 +56,17 @@ inline std::string_view WordText(const TextString& block, const BlockWords& word
 // programmed) when the text is anything else, when the value is -32000
 // itself, and when its magnitude is 1e150 or more (so no arithmetic on word
 // values can overflow).
-bool ReadRealText(std::string_view text, double& value);
+struct RealReading {
+  double value;
+  bool present;
+};
+// The same, handed back in registers.
+RealReading ReadRealValue(std::string_view text);
+inline bool ReadRealText(std::string_view text, double& value) {
+  RealReading reading = ReadRealValue(text);
+  if (reading.present) value = reading.value;
+  return reading.present;
+}
 // Digits only (signs and points are dropped, their neighbours join); the low
 // 16 bits of the number. False when there is no digit, when the number is
 // beyond 32-bit range, and when the 16 bits make -32000.

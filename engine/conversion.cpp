@@ -2,8 +2,6 @@
 
 #include "engine/interpreter.h"
 
-namespace {
-
 // One line of the standard reading: beside its own records, the rapid to a
 // G28/G30 intermediate point first, the cycle's cancel before a rapid after
 // it, and the further holes of an L word.
@@ -50,53 +48,30 @@ void StartStandardFile(StandardState& state) {
   state.linesAfterEnd = 0;
 }
 
-}  // namespace
-
-void ConvertLine(Conversion& conversion, const TextString& line, TextSink& sink,
-                 const ConversionObserver* observer) {
-  ++conversion.line.lineNumber;
-  if (conversion.options.standard) {
-    ConvertLineStandard(conversion, line, sink, observer);
-    return;
-  }
-  InterpretLine(line, conversion.modal, conversion.line);
-  WriteLineRecords(conversion.writer, conversion.modal, conversion.line, sink, observer);
-}
-
 void EndConversion(Conversion& conversion, TextSink& sink, const ConversionObserver* observer) {
   WriteEndRecord(conversion.writer, conversion.line, sink, observer);
 }
 
+namespace {
+
+struct PointerSource {
+  const LineSource& source;
+  int Read(TextString& line, bool& got) { return source.read(source.context, line, got); }
+};
+
+struct PointerWatcher {
+  const ConversionObserver* observer;
+  bool watchesLines;
+  void OnLine(const TextString& line, uint32_t lineNumber) {
+    if (watchesLines) observer->onLine(observer->context, line, lineNumber);
+  }
+};
+
+}  // namespace
+
 ConversionOutcome ConvertLines(Conversion& conversion, const LineSource& source, TextSink& sink,
                                const ConversionObserver* observer) {
-  conversion.line.lineNumber = 0;
-  if (conversion.options.standard) StartStandardFile(conversion.standard);
-  bool watchesLines = observer != nullptr && observer->onLine != nullptr;
-  ConversionOutcome outcome;
-  // Read into this one line without clearing or copying it for every line.
-  TextString text;
-  for (;;) {
-    bool got = false;
-    if (int error = source.read(source.context, text, got); error != 0) {
-      outcome.stop = ConversionStop::ReadFailed;
-      outcome.errorNumber = error;
-      return outcome;
-    }
-    if (!got) break;
-    ++outcome.lines;
-    if (watchesLines) observer->onLine(observer->context, text, conversion.line.lineNumber + 1);
-    ConvertLine(conversion, text, sink, observer);
-    if (sink.error != 0) {
-      outcome.stop = ConversionStop::WriteFailed;
-      outcome.errorNumber = sink.error;
-      return outcome;
-    }
-  }
-  EndConversion(conversion, sink, observer);
-  DrainSink(sink);
-  if (sink.error != 0) {
-    outcome.stop = ConversionStop::WriteFailed;
-    outcome.errorNumber = sink.error;
-  }
-  return outcome;
+  PointerSource lines{source};
+  PointerWatcher watcher{observer, observer != nullptr && observer->onLine != nullptr};
+  return ConvertLinesWith(conversion, lines, sink, watcher);
 }

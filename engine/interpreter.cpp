@@ -23,7 +23,7 @@ int CodeTextLength(const TextString& block, int index) {
 
 // A G or M number: an optional sign followed by digits only (at most four
 // characters, so it always fits); false when it cannot be read.
-bool ReadCodeNumber(std::string_view text, int& value) {
+[[gnu::always_inline]] inline bool ReadCodeNumber(std::string_view text, int& value) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -4,8 +4,7 @@
 
 #include "base/strings.h"
 #include "tui/keys.h"
-
-void ResetPicker();
+#include "tui/ui.h"
 
 // How the picker ended: the chosen path, or with cancelled set, the path of
 // the entry that was highlighted when it was closed; and the key it ended
@@ -18,5 +17,5 @@ struct PickedFile {
   bool inputEnded;
 };
 
-PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
-                    int echoRow, const TextString& mask);
+PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoColumn,
+                    int echoRightColumn, int echoRow, const TextString& mask);

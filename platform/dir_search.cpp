@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -16,8 +17,9 @@ struct DirSearch {
   bool atRoot;  // "/" has no parent to offer as ".."
   int attributes;
   TextString pattern;  // the final component of the search pattern
+  int openError;       // the directory could not be read: why
 };
-DirSearch search = {nullptr, false, 0, {}};
+DirSearch search = {nullptr, false, 0, {}, 0};
 
 struct ListMemory {
   int blocksHeld;
@@ -108,11 +110,16 @@ bool FindFirstEntry(const TextString& pattern, int attributes, SearchResult& res
   search.atRoot = directory == "/";
   search.attributes = attributes;
   search.dir = opendir(directory.c_str());
+  search.openError = search.dir == nullptr ? errno : 0;
   return NextMatch(result);
 }
 
 bool FindNextEntry(SearchResult& result) {
   return NextMatch(result);
+}
+
+int DirSearchError() {
+  return search.openError;
 }
 
 void EndDirSearch() {

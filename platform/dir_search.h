@@ -34,6 +34,9 @@ bool FindFirstEntry(const TextString& pattern, int attributes, SearchResult& res
 bool FindNextEntry(SearchResult& result);
 // Ends a search that was not read to its end.
 void EndDirSearch();
+// Why the last FindFirstEntry found nothing: the system's error number when
+// its directory could not be read, 0 when it was read (nothing matched).
+int DirSearchError();
 
 // PC wildcard matching, case-insensitive: the name part (up to the last ".")
 // and the extension part are matched separately; "*" matches the rest of

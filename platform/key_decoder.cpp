@@ -241,7 +241,12 @@ Parse MouseSgr(KeyDecoder& decoder, const Parameters& p, bool release, int consu
   int b = p.values[0];
   int column = p.values[1];
   int row = p.values[2];
-  if (b & 64) return Swallow(consumed);               // wheel
+  if (b & 64) {
+    // The wheel (reported only while the mouse is on, in the picker) moves
+    // as the arrows do: up is Up, down is Down; sideways is nothing.
+    if (release || (b & 2)) return Swallow(consumed);
+    return Produce(consumed, Extended((b & 1) ? ScanDown : ScanUp));
+  }
   static constexpr uint8_t ButtonBit[3] = {1, 4, 2};  // left, middle, right
   int button = b & 3;
   if (!(b & 32) && button < 3) {

@@ -282,8 +282,9 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
   const Case cases[] = {
       {{"a.nc"}, ""},
       {{"-yq", "-j2", "a.nc"}, ""},
-      {{"-b", "a.nc"}, "--batch"},
-      {{"-o", "out/", "a.nc", "b.nc"}, "--batch"},
+      {{"-b", "a.nc"}, ""},
+      {{"-o", "out/", "a.nc", "b.nc"}, ""},
+      {{"-b", "--report=r", "a.nc"}, "--report"},
       {{"--standard", "--home=0,0,0", "--home2=1,2,3", "a.nc"}, ""},
       {{"--report=r"}, "--report"},
       {{"--strict"}, "--strict"},

@@ -40,13 +40,14 @@ class InputFieldTest : public ::testing::Test {
     testing_support::ResetEverything();
     testing_support::FillScreen(Sentinel, SentinelColor);
   }
+  Ui ui;
 
   FieldRun Run(int column, int row, int endColumn, const std::string& text, int cursorIndex,
                std::string_view keys) {
-    QueueKeyScript(keys);
+    QueueKeyScript(ui.input, keys);
     KeyCode key = 0;
     TextString result =
-        EditField(column, row, Field, endColumn, column + cursorIndex, MakeText(text), key);
+        EditField(ui, column, row, Field, endColumn, column + cursorIndex, MakeText(text), key);
     return {std::string(View(result)), key, CursorColumn(), CursorRow()};
   }
 
@@ -96,7 +97,8 @@ const FieldCase fieldCases[] = {
     {"LeftClearsFlag", true, "abc", 3, "{Left}x{Enter}", "abx", 14, "abx       ", 13, false},
     {"BackspaceClearsFlag", true, "abc", 3, "{BS}x{Enter}", "abx", 14, "abx       ", 13, false},
     {"InsClearsFlag", true, "abc", 3, "{Ins}x{Enter}", "abcx", 15, "abcx      ", 13, false},
-    {"CtrlMReplacesToo", true, "abc", 3, "{CtrlM}{Enter}", "\r", 12, "\r         ", 13, false},
+    {"CtrlMIsIgnoredAndKeepsFlag", true, "abc", 3, "{CtrlM}{Enter}", "abc", 14, "abc       ", 13,
+     true},
     // Overwrite and insert.
     {"OverwriteMiddle", false, "abcde", 2, "z{Enter}", "abzde", 14, "abzde     ", 13, false},
     {"InsertMiddle", false, "abcde", 1, "{Ins}z{Enter}", "azbcde", 13, "azbcde    ", 13, false},
@@ -104,8 +106,11 @@ const FieldCase fieldCases[] = {
     {"InsertInFullFieldScrolls", false, "0123456789", 2, "{Ins}z{Enter}", "01z23456789", 14,
      "01z2345678", 13, false},
     {"InsertPastEnd", false, "ab", 2, "{Ins}{Right}x{Enter}", "ab x", 15, "ab x      ", 13, false},
-    {"TabIsTyped", false, "ab", 2, "{Tab}{Enter}", "ab\t", 14, "ab\t       ", 13, false},
-    {"CtrlMHeldIsTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab\r", 14, "ab\r       ", 13, false},
+    // Control characters that are no editing keys are not put into a name.
+    {"TabIsNotTyped", false, "ab", 2, "{Tab}{Enter}", "ab", 13, "ab        ", 13, false},
+    {"CtrlMHeldIsNotTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab", 13, "ab        ", 13, false},
+    {"CtrlAUWAreNotTyped", false, "ab", 2, "\x01\x15\x17\x1f{Enter}", "ab", 13, "ab        ", 13,
+     false},
     // Typing past the end of the text and of the field.
     {"TenFillTheField", false, "", 0, "abcdefghij{Enter}", "abcdefghij", 20, "abcdefghij", 13,
      false},
@@ -169,14 +174,14 @@ class InputFieldCases : public InputFieldTest, public ::testing::WithParamInterf
 
 TEST_P(InputFieldCases, EditsTextCursorAndCells) {
   const FieldCase& c = GetParam();
-  ClearOnFirstKey = c.clearOnFirstKey;
+  ui.clearOnFirstKey = c.clearOnFirstKey;
   FieldRun run = Run(C, R, E, c.text, c.cursor, c.keys);
   EXPECT_EQ(run.text, c.resultText);
   EXPECT_EQ(run.key, c.key);
   EXPECT_EQ(run.cursorColumn, c.cursorColumn);
   EXPECT_EQ(run.cursorRow, R);
   EXPECT_EQ(RowText(R, C, E), c.cells);
-  EXPECT_EQ(ClearOnFirstKey, c.clearAfter);
+  EXPECT_EQ(ui.clearOnFirstKey, c.clearAfter);
   ExpectDrawnOnlyIn(R, C, E);
 }
 
@@ -195,13 +200,13 @@ TEST_F(InputFieldTest, EndingKeySetIsExactlyTheListedScanCodes) {
            scan == 13 || scan == 27;
   };
   for (int scan = 0; scan <= 255; ++scan) {
-    QueueExtendedKey(static_cast<unsigned char>(scan));
-    QueueKey(13);
+    QueueExtendedKey(ui.input, static_cast<unsigned char>(scan));
+    QueueKey(ui.input, 13);
     KeyCode key = 0;
-    EditField(C, R, Field, E, C + 2, MakeText("ab"), key);
+    EditField(ui, C, R, Field, E, C + 2, MakeText("ab"), key);
     EXPECT_EQ(key, ends(scan) ? scan : 13) << "scan code " << scan;
     // An ending key leaves the Enter queued; take it.
-    if (ends(scan)) ReadKeyCode();
+    if (ends(scan)) ReadKeyCode(ui);
   }
 }
 
@@ -315,7 +320,7 @@ TEST_F(InputFieldTest, NameTypedPastTheFieldsEndIsKeptWhole) {
   // A pasted or typed path longer than the 64 cells, into a cleared field:
   // every character reaches the text, and the view follows the cursor.
   std::string name = LongName(100);
-  ClearOnFirstKey = true;
+  ui.clearOnFirstKey = true;
   FieldRun run = Run(PromptColumn, R, PromptEnd, "/old/*", 6, name + "{Enter}");
   EXPECT_EQ(run.text, name);
   EXPECT_EQ(run.cursorColumn, PromptEnd);
@@ -362,7 +367,7 @@ TEST_F(InputFieldTest, LongTextShortenedBelowTheFieldEditsByTheFixedRules) {
   EXPECT_EQ(run.cursorColumn, PromptEnd);
 
   // A first typed character replaces the long text and the view starts at its head.
-  ClearOnFirstKey = true;
+  ui.clearOnFirstKey = true;
   run = Run(PromptColumn, R, PromptEnd, name, 100, "ab{Enter}");
   EXPECT_EQ(run.text, "ab");
   EXPECT_EQ(run.cursorColumn, PromptColumn + 2);
@@ -402,7 +407,7 @@ TEST_F(InputFieldTest, RandomEditsOfLongTextsKeepTheCursorCellInView) {
       int pick = std::uniform_int_distribution<int>(0, 19)(random);
       keys += pick < 16 ? keyNames[pick] : (pick < 18 ? "{Right}" : "z");
     }
-    ClearOnFirstKey = round % 7 == 0;
+    ui.clearOnFirstKey = round % 7 == 0;
     FieldRun run = Run(PromptColumn, R, PromptEnd, name, length, keys + "@{Enter}");
     SCOPED_TRACE("round " + std::to_string(round) + " text '" + name + "' keys " + keys);
     size_t marker = run.text.find('@');

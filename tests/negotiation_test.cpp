@@ -47,6 +47,7 @@ class InTempDir : public testing::Test {
   std::filesystem::path oldDir;
   std::string oldHome;
   Negotiation negotiation;
+  Ui ui;
 };
 
 std::string Row(int row) {
@@ -136,7 +137,7 @@ TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   negotiation.batchMode = true;
   DrawTitleScreen();
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
   EXPECT_EQ(negotiation.lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(View(negotiation.ncFileName), cwd + "/a.nc");
@@ -165,7 +166,8 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   negotiation.batchMode = true;
   DrawTitleScreen();
   const std::string frameRow6 = Row(6), separator = Row(7);
-  EXPECT_EQ(NegotiateFiles(negotiation, longDir + "/a.nc", longDir + "/b"), NegotiationEnd::Opened);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, longDir + "/a.nc", longDir + "/b"),
+            NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   const std::string cwd = std::filesystem::current_path().string();
@@ -181,16 +183,16 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   negotiation.batchMode = true;
   DrawTitleScreen();
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
-  ScriptKeys("xn\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "xn\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
   EXPECT_EQ(ncFile.fd, -1);
   // The question's snapshot is restored: the message line is a blank title row.
   EXPECT_EQ(Row(8).substr(1, 78), std::string(78, ' '));
 
-  ScriptKeys("\r");  // Enter answers yes
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "b"), NegotiationEnd::Opened);
+  ScriptKeys(ui.input, "\r");  // Enter answers yes
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
@@ -204,7 +206,8 @@ TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   // No answer at all: the question is reported and the run ends with 1.
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles(negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1 : 99);
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1
+                                                                                              : 99);
       },
       testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
@@ -220,7 +223,8 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles(negotiation, "a.nc", longDir + "/b") == NegotiationEnd::InputEnded
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", longDir + "/b") ==
+                           NegotiationEnd::InputEnded
                        ? 1
                        : 99);
       },
@@ -231,8 +235,8 @@ TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
   negotiation.batchMode = true;
   DrawTitleScreen();
   // Esc after the notice, then Esc in the NC prompt that follows.
-  ScriptKeys("\033\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
 }
 
@@ -241,8 +245,8 @@ TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   negotiation.batchMode = true;
   DrawTitleScreen();
   // The "*" put in for the empty name forces the NC prompt; Esc there.
-  ScriptKeys("\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "", "b"), NegotiationEnd::Cancelled);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(Row(5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
 }
@@ -253,9 +257,10 @@ TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        ScriptKeys("x\033");
-        std::_Exit(NegotiateFiles(negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed ? 1
-                                                                                              : 99);
+        ScriptKeys(ui.input, "x\033");
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/missing/b.NCI Press <ESC>...");
 }
@@ -264,8 +269,8 @@ TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
   DrawTitleScreen();
   EXPECT_EXIT(
       {
-        ScriptKeys("\033");
-        std::_Exit(FatalError("Opening x") == NegotiationEnd::Failed ? 1 : 99);
+        ScriptKeys(ui.input, "\033");
+        std::_Exit(FatalError(ui, "Opening x") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening x Press <ESC>...");
 }
@@ -277,13 +282,13 @@ using InteractiveNegotiation = InTempDir;
 TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   DrawTitleScreen();
-  ScriptKeys("\r\r");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "a"), NegotiationEnd::Opened);
+  ScriptKeys(ui.input, "\r\r");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
-  ScriptKeys("\r\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
 }
@@ -292,8 +297,8 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
   DrawTitleScreen();
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
-  ScriptKeys("\r\r\033\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r\r\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
@@ -305,10 +310,10 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   std::filesystem::create_directory(dir.File("sub"));
   DrawTitleScreen();
   // NC: Enter. NCI offers sub/*.NCI: End, five Backspaces leave sub/, Enter.
-  ScriptKeys("\r");
-  QueueExtendedKey(ScanEnd);
-  ScriptKeys("\b\b\b\b\b\r\033\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r");
+  QueueExtendedKey(ui.input, ScanEnd);
+  ScriptKeys(ui.input, "\b\b\b\b\b\r\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
 }
@@ -320,9 +325,9 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   // prompt holds its first 255 characters. Enter: refused; Enter again on the
   // same cut name: refused again; a short name typed over it is accepted.
   const std::string longName(250, 'b');
-  ScriptKeys("\r\r\033\r\r\033a.nc\r\r");
+  ScriptKeys(ui.input, "\r\r\033\r\r\033a.nc\r\r");
   testing::internal::CaptureStderr();
-  bool opened = NegotiateFiles(negotiation, longName, "b") == NegotiationEnd::Opened;
+  bool opened = NegotiateFiles(ui, negotiation, longName, "b") == NegotiationEnd::Opened;
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opened);
   size_t first = messages.find("Name Longer Than 255 Characters: ");

@@ -54,26 +54,28 @@ Cell BarCell() {
   return {0, 0};
 }
 
-void Key(KeyCode scanCode, int times = 1) {
-  for (int i = 0; i < times; ++i) QueueExtendedKey(scanCode);
+void Key(Input& input, KeyCode scanCode, int times = 1) {
+  for (int i = 0; i < times; ++i) QueueExtendedKey(input, scanCode);
 }
 
 // A click: the button goes down and up again on the cell.
-void Click(uint8_t button, int column, int row) {
+void Click(Input& input, uint8_t button, int column, int row) {
   auto x = static_cast<int16_t>((column - 1) * 8);
   auto y = static_cast<int16_t>((row - 1) * 8);
-  QueueMouse({button, x, y});
-  QueueMouse({0, x, y});
+  QueueMouse(input, {button, x, y});
+  QueueMouse(input, {0, x, y});
 }
 
 class PickerTest : public ::testing::Test {
  protected:
   TempDir dir;
   bool cancelled = false;
+  Ui ui;
 
   void SetUp() override {
     testing_support::ResetEverything();
-    PretendMousePresent(true);
+    ui = Ui{};
+    ui.mouse.driver.pretendPresent = true;
   }
   void TearDown() override { testing_support::ResetEverything(); }
 
@@ -96,7 +98,7 @@ class PickerTest : public ::testing::Test {
     return dir.path + "/" + (k == 1 ? "../" : k == 2 ? "SUB/" : FileName(k - 2));
   }
   std::string Pick(const std::string& mask) {
-    PickedFile result = PickFile(5, 10, 75, 19, 16, 79, 5, MakeText(mask));
+    PickedFile result = PickFile(ui, 5, 10, 75, 19, 16, 79, 5, MakeText(mask));
     cancelled = result.cancelled;
     return std::string(View(result.path));
   }
@@ -140,9 +142,10 @@ TEST_F(PickerTest, KeysMoveTheBarAndPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::ResetEverything();
-    PretendMousePresent(true);
-    for (KeyCode key : c.keys) Key(key);
-    QueueKey(KeyEsc);
+    ui = Ui{};
+    ui.mouse.driver.pretendPresent = true;
+    for (KeyCode key : c.keys) Key(ui.input, key);
+    QueueKey(ui.input, KeyEsc);
     EXPECT_EQ(Pick(dir.path + "/*.*"), EntryPath(c.entry));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(BarCell(), c.bar);
@@ -158,7 +161,7 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   ASSERT_EQ(utimensat(AT_FDCWD, dir.File("F001.NC").c_str(), times, 0), 0);
   ColorScreen = true;  // the colour scheme tells every attribute apart
   ChooseColorScheme();
-  QueueKey(KeyEsc);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.NC"), dir.path + "/F001.NC");  // SUB does not match *.NC
 
   // The frame one cell outside the window, in the frame colour.
@@ -199,13 +202,13 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   EXPECT_EQ(ScreenChar(80, 5), 0);
   // On return: the normal cursor, the whole screen for the mouse, pointer hidden.
   EXPECT_EQ(video.cursorStartLine, 6);  // the underline of a colour display
-  EXPECT_EQ(mouseDriver.maxX, 632);
-  EXPECT_EQ(mouseDriver.maxY, 192);
+  EXPECT_EQ(ui.mouse.driver.maxX, 632);
+  EXPECT_EQ(ui.mouse.driver.maxY, 192);
   // The pointer was brought into the window when the picker confined it.
-  EXPECT_EQ(mouseDriver.x, (5 - 1) * 8);
-  EXPECT_EQ(mouseDriver.y, (10 - 1) * 8);
-  EXPECT_FALSE(MouseState.MouseShown);
-  EXPECT_TRUE(MouseState.MouseEnabled);
+  EXPECT_EQ(ui.mouse.driver.x, (5 - 1) * 8);
+  EXPECT_EQ(ui.mouse.driver.y, (10 - 1) * 8);
+  EXPECT_FALSE(ui.mouse.state.MouseShown);
+  EXPECT_TRUE(ui.mouse.state.MouseEnabled);
 }
 
 TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
@@ -215,8 +218,8 @@ TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
   std::string deepDir = dir.path + "/" + std::string(70, 'd');
   std::filesystem::create_directory(deepDir);
   std::filesystem::create_directory(dir.File("sub dir"));
-  Key(ScanDown, 3);
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanDown, 3);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/" + longName);
   EXPECT_FALSE(cancelled);
   // Order: "..", the directories (long one, "sub dir"), "a very...", "my part.nc".
@@ -227,12 +230,13 @@ TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
 
   // A path longer than the field shows its end and stays on its row.
   testing_support::ResetEverything();
+  ui = Ui{};
   WriteFileBytes(deepDir + "/part.nc", "x");
   WriteAt(1, 6, 0x1F, 80, "next row");
-  Key(ScanDown);
-  QueueKey(KeyEnter);  // into the long directory
-  Key(ScanDown);
-  QueueKey(KeyEsc);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);  // into the long directory
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEsc);
   std::string picked = deepDir + "/part.nc";
   EXPECT_EQ(Pick(dir.path + "/*.*"), picked);
   EXPECT_EQ(Row(16, 5, 64), picked.substr(picked.size() - 64));
@@ -250,10 +254,10 @@ TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
   WriteFileBytes(deep + "/" + std::string(20, 'x') + ".nc", "1");  // 263 characters
   // short.nc, then the long one: taken like an empty cell, so the whole
   // directory is read again: "..", short.nc, the long one.
-  Key(ScanDown);
-  QueueKey(KeyEnter);
-  Key(ScanDown);
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(deep + "/*.nc"), deep + "/short.nc");
   EXPECT_FALSE(cancelled);
 }
@@ -261,17 +265,18 @@ TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
 TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   MakeBigDirectory();
   // A file ends the picker.
-  Key(ScanDown, 2);
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanDown, 2);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/F001.NC");
   EXPECT_FALSE(cancelled);
 
   // A directory lists all its entries whatever the mask; ".." lists the parent.
   testing_support::ResetEverything();
-  QueueKey(KeyEnter);  // on SUB/, the only match of S*
-  QueueKey(KeyEnter);  // on ../ in SUB
-  Key(ScanDown, 2);
-  QueueKey(KeyEsc);
+  ui = Ui{};
+  QueueKey(ui.input, KeyEnter);  // on SUB/, the only match of S*
+  QueueKey(ui.input, KeyEnter);  // on ../ in SUB: the bar comes back on SUB/
+  Key(ui.input, ScanDown, 1);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/F001.NC");
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), "          ../");
@@ -279,23 +284,41 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   EXPECT_EQ(Row(5, 12, 13), "     F001.NC ");
 
   testing_support::ResetEverything();
-  QueueKey(KeyEnter);
-  Key(ScanDown);
-  QueueKey(KeyEnter);
+
+  ui = Ui{};
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/x.txt");
   EXPECT_FALSE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), "          ../");
   EXPECT_EQ(Row(5, 12, 13), "        y.NC ");
 }
 
+TEST_F(PickerTest, GoingUpPutsTheBarOnTheFolderOneCameFrom) {
+  // ../ and D01/ to D60/: D55/ is entry 56, on the second page.
+  for (int i = 1; i <= 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "D%02d", i);
+    std::filesystem::create_directory(dir.File(name));
+  }
+  Key(ui.input, ScanDown, 55);
+  QueueKey(ui.input, KeyEnter);  // into D55/
+  QueueKey(ui.input, KeyEnter);  // on its ../
+  QueueKey(ui.input, KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/D55/");
+  EXPECT_EQ(BarCell(), (Cell{5, 15}));
+  EXPECT_EQ(Row(5, 10, 13), "         D50/");
+}
+
 TEST_F(PickerTest, EnterOnAnEmptyCellListsEverything) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
   WriteFileBytes(dir.File("notes.txt"), "1");
-  Key(ScanEnd);  // three entries or fewer: the bar on the empty last cell
-  QueueKey(KeyEnter);
-  Key(ScanDown, 3);  // "..", a.nc, b.nc, notes.txt
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanEnd);  // three entries or fewer: the bar on the empty last cell
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown, 3);  // "..", a.nc, b.nc, notes.txt
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/notes.txt");
   EXPECT_FALSE(cancelled);
 }
@@ -304,8 +327,8 @@ TEST_F(PickerTest, EndWithThreeEntriesKeepsTheInformationLine) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
   WriteFileBytes(dir.File("c.nc"), "1");
-  Key(ScanEnd);
-  QueueKey(KeyEsc);
+  Key(ui.input, ScanEnd);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(BarCell(), (Cell{61, 19}));
@@ -320,17 +343,19 @@ TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
   for (bool f10 : {true, false}) {
     SCOPED_TRACE(f10 ? "F10" : "D");
     testing_support::ResetEverything();
-    auto end = [f10] { f10 ? Key(ScanF10) : QueueKey('D'); };
-    Key(ScanDown);
+    ui = Ui{};
+    auto end = [this, f10] { f10 ? Key(ui.input, ScanF10) : QueueKey(ui.input, 'D'); };
+    Key(ui.input, ScanDown);
     end();  // on SUB2/: the same listing again, the bar back on its first cell
-    Key(ScanDown, 2);
+    Key(ui.input, ScanDown, 2);
     end();  // on SX.NC: taken
     EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SX.NC");
     EXPECT_FALSE(cancelled);
   }
   // Other typed letters do nothing.
   testing_support::ResetEverything();
-  ScriptKeys("xd\x1b");
+  ui = Ui{};
+  ScriptKeys(ui.input, "xd\x1b");
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/");
   EXPECT_TRUE(cancelled);
 }
@@ -385,6 +410,12 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
        EntryPath(42),
        true,
        {61, 11}},
+      {"clicks outside the list window are ignored: frame, title row, row 24",
+       {{2, {19, 9}}, {2, {40, 20}}, {1, {4, 12}}, {2, {30, 2}}, {2, {19, 24}}},
+       true,
+       EntryPath(1),
+       true,
+       {5, 10}},
       {"the down arrow at the end of the list changes nothing",
        {{1, {75, 18}}, {1, {75, 19}}, {1, {19, 10}}},
        true,
@@ -395,9 +426,10 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::ResetEverything();
-    PretendMousePresent(true);
-    for (const auto& [button, cell] : c.clicks) Click(button, cell.column, cell.row);
-    if (c.thenEsc) QueueKey(KeyEsc);
+    ui = Ui{};
+    ui.mouse.driver.pretendPresent = true;
+    for (const auto& [button, cell] : c.clicks) Click(ui.input, button, cell.column, cell.row);
+    if (c.thenEsc) QueueKey(ui.input, KeyEsc);
     EXPECT_EQ(Pick(dir.path + "/*.*"), c.expected);
     EXPECT_EQ(cancelled, c.cancelled);
     if (c.bar.column != 0) {
@@ -408,35 +440,50 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
 
 TEST_F(PickerTest, ALeftClickOnAnEmptyCellAndKeysWithoutAMouse) {
   WriteFileBytes(dir.File("a.nc"), "1");
-  Click(1, 40, 15);
-  QueueKey(KeyEsc);
+  Click(ui.input, 1, 40, 15);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/");
   EXPECT_EQ(BarCell(), (Cell{33, 15}));
 
   // Without a mouse, a stray report is dropped and the keys still work.
   testing_support::ResetEverything();
-  Click(2, 5, 10);
-  QueueKey(KeyEnter);
+  ui = Ui{};
+  Click(ui.input, 2, 5, 10);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/a.nc");
   EXPECT_FALSE(cancelled);
-  EXPECT_FALSE(MouseState.MouseEnabled);
+  EXPECT_FALSE(ui.mouse.state.MouseEnabled);
 }
 
 TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   WriteFileBytes(dir.File("a.nc"), "1");
-  QueueKey(KeyEsc);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+  // The folder cannot be read: its reason replaces the reading title, and
+  // the count says 0.
+  std::string top = Row(4, 9, 73);
+  EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
+  EXPECT_NE(top.find(" No such file or directory "), std::string::npos) << top;
+  EXPECT_NE(Row(4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(4, 20, 73);
+
+  // A mask that matches nothing in a folder that can be read.
+  QueueKey(ui.input, KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.xyz"), dir.path + "/");
+  top = Row(4, 9, 73);
+  EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
+  EXPECT_EQ(Row(5, 9, 71), std::string(71, '\xCD'));
+  EXPECT_NE(Row(4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(4, 20, 73);
 }
 
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
   for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
   SetListBlockBudget(5);
-  UseFakeClock(1);   // the beep need not take real time
-  QueueKey(KeyEsc);  // the notice
-  Key(ScanEnd);
-  QueueKey(KeyEsc);  // the picker
+  UseFakeClock(1);             // the beep need not take real time
+  QueueKey(ui.input, KeyEsc);  // the notice
+  Key(ui.input, ScanEnd);
+  QueueKey(ui.input, KeyEsc);  // the picker
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   // The five entries read first are shown, the notice gone.
   for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(5, row, 8), "       F") << row;
@@ -449,24 +496,25 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   WriteFileBytes(dir.File("b.nc"), "1");
   Negotiation negotiation;
   TextString name = MakeText(dir.path + "/x.nc");
-  Key(ScanF1);         // the mask into the field
-  QueueKey(KeyEnter);  // opens the picker on it
-  Key(ScanDown, 2);    // "..", a.nc, b.nc
-  QueueKey(KeyEnter);
-  PromptFileName(negotiation, name, " NC Filename: ", 5);
+  Key(ui.input, ScanF1);         // the mask into the field
+  QueueKey(ui.input, KeyEnter);  // opens the picker on it
+  Key(ui.input, ScanDown, 2);    // "..", a.nc, b.nc
+  QueueKey(ui.input, KeyEnter);
+  PromptFileName(ui, negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
   EXPECT_EQ(negotiation.lastKey, ScanUp);  // the NCI prompt follows
   EXPECT_NE(ScreenChar(4, 9), 201);        // the screen under the picker is back
-  EXPECT_FALSE(MouseState.MouseEnabled);
+  EXPECT_FALSE(ui.mouse.state.MouseEnabled);
 
   // Esc in the picker leaves the highlighted path in the field for editing.
   testing_support::ResetEverything();
+  ui = Ui{};
   name = MakeText(dir.path + "/*.nc");
-  QueueKey(KeyEnter);
-  Key(ScanDown);
-  QueueKey(KeyEsc);  // the picker
-  QueueKey(KeyEsc);  // the field
-  PromptFileName(negotiation, name, " NC Filename: ", 5);
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEsc);  // the picker
+  QueueKey(ui.input, KeyEsc);  // the field
+  PromptFileName(ui, negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keyboard.h"
+
 namespace testing_support {
 
 // A fresh directory under the system's temporary directory; removed by the
@@ -29,7 +31,7 @@ void ResetEverything();
 // Queues a key script: characters stand for themselves, braces name keys
 // ("{Enter}", "{Up}", "{CEnd}"; the names are listed in test_support.cpp).
 // An unknown name fails the test.
-void QueueKeyScript(std::string_view script);
+void QueueKeyScript(Input& input, std::string_view script);
 
 // Every screen cell to one character and attribute, so that a test can see
 // which cells were written and which were left alone.

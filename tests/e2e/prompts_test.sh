@@ -172,13 +172,13 @@ t send-keys -t again Escape
 wait_for again "EXIT=0" || fail "Esc did not end the program with 0"
 
 # --- A UTF-8 name typed at the terminal reaches the file system byte for
-# byte; the field shows its bytes through the code page (é is C3 A9: ├⌐).
+# byte; the field shows it as characters.
 printf 'G0 X1.\r\n' >"$WORK/café.nc"
 shell utf8
 run utf8 "'$EXE'"
 wait_row "NC prompt for the UTF-8 name" utf8 5 "1F: NC Filename: " "70:$DIR/*"
 type_keys utf8 "café.nc"
-wait_row "typed UTF-8 name" utf8 5 "1F: NC Filename: " "70:caf├⌐.nc"
+wait_row "typed UTF-8 name" utf8 5 "1F: NC Filename: " "70:café.nc"
 t send-keys -t utf8 Enter
 wait_row "NCI prompt after the UTF-8 name" utf8 6 "1F:NCI Filename: " "70:$DIR/*.NCI"
 type_keys utf8 "été"

@@ -1,0 +1,384 @@
+#include "app/batch_run.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "base/exit_codes.h"
+#include "engine/conversion.h"
+#include "platform/batch_files.h"
+#include "platform/file_probe.h"
+#include "platform/paths.h"
+#include "platform/program.h"
+#include "platform/report_text.h"
+#include "platform/safe_output.h"
+#include "platform/standard_streams.h"
+#include "platform/text_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view NciExtension = ".NCI";
+// The progress line is drawn at most this often.
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+// A reading thread tells how far it has got every so many lines.
+constexpr unsigned LinesPerProgressNote = 4096;
+
+double Seconds(Clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+std::string FolderPart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? std::string_view()
+                                                     : path.substr(0, slash + 1));
+}
+
+// "1,234,567".
+std::string Grouped(uint64_t value) {
+  std::string digits = std::to_string(value);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string Formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+enum class FileEnd { Converted, Failed, Skipped };
+
+// What the threads share. Each file's report is written whole under the
+// lock, with the progress line cleared first; the progress thread redraws
+// it at its next turn.
+struct BatchState {
+  const CommandLineOptions* options = nullptr;
+  const std::vector<BatchItem>* items = nullptr;
+  std::vector<int64_t> sizes;
+  int64_t totalBytes = 0;
+  std::atomic<int> nextItem{0};
+  std::atomic<int> filesDone{0};
+  std::atomic<int> converted{0};
+  std::atomic<int> failed{0};
+  std::atomic<int> skipped{0};
+  std::atomic<uint64_t> lines{0};
+  std::atomic<int64_t> bytesOfDoneFiles{0};
+  std::atomic<int64_t> syncNanoseconds{0};
+  // Per thread: the bytes its current file has given so far.
+  std::unique_ptr<std::atomic<int64_t>[]> bytesInFlight;
+  int threads = 0;
+
+  std::mutex lock;  // stderr, progressShown
+  bool progress = false;
+  bool progressShown = false;
+  std::condition_variable finished;
+  int threadsLeft = 0;
+};
+
+void Report(BatchState& state, const std::string& text) {
+  std::lock_guard<std::mutex> guard(state.lock);
+  std::string out;
+  if (state.progressShown) {
+    out = "\r\033[K";
+    state.progressShown = false;
+    NoteProgressLine(false);
+  }
+  out += text;
+  WriteToStandardError(out);
+}
+
+std::string Shown(std::string_view name) {
+  return EscapeControls(name);
+}
+
+// A line source that tells the progress how far the file has been read.
+struct CountingSource {
+  TextFile* file = nullptr;
+  std::atomic<int64_t>* bytes = nullptr;
+  unsigned lines = 0;
+};
+
+int ReadCounting(void* context, TextString& line, bool& got) {
+  CountingSource& source = *static_cast<CountingSource*>(context);
+  int error = ReadNextLine(*source.file, line, got);
+  if (++source.lines % LinesPerProgressNote == 0) {
+    source.bytes->store(BytesTaken(*source.file), std::memory_order_relaxed);
+  }
+  return error;
+}
+
+// One thread's own files and conversion, reused from file to file.
+struct Worker {
+  std::unique_ptr<TextFile> input = std::make_unique<TextFile>();
+  std::unique_ptr<TextFile> output = std::make_unique<TextFile>();
+  std::unique_ptr<Conversion> conversion = std::make_unique<Conversion>();
+  SafeOutput safeOutput;
+};
+
+FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchItem& item,
+                    std::string& problem) {
+  const CommandLineOptions& options = *state.options;
+  if (item.nciPath.empty()) {
+    problem = "no NCI file name for it";
+    return FileEnd::Failed;
+  }
+  if (item.ncPath.size() > MaxTextLength || item.nciPath.size() > MaxTextLength) {
+    problem = "name longer than 255 characters";
+    return FileEnd::Failed;
+  }
+  if (int error = ReadingError(item.ncPath.c_str()); error != 0) {
+    problem = std::strerror(error);
+    return FileEnd::Failed;
+  }
+  if (SameFile(item.ncPath.c_str(), item.nciPath.c_str())) {
+    problem = "the NCI file is the NC file";
+    return FileEnd::Failed;
+  }
+  if (options.existingNci != ExistingNciAnswer::Replace &&
+      (CanOpenForReading(item.nciPath.c_str()) || ExistsAsFile(item.nciPath.c_str()))) {
+    problem = options.existingNci == ExistingNciAnswer::Keep
+                  ? Shown(item.nciPath) + " exists, not replaced (-n)"
+                  : Shown(item.nciPath) + " exists, skipped (-y replaces it)";
+    return FileEnd::Skipped;
+  }
+
+  TextFile& input = *worker.input;
+  TextFile& output = *worker.output;
+  BindFile(input, MakeText(item.ncPath));
+  if (int error = OpenForReading(input); error != 0) {
+    problem = std::strerror(error);
+    return FileEnd::Failed;
+  }
+  BindFile(output, MakeText(item.nciPath));
+  if (int error = OpenReplacing(output, worker.safeOutput); error != 0) {
+    CloseFile(input);
+    problem = Shown(item.nciPath) + ": " + std::strerror(error);
+    return FileEnd::Failed;
+  }
+  // A fresh conversion for every file.
+  *worker.conversion = Conversion{};
+  worker.conversion->options = ConversionOptionsOf(options);
+  CountingSource counting{&input, &state.bytesInFlight[thread], 0};
+  LineSource source{ReadCounting, &counting};
+  ConversionOutcome outcome = ConvertLines(*worker.conversion, source, FileSink(output));
+  CloseFile(input);
+  state.lines += outcome.lines;
+  if (outcome.stop == ConversionStop::ReadFailed) {
+    // Nothing more goes to the output: its temporary file goes.
+    output.output.error = outcome.errorNumber;
+    CloseReplacing(output, worker.safeOutput);
+    problem = std::strerror(outcome.errorNumber);
+    return FileEnd::Failed;
+  }
+  Clock::time_point syncStart = Clock::now();
+  int error = CloseReplacing(output, worker.safeOutput);
+  state.syncNanoseconds +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - syncStart).count();
+  if (error != 0) {
+    problem = Shown(item.nciPath) + ": " + std::strerror(error);
+    return FileEnd::Failed;
+  }
+  return FileEnd::Converted;
+}
+
+void RunWorker(BatchState& state, int thread) {
+  Worker worker;
+  const std::vector<BatchItem>& items = *state.items;
+  for (;;) {
+    int index = state.nextItem.fetch_add(1);
+    if (index >= static_cast<int>(items.size())) break;
+    const BatchItem& item = items[index];
+    state.bytesInFlight[thread].store(0, std::memory_order_relaxed);
+    std::string problem;
+    FileEnd end = ConvertItem(state, worker, thread, item, problem);
+    state.bytesInFlight[thread].store(0, std::memory_order_relaxed);
+    state.bytesOfDoneFiles += state.sizes[index];
+    state.filesDone += 1;
+    // Everything about one file is written together, when it is done.
+    if (end == FileEnd::Converted) {
+      state.converted += 1;
+    } else if (end == FileEnd::Failed) {
+      state.failed += 1;
+      Report(state, "millnci: " + Shown(item.ncName) + ": " + problem + "\n");
+    } else {
+      state.skipped += 1;
+      if (!state.options->quiet)
+        Report(state, "millnci: " + Shown(item.ncName) + ": " + problem + "\n");
+    }
+  }
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (--state.threadsLeft == 0) state.finished.notify_all();
+}
+
+void DrawProgress(BatchState& state, Clock::time_point start) {
+  int64_t bytes = state.bytesOfDoneFiles.load();
+  for (int thread = 0; thread < state.threads; ++thread) {
+    bytes += state.bytesInFlight[thread].load(std::memory_order_relaxed);
+  }
+  std::string text = "\r\033[Kmillnci: " +
+                     ProgressText(state.filesDone.load(), static_cast<int>(state.items->size()),
+                                  static_cast<double>(bytes), static_cast<double>(state.totalBytes),
+                                  Seconds(Clock::now() - start));
+  NoteProgressLine(true);
+  WriteToStandardError(text);
+  state.progressShown = true;
+}
+
+[[noreturn]] void Refuse(const std::string& message) {
+  std::fprintf(stderr, "millnci: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(ExitUsageError);
+}
+
+// The -o folder as a full path ending in "/", created when the name ends
+// in "/"; empty without -o.
+std::string OutputFolder(const CommandLineOptions& options) {
+  if (!options.outputGiven) return {};
+  std::string folder = ExpandPathUncut(options.output);
+  if (!folder.ends_with('/')) folder += '/';
+  if (options.output.ends_with('/')) {
+    if (int error = MakeFolder(folder.c_str()); error != 0) {
+      Refuse(EscapeControls(options.output) + ": " + std::strerror(error));
+    }
+  } else if (!IsFolder(folder.c_str())) {
+    Refuse("-o " + EscapeControls(options.output) +
+           ": many NC files need a folder (an existing one, or a name ending in '/')");
+  }
+  return folder;
+}
+
+}  // namespace
+
+std::string NciPathFor(std::string_view ncPath, std::string_view folder) {
+  size_t slash = ncPath.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? ncPath : ncPath.substr(slash + 1);
+  size_t dot = file.rfind('.');
+  std::string_view namePart = dot == std::string_view::npos ? file : file.substr(0, dot);
+  if (namePart.empty()) return {};
+  std::string path = folder.empty() ? FolderPart(ncPath) : std::string(folder);
+  path += namePart;
+  path += NciExtension;
+  return path;
+}
+
+BatchPlan PlanBatch(const std::vector<std::string>& ncNames,
+                    const std::vector<std::string>& ncPaths, std::string_view folder) {
+  BatchPlan plan;
+  std::map<std::string, size_t> writers;
+  std::map<std::string, size_t> inputs;
+  for (size_t i = 0; i < ncNames.size(); ++i) {
+    BatchItem item{ncNames[i], ncPaths[i], NciPathFor(ncPaths[i], folder)};
+    inputs.emplace(item.ncPath, i);
+    plan.items.push_back(std::move(item));
+  }
+  for (size_t i = 0; i < plan.items.size(); ++i) {
+    const BatchItem& item = plan.items[i];
+    if (item.nciPath.empty()) continue;
+    auto [found, added] = writers.emplace(item.nciPath, i);
+    if (!added) {
+      const BatchItem& first = plan.items[found->second];
+      plan.conflicts.push_back(first.ncName == item.ncName
+                                   ? item.ncName + " is named twice"
+                                   : first.ncName + " and " + item.ncName + " would both write " +
+                                         item.nciPath);
+    }
+    if (auto input = inputs.find(item.nciPath); input != inputs.end()) {
+      plan.conflicts.push_back(item.ncName + " would write " + item.nciPath +
+                               ", which is the NC file " + plan.items[input->second].ncName);
+    }
+  }
+  return plan;
+}
+
+std::string ProgressText(int filesDone, int files, double bytesDone, double bytes, double seconds) {
+  constexpr double Mega = 1e6;
+  std::string text = std::to_string(filesDone) + " of " + std::to_string(files) + " files, " +
+                     Formatted("%.1f", bytesDone / Mega) + " of " +
+                     Formatted("%.1f MB", bytes / Mega);
+  if (seconds > 0 && bytesDone > 0) {
+    double rate = bytesDone / seconds;
+    text += ", " + Formatted("%.1f MB/s", rate / Mega);
+    long left = static_cast<long>((bytes - bytesDone) / rate + 0.5);
+    if (left < 0) left = 0;
+    char time[32];
+    std::snprintf(time, sizeof time, ", %ld:%02ld left", left / 60, left % 60);
+    text += time;
+  }
+  return text;
+}
+
+void RunBatch(const CommandLineOptions& options) {
+  Clock::time_point start = Clock::now();
+  std::string folder = OutputFolder(options);
+  std::vector<std::string> paths;
+  for (const std::string& name : options.ncNames) paths.push_back(ExpandPathUncut(name));
+  BatchPlan plan = PlanBatch(options.ncNames, paths, folder);
+  if (!plan.conflicts.empty()) {
+    for (const std::string& conflict : plan.conflicts) {
+      std::fprintf(stderr, "millnci: %s\n", EscapeControls(conflict).c_str());
+    }
+    Refuse("nothing was converted");
+  }
+
+  BatchState state;
+  state.options = &options;
+  state.items = &plan.items;
+  for (const BatchItem& item : plan.items) {
+    int64_t size = FileSizeOf(item.ncPath.c_str());
+    state.sizes.push_back(size > 0 ? size : 0);
+    state.totalBytes += state.sizes.back();
+  }
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  int threads = options.jobs > 0 ? options.jobs : (cores > 0 ? cores : 1);
+  if (threads > static_cast<int>(plan.items.size())) threads = static_cast<int>(plan.items.size());
+  state.threads = threads;
+  state.threadsLeft = threads;
+  state.bytesInFlight = std::make_unique<std::atomic<int64_t>[]>(threads);
+  state.progress = !options.quiet && StandardErrorIsTerminal();
+
+  std::vector<std::thread> pool;
+  for (int thread = 0; thread < threads; ++thread) {
+    pool.emplace_back(RunWorker, std::ref(state), thread);
+  }
+  {
+    std::unique_lock<std::mutex> guard(state.lock);
+    while (state.threadsLeft > 0) {
+      state.finished.wait_for(guard, ProgressInterval);
+      if (state.progress && state.threadsLeft > 0) DrawProgress(state, start);
+    }
+    if (state.progressShown) {
+      WriteToStandardError("\r\033[K");
+      state.progressShown = false;
+      NoteProgressLine(false);
+    }
+  }
+  for (std::thread& thread : pool) thread.join();
+
+  double seconds = Seconds(Clock::now() - start);
+  if (!options.quiet) {
+    std::string summary =
+        "millnci: " + std::to_string(state.converted.load()) + " converted, " +
+        std::to_string(state.failed.load()) + " failed, " + std::to_string(state.skipped.load()) +
+        " skipped; " + Grouped(state.lines.load()) + " lines in " + Formatted("%.2f s", seconds) +
+        " (sync " +
+        Formatted("%.2f s", static_cast<double>(state.syncNanoseconds.load()) / 1e9 / threads) +
+        ")\n";
+    WriteToStandardError(summary);
+  }
+  bool allWell = state.failed == 0 && state.skipped == 0;
+  std::fflush(stderr);
+  std::exit(allWell ? ExitSuccess : ExitSomeFilesFailed);
+}

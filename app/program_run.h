@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
+#include "platform/video.h"
 
 // Shown after "Version " on the title and closing screens.
 extern TextString versionText;
@@ -14,11 +15,11 @@ void ResetProgramRun();
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.
-void DrawTitleScreen();
+void DrawTitleScreen(Screen& screen);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
-void ConvertOpenFiles(Conversion& conversion);
+void ConvertOpenFiles(Screen& screen, Conversion& conversion);
 // After a conversion: when the NC file changed size while it was read, says
 // so with the bytes read against its size at opening (stderr headless, the
 // message line in the terminal, when there is an interface); the conversion

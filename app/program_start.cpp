@@ -53,7 +53,9 @@ TextString FinalName(const std::string& given, bool nciForm) {
 // The runs that read standard input or write standard output: no interface
 // and no question, ever; an existing NCI file needs -y.
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
-  ScreenInit();
+  // Nothing is drawn, but the conversion's echo has its screen as ever.
+  Screen screen;
+  ScreenInit(screen);
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {
@@ -91,7 +93,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   conversion.options = ConversionOptionsOf(options);
-  ConvertOpenFiles(conversion);
+  ConvertOpenFiles(screen, conversion);
   ReportChangedInput(nullptr);
   ExitProgram(ExitSuccess);
 }

@@ -39,15 +39,11 @@ constexpr double LargestWordMagnitude = 1e150;
 
 }  // namespace
 
-namespace {
-
 // The four steps (upper-case, cut the comment, blank every other character,
 // remove the blanks) done in one pass: each byte's fate depends on itself
 // alone, and nothing after a comment start survives. The same pass notes
-// where the first word of each letter lies. Closed comments: a "(" comment
-// ends at its ")" and ";" ends the line.
-template <bool ClosedComments>
-void IndexBlockWith(const TextString& line, TextString& block, BlockWords& words) {
+// where the first word of each letter lies.
+void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   // Plain locals for everything read back in the loop: stores through a char
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
@@ -59,22 +55,66 @@ void IndexBlockWith(const TextString& line, TextString& block, BlockWords& words
   uint32_t repeated = 0;
   int open = -1;      // the letter whose first word is being read, or -1
   int openStart = 0;  // where that word's number text starts
+  // One byte; true at a comment start, which ends the block text.
+  auto take = [&](unsigned char byte) {
+    unsigned char kept = normalTable[byte];
+    if (kept <= CommentStart) return kept == CommentStart;
+    // Every kept character from "A" up is a capital letter.
+    if (kept >= 'A') {
+      int at = static_cast<int>(out - outStart);
+      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
+      int n = kept - 'A';
+      open = -1;
+      if (!((present >> n) & 1u)) {
+        present |= 1u << n;
+        openStart = at + 1;
+        words.start[n] = static_cast<uint8_t>(openStart);
+        open = n;
+      } else {
+        repeated |= 1u << n;
+      }
+    }
+    *out++ = static_cast<char>(kept);
+    return false;
+  };
+  // Eight bytes to one end test. In place (block is line) every byte is read
+  // before its place can be written.
+  bool comment = false;
+  for (; inEnd - in >= 8 && !comment; in += 8) {
+    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
+              take(in[5]) || take(in[6]) || take(in[7]);
+  }
+  for (; in < inEnd && !comment; ++in) comment = take(*in);
+  int total = static_cast<int>(out - outStart);
+  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
+  block.length = total;
+  words.present = present;
+  words.repeated = repeated;
+}
+
+// As IndexBlock, byte by byte, where a "(" comment ends at its ")" and ";"
+// ends the block text.
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
+  const unsigned char* inEnd = in + line.length;
+  char* out = block.chars;
+  char* const outStart = out;
+  uint32_t present = 0;
+  uint32_t repeated = 0;
+  int open = -1;
+  int openStart = 0;
   for (; in < inEnd; ++in) {
     unsigned char kept = normalTable[*in];
     if (kept <= CommentStart) {
-      if constexpr (ClosedComments) {
-        if (*in == '(') {
-          while (++in < inEnd && *in != ')') {
-          }
-          if (in == inEnd) break;
-          continue;
+      if (*in == '(') {
+        while (++in < inEnd && *in != ')') {
         }
-        if (*in == ';') break;
+        if (in == inEnd) break;
+        continue;
       }
-      if (kept == CommentStart) break;
+      if (kept == CommentStart || *in == ';') break;
       continue;
     }
-    // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
       if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
@@ -96,16 +136,6 @@ void IndexBlockWith(const TextString& line, TextString& block, BlockWords& words
   block.length = total;
   words.present = present;
   words.repeated = repeated;
-}
-
-}  // namespace
-
-void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
-  IndexBlockWith<false>(line, block, words);
-}
-
-void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
-  IndexBlockWith<true>(line, block, words);
 }
 
 bool ReadIntegerText(std::string_view text, int16_t& value) {

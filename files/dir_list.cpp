@@ -35,8 +35,9 @@ TextString FrameText(std::string_view inner) {
   return text;
 }
 
-void WriteCentred(const DirList& list, int row, int attribute, const TextString& text) {
-  WriteAt(list.window.left + (WindowWidth(list) - text.length) / 2, row, attribute, 0, text);
+void WriteCentred(Ui& ui, const DirList& list, int row, int attribute, const TextString& text) {
+  WriteAt(ui.screen, list.window.left + (WindowWidth(list) - text.length) / 2, row, attribute, 0,
+          text);
 }
 
 TextString TwoDigits(int value) {
@@ -157,10 +158,10 @@ bool ReadDirectory(DirList& list, Ui& ui) {
   const char* title = w < 28   ? " Reading "
                       : w < 42 ? " Reading Directory... "
                                : "           Reading Directory...         ";
-  WriteCentred(list, list.window.top - 1, WhiteOnBlack, FrameText(title));
+  WriteCentred(ui, list, list.window.top - 1, WhiteOnBlack, FrameText(title));
   // 4, 5. Every accepted result rewrites the count, so it counts up while a
   //    large directory is read.
-  auto writeCount = [&list, w] {
+  auto writeCount = [&ui, &list, w] {
     char number[16];
     std::snprintf(number, sizeof number, "%d", list.entryCount);
     TextString count;
@@ -171,7 +172,7 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     AppendText(count, w > 28 ? " Files(s) " : " ");
     AppendChar(count, DoubleLeftTee);
     AppendChar(count, DoubleHorizontal);
-    WriteCentred(list, list.window.bottom + 1, FrameColor, count);
+    WriteCentred(ui, list, list.window.bottom + 1, FrameColor, count);
   };
   SearchResult result;
   bool found = FindFirstEntry(list.listMask, FilesAndDirectories, result);
@@ -188,18 +189,18 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     // reason when the folder could not be read.
     writeCount();
     TextString edge = RepeatChar(static_cast<int16_t>(std::strlen(title) + 2), DoubleHorizontal);
-    WriteCentred(list, list.window.top - 1, FrameColor, edge);
+    WriteCentred(ui, list, list.window.top - 1, FrameColor, edge);
     if (int error = DirSearchError(); error != 0) {
       TextString reason = MakeText(" ");
       AppendText(reason, std::strerror(error));
       AppendText(reason, " ");
       CutText(reason, w - 4);
-      WriteCentred(list, list.window.top - 1, WhiteOnBlack, FrameText(View(reason)));
+      WriteCentred(ui, list, list.window.top - 1, WhiteOnBlack, FrameText(View(reason)));
     }
   }
   if (added) return true;
-  WriteAt(list.window.left, list.window.top + 1, MessageColor, 0, " Too Many Files ");
-  WriteAt(list.window.left, list.window.top + 2, MessageColor, 0, "   Press <ESC>  ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 1, MessageColor, 0, " Too Many Files ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 2, MessageColor, 0, "   Press <ESC>  ");
   if (!TerminalAttached()) ReportMessage("Too Many Files");
   Beep(ui, 900, 100);
   return WaitForEsc(ui);

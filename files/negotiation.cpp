@@ -51,7 +51,8 @@ void ShowMessage(Ui& ui, std::string_view before, std::string_view name, std::st
     shown =
         std::string(Cut) + std::string(name.substr(name.size() - static_cast<size_t>(tail.bytes)));
   }
-  WriteTextAt(2, MessageRow, MessageColor, room, std::string(before) + shown + std::string(after));
+  WriteTextAt(ui.screen, 2, MessageRow, MessageColor, room,
+              std::string(before) + shown + std::string(after));
   if (!TerminalAttached()) {
     ReportMessage(std::string(before) + std::string(name) + std::string(after));
   }
@@ -63,8 +64,8 @@ void ShowMessage(Ui& ui, std::string_view before, std::string_view name, std::st
 NegotiationEnd FatalMessage(Ui& ui, std::string_view before, std::string_view name) {
   ShowMessage(ui, before, name, PressEsc);
   if (!WaitForEsc(ui)) return NegotiationEnd::InputEnded;
-  OutputAttribute = 7;
-  ClearOutputWindow();
+  ui.screen.outputAttribute = 7;
+  ClearOutputWindow(ui.screen);
   return NegotiationEnd::Failed;
 }
 
@@ -95,12 +96,12 @@ bool Prompt(Ui& ui, Negotiation& n, NameInProgress& name, std::string_view capti
   return true;
 }
 
-void ShowAccepted(const NameInProgress& name, std::string_view caption, int row) {
+void ShowAccepted(Ui& ui, const NameInProgress& name, std::string_view caption, int row) {
   TextString shown = MakeText(caption);
   AppendText(shown, View(name.text));
   // A long path would run on into the next rows, over the frame and the
   // separator line that nothing draws again; the row ends at column 79.
-  WriteTextAt(2, row, NormalColor, FieldEndColumn - 1, View(shown));
+  WriteTextAt(ui.screen, 2, row, NormalColor, FieldEndColumn - 1, View(shown));
 }
 
 // One name's turn: prompted for when its name part is "*" (typed so, or
@@ -114,7 +115,7 @@ bool NegotiateName(Ui& ui, Negotiation& n, NameInProgress& name, bool nciForm,
     if (!Prompt(ui, n, name, caption, row)) return false;
   }
   Normalise(name, nciForm, false);
-  ShowAccepted(name, caption, row);
+  ShowAccepted(ui, name, caption, row);
   return true;
 }
 
@@ -182,7 +183,7 @@ bool FileExists(const TextString& name) {
 bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view caption, int row) {
   const int fieldColumn = static_cast<int>(caption.size()) + 2;
   for (;;) {
-    WriteAt(2, row, NormalColor, 0, caption);
+    WriteAt(ui.screen, 2, row, NormalColor, 0, caption);
     ui.clearOnFirstKey = true;
     KeyCode key = NoKey;
     name = EditField(ui, fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length,
@@ -195,12 +196,12 @@ bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view c
       AppendText(name, row == NcRow ? "*.*" : "*.NCI");
     }
     if (HasWildcard(name) && n.lastKey == KeyEnter) {
-      SaveScreen();
+      SaveScreen(ui.screen, ui.saved);
       PickedFile picked = PickFile(ui, 5, 10, 75, 19, fieldColumn, FieldEndColumn, row, name);
       if (picked.inputEnded) return false;
       name = picked.path;
       n.lastKey = picked.cancelled ? NoKey : KeyEnter;
-      RestoreScreen();
+      RestoreScreen(ui.screen, ui.saved);
       DisableMouse(ui.mouse);
     }
     if (n.lastKey == KeyEnter || n.lastKey == KeyEsc || n.lastKey == ScanUp ||
@@ -217,19 +218,19 @@ NegotiationEnd FatalError(Ui& ui, std::string_view text) {
 }
 
 bool ShowNotice(Ui& ui, std::string_view name, std::string_view text) {
-  SaveScreen();
+  SaveScreen(ui.screen, ui.saved);
   ShowMessage(ui, std::string(text) + " ", name, PressEsc);
   if (!WaitForEsc(ui)) return false;
-  RestoreScreen();
+  RestoreScreen(ui.screen, ui.saved);
   return true;
 }
 
 bool ShowNoticeAfterName(Ui& ui, std::string_view name, std::string_view text,
                          std::string_view after) {
-  SaveScreen();
+  SaveScreen(ui.screen, ui.saved);
   ShowMessage(ui, std::string(text) + " ", name, std::string(after) + std::string(PressEsc));
   if (!WaitForEsc(ui)) return false;
-  RestoreScreen();
+  RestoreScreen(ui.screen, ui.saved);
   return true;
 }
 
@@ -238,13 +239,13 @@ bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, 
 }
 
 bool AskOverwrite(Ui& ui, Negotiation& n, std::string_view name) {
-  SaveScreen();
+  SaveScreen(ui.screen, ui.saved);
   ShowMessage(ui, "", name, " Exists, OverWrite ? <y,n> ");
   KeyCode key = NoKey;
   Answer answer = AskYesNo(ui, key);
   if (answer == Answer::InputEnded) return false;
   n.lastKey = answer == Answer::Yes ? KeyEnter : ScanUp;
-  RestoreScreen();
+  RestoreScreen(ui.screen, ui.saved);
   return true;
 }
 

@@ -71,20 +71,20 @@ bool HasColumnToRight(Picker& p, int column) {
 
 // The highlight is the hidden console cursor; the output window is the
 // whole screen while the picker runs, so its positions are screen positions.
-int HighlightColumn() {
-  return CursorColumn();
+int HighlightColumn(Picker& p) {
+  return CursorColumn(p.ui.screen);
 }
-int HighlightRow() {
-  return CursorRow();
+int HighlightRow(Picker& p) {
+  return CursorRow(p.ui.screen);
 }
-void MoveHighlight(int column, int row) {
-  MoveCursor(column, row);
+void MoveHighlight(Picker& p, int column, int row) {
+  MoveCursor(p.ui.screen, column, row);
 }
 
 void BlankWindow(Picker& p, int right) {
-  SetOutputWindow(Left(p), Top(p), right, Bottom(p));
-  ClearOutputWindow();
-  SetOutputWindow(1, 1, ScreenColumns, ScreenRows);
+  SetOutputWindow(p.ui.screen, Left(p), Top(p), right, Bottom(p));
+  ClearOutputWindow(p.ui.screen);
+  SetOutputWindow(p.ui.screen, 1, 1, ScreenColumns, ScreenRows);
   for (int row = Top(p); row <= Bottom(p); ++row) {
     for (int column = Left(p); column <= right; ++column) {
       p.shown[CellIndex(column, row)] = nullptr;
@@ -112,9 +112,11 @@ void DrawEntry(Picker& p, const DirEntry* entry) {
   // join the space before it.
   const int padding = ShownNameCells - cells;
   if (padding > 0) {
-    WriteAt(p.drawColumn, p.drawRow, ListColor, 0, Spaces(static_cast<int8_t>(padding)));
+    WriteAt(p.ui.screen, p.drawColumn, p.drawRow, ListColor, 0,
+            Spaces(static_cast<int8_t>(padding)));
   }
-  WriteTextAt(p.drawColumn + padding, p.drawRow, ListColor, TextCells(View(name)), View(name));
+  WriteTextAt(p.ui.screen, p.drawColumn + padding, p.drawRow, ListColor, TextCells(View(name)),
+              View(name));
   p.shown[CellIndex(p.drawColumn, p.drawRow)] = entry;
 }
 
@@ -131,7 +133,7 @@ void DrawPage(Picker& p) {
 void ShowFirstPage(Picker& p) {
   p.list.currentEntry = p.list.listHead->next;
   BlankWindow(p, Right(p));
-  MoveHighlight(Left(p), Top(p));
+  MoveHighlight(p, Left(p), Top(p));
   DrawPage(p);
 }
 
@@ -163,7 +165,7 @@ bool ShowPageOfFolder(Picker& p, const TextString& name) {
   BlankWindow(p, Right(p));
   DrawPage(p);
   int onPage = k - first;
-  MoveHighlight(Left(p) + (onPage / rows) * CellWidth, Top(p) + onPage % rows);
+  MoveHighlight(p, Left(p) + (onPage / rows) * CellWidth, Top(p) + onPage % rows);
   return true;
 }
 
@@ -171,7 +173,7 @@ void ShowNextPage(Picker& p) {
   if (p.list.currentEntry == p.list.listHead) return;  // the end of the list is on screen
   BlankWindow(p, Right(p) - 1);
   DrawPage(p);
-  RestoreCursor(HighlightSlot);
+  RestoreCursor(p.ui.screen, p.ui.saved, HighlightSlot);
 }
 
 // Steps back along prev, stopping early at the head, then one forward.
@@ -192,61 +194,62 @@ void ShowLastPage(Picker& p) {
   p.list.currentEntry = p.list.listHead;
   StepBack(p, p.entriesPerPage + 1);
   ShowNextPage(p);
-  MoveHighlight(LastColumn(p), Bottom(p));
+  MoveHighlight(p, LastColumn(p), Bottom(p));
 }
 
-void ShowBar() {
-  RecolorSpan(HighlightColumn(), HighlightRow(), BarColor, EntryCells);
+void ShowBar(Picker& p) {
+  RecolorSpan(p.ui.screen, HighlightColumn(p), HighlightRow(p), BarColor, EntryCells);
 }
-void HideBar() {
-  RecolorSpan(HighlightColumn(), HighlightRow(), ListColor, EntryCells);
+void HideBar(Picker& p) {
+  RecolorSpan(p.ui.screen, HighlightColumn(p), HighlightRow(p), ListColor, EntryCells);
 }
 
 void DrawScrollBar(Picker& p) {
   TextString mark;
   AppendChar(mark, UpArrow);
-  WriteAt(Right(p), Top(p), BarColor, 0, mark);
+  WriteAt(p.ui.screen, Right(p), Top(p), BarColor, 0, mark);
   mark.chars[0] = static_cast<char>(DownArrow);
-  WriteAt(Right(p), Bottom(p), BarColor, 0, mark);
+  WriteAt(p.ui.screen, Right(p), Bottom(p), BarColor, 0, mark);
   mark.chars[0] = static_cast<char>(Shade);
   for (int row = Top(p) + 1; row <= Bottom(p) - 1; ++row) {
-    WriteAt(Right(p), row, AttrScrollShade, 0, mark);
+    WriteAt(p.ui.screen, Right(p), row, AttrScrollShade, 0, mark);
   }
 }
 
 void MoveUp(Picker& p) {
-  int column = HighlightColumn();
-  int row = HighlightRow();
+  int column = HighlightColumn(p);
+  int row = HighlightRow(p);
   if (row > Top(p)) {
-    MoveHighlight(column, row - 1);
+    MoveHighlight(p, column, row - 1);
   } else if (column > Left(p)) {
-    MoveHighlight(column - CellWidth, Bottom(p));
+    MoveHighlight(p, column - CellWidth, Bottom(p));
   } else {
     ShowPreviousPage(p);
-    MoveHighlight(LastColumn(p), Bottom(p));
+    MoveHighlight(p, LastColumn(p), Bottom(p));
   }
 }
 
 void MoveDown(Picker& p) {
-  int column = HighlightColumn();
-  int row = HighlightRow();
+  int column = HighlightColumn(p);
+  int row = HighlightRow(p);
   if (row < Bottom(p)) {
-    MoveHighlight(column, row + 1);
+    MoveHighlight(p, column, row + 1);
   } else if (HasColumnToRight(p, column)) {
-    MoveHighlight(column + CellWidth, Top(p));
+    MoveHighlight(p, column + CellWidth, Top(p));
   } else {
     ShowNextPage(p);
-    MoveHighlight(Left(p), Top(p));
+    MoveHighlight(p, Left(p), Top(p));
   }
 }
 
 void MoveLeft(Picker& p) {
-  if (HighlightColumn() > Left(p)) MoveHighlight(HighlightColumn() - CellWidth, HighlightRow());
+  if (HighlightColumn(p) > Left(p))
+    MoveHighlight(p, HighlightColumn(p) - CellWidth, HighlightRow(p));
 }
 
 void MoveRight(Picker& p) {
-  if (HasColumnToRight(p, HighlightColumn())) {
-    MoveHighlight(HighlightColumn() + CellWidth, HighlightRow());
+  if (HasColumnToRight(p, HighlightColumn(p))) {
+    MoveHighlight(p, HighlightColumn(p) + CellWidth, HighlightRow(p));
   }
 }
 
@@ -255,7 +258,7 @@ void MoveRight(Picker& p) {
 // it the next mask. An entry whose path would not fit the 255 characters
 // of a path is taken like an empty cell: a cut path would name another file.
 void TakeHighlighted(Picker& p) {
-  const DirEntry* entry = p.shown[CellIndex(HighlightColumn(), HighlightRow())];
+  const DirEntry* entry = p.shown[CellIndex(HighlightColumn(p), HighlightRow(p))];
   SplitPath(p.list.listMask);
   p.list.pickedPath = pathDir;
   if (entry != nullptr) {
@@ -277,7 +280,7 @@ void EchoPickedPath(Picker& p) {
     text = text.substr(text.size() - static_cast<size_t>(TailInCells(text, room).bytes));
   }
   int cells = p.echoRightColumn > 0 ? room : TextCells(text);
-  WriteTextAt(p.echoColumn, p.echoRow, InfoColor, cells, text);
+  WriteTextAt(p.ui.screen, p.echoColumn, p.echoRow, InfoColor, cells, text);
 }
 
 void ShowInfoLine(Picker& p) {
@@ -287,10 +290,10 @@ void ShowInfoLine(Picker& p) {
   if (p.framed && p.infoLength > text.length) {
     // A longer line (a size of ten digits or more) is given back to the
     // frame first, so none of it is left around the shorter one.
-    WriteAt(p.infoColumn, Top(p) - 1, FrameColor, 0,
+    WriteAt(p.ui.screen, p.infoColumn, Top(p) - 1, FrameColor, 0,
             RepeatChar(static_cast<int16_t>(p.infoLength), DoubleHorizontal));
   }
-  WriteAt(column, Top(p) - 1, WhiteOnBlack, 0, text);
+  WriteAt(p.ui.screen, column, Top(p) - 1, WhiteOnBlack, 0, text);
   p.infoColumn = column;
   p.infoLength = text.length;
 }
@@ -343,10 +346,10 @@ bool TakeClick(Picker& p, uint8_t button) {
   if (!WaitForRelease(p)) return false;
   p.key = button == 2 ? KeyEnter : button == 4 ? KeyEsc : NoKey;
   HideMouse(p.ui.mouse);
-  HideBar();
+  HideBar(p);
   int column = p.ui.mouse.state.MouseX / 8 + 1;
   int row = p.ui.mouse.state.MouseY / 8 + 1;
-  MoveHighlight(column, row);
+  MoveHighlight(p, column, row);
   if (column == Right(p)) {
     if (row == Bottom(p)) {
       ShowNextPage(p);
@@ -362,9 +365,9 @@ bool TakeClick(Picker& p, uint8_t button) {
   // row; a click in the scroll-bar column lands on the last list column.
   int start = Left(p) + ((column - Left(p)) / CellWidth) * CellWidth;
   if (Right(p) - start < CellWidth) start -= CellWidth;
-  MoveHighlight(start, row);
+  MoveHighlight(p, start, row);
   DrawScrollBar(p);
-  ShowBar();
+  ShowBar(p);
   return true;
 }
 
@@ -372,7 +375,7 @@ bool TakeClick(Picker& p, uint8_t button) {
 bool TakeExtendedKey(Picker& p) {
   p.key = ReadKeyCode(p.ui);
   if (ReadEnded(p.ui, p.key)) return false;
-  HideBar();
+  HideBar(p);
   switch (p.key) {
     case ScanHome:
       ShowFirstPage(p);
@@ -401,7 +404,7 @@ bool TakeExtendedKey(Picker& p) {
     default:
       break;
   }
-  ShowBar();
+  ShowBar(p);
   return true;
 }
 
@@ -417,7 +420,7 @@ bool PickerKeyLoop(Picker& p) {
     EchoPickedPath(p);
     ShowInfoLine(p);
     DrawScrollBar(p);
-    SaveCursor(HighlightSlot);
+    SaveCursor(p.ui.screen, p.ui.saved, HighlightSlot);
     ShowMouse(p.ui.mouse);
     uint8_t button = 0;
     Wake wake = WaitForKeyOrClick(p, button);
@@ -463,15 +466,15 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   SetMouseXRange(p.ui.mouse, (left - 1) * 8, (right - 1) * 8);
   SetMouseYRange(p.ui.mouse, (top - 1) * 8, (bottom - 1) * 8);
   // 4, 5. Hidden text cursor; the frame when it fits on the screen.
-  SetCursorShape(4);
+  SetCursorShape(p.ui.screen, 4);
   p.framed = left >= 2 && top >= 2 && right <= 79 && bottom <= 24;
-  if (p.framed) DrawFrame(2, left - 1, top - 1, right + 1, bottom + 1, FrameColor);
+  if (p.framed) DrawFrame(p.ui.screen, 2, left - 1, top - 1, right + 1, bottom + 1, FrameColor);
   p.infoLength = 0;
   // 6.
   p.key = NoKey;
   p.pickerCancelled = false;
   p.buttonsReleased = true;
-  OutputAttribute = ListColor;
+  p.ui.screen.outputAttribute = ListColor;
   // 7. One reading per directory visited.
   bool picked = false;
   do {
@@ -482,7 +485,7 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
     bool ended = !ReadDirectory(p.list, p.ui);
     if (!ended) {
       if (cameFrom.length == 0 || !ShowPageOfFolder(p, cameFrom)) ShowFirstPage(p);
-      ShowBar();
+      ShowBar(p);
       ShowMouse(p.ui.mouse);
       ended = !PickerKeyLoop(p);
     }
@@ -499,6 +502,6 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   SetMouseXRange(p.ui.mouse, 0, 632);
   SetMouseYRange(p.ui.mouse, 0, 192);
   HideMouse(p.ui.mouse);
-  SetCursorShape(1);
+  SetCursorShape(p.ui.screen, 1);
   return {p.list.pickedPath, p.pickerCancelled, p.key, false};
 }

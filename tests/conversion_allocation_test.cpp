@@ -58,9 +58,10 @@ TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   ASSERT_EQ(OpenForReading(ncFile), 0);
   ASSERT_EQ(CreateForWriting(nciFile), 0);
   Conversion conversion;
+  Screen screen;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles(conversion);
+  ConvertOpenFiles(screen, conversion);
   countingAllocations = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);

@@ -25,7 +25,8 @@ TEST(ConversionErrorsDeathTest, FailedReadEndsWithTheErrorNumberAndTheNcFile) {
     BindFile(nciFile, MakeText(dir.File("out.NCI")));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);
     Conversion conversion;
-    ConvertOpenFiles(conversion);
+    Screen screen;
+    ConvertOpenFiles(screen, conversion);
     std::_Exit(0);
   };
   EXPECT_EXIT(readFolder(), testing::ExitedWithCode(EISDIR), "millnci-test-.*: Is a directory");
@@ -42,7 +43,8 @@ TEST(ConversionErrorsDeathTest, FailedWriteEndsWithTheErrorNumberAndTheNciFile) 
     BindFile(nciFile, MakeText("/dev/full"));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);
     Conversion conversion;
-    ConvertOpenFiles(conversion);  // the final drain is a write too
+    Screen screen;
+    ConvertOpenFiles(screen, conversion);  // the final drain is a write too
     std::_Exit(0);
   };
   EXPECT_EXIT(writeToFull(), testing::ExitedWithCode(ENOSPC), "/dev/full: No space left");

@@ -34,12 +34,12 @@ std::string Cp437(std::string text) {
   return text;
 }
 
-std::string Row(int column, int row, int count) {
-  return std::string(View(ScreenText(column, row, count)));
+std::string Row(const Screen& screen, int column, int row, int count) {
+  return std::string(View(ScreenText(screen, column, row, count)));
 }
 
-int AttributeAt(int column, int row) {
-  return CellAttribute(CellIndex(column, row));
+int AttributeAt(const Screen& screen, int column, int row) {
+  return CellAttribute(screen, CellIndex(column, row));
 }
 
 SearchResult Result(const std::string& name, uint8_t attr, int64_t size = 0, int64_t time = 0) {
@@ -393,27 +393,28 @@ TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     testing_support::ResetEverything();
+    ui = Ui{};
     ReadWith(c.width, dir.path + "/*.NC");
     std::string title = Cp437(c.title);
     std::string count = Cp437(c.count);
     int titleColumn = 5 + (c.width - static_cast<int>(title.size())) / 2;
     int countColumn = 5 + (c.width - static_cast<int>(count.size())) / 2;
-    EXPECT_EQ(Row(titleColumn, 9, static_cast<int>(title.size())), title);
-    EXPECT_EQ(AttributeAt(titleColumn, 9), 15);
-    EXPECT_EQ(Row(countColumn, 20, static_cast<int>(count.size())), count);
-    EXPECT_EQ(AttributeAt(countColumn, 20), FrameColor);
-    EXPECT_EQ(ScreenChar(countColumn - 1, 20), 0);  // nothing written beyond the text
+    EXPECT_EQ(Row(ui.screen, titleColumn, 9, static_cast<int>(title.size())), title);
+    EXPECT_EQ(AttributeAt(ui.screen, titleColumn, 9), 15);
+    EXPECT_EQ(Row(ui.screen, countColumn, 20, static_cast<int>(count.size())), count);
+    EXPECT_EQ(AttributeAt(ui.screen, countColumn, 20), FrameColor);
+    EXPECT_EQ(ScreenChar(ui.screen, countColumn - 1, 20), 0);  // nothing written beyond the text
     EXPECT_EQ(list.entryCount, 3);
     FreeList(list);
   }
 }
 
 TEST_F(ReadDirectoryTest, NothingFoundWritesNoCount) {
-  WriteAt(5, 20, 0x1E, 0, "old count");
+  WriteAt(ui.screen, 5, 20, 0x1E, 0, "old count");
   ReadWith(70, dir.path + "/*.NC");
   EXPECT_EQ(list.listHead->next, list.listHead);
   EXPECT_EQ(list.entryCount, 0);
-  EXPECT_EQ(Row(5, 20, 9), "old count");
+  EXPECT_EQ(Row(ui.screen, 5, 20, 9), "old count");
   FreeList(list);
   ReadWith(70, dir.path + "/missing/*.*");
   EXPECT_EQ(list.listHead->next, list.listHead);
@@ -428,9 +429,9 @@ TEST_F(ReadDirectoryTest, TooManyFilesStopsWithTheEntriesReadSoFar) {
   ReadWith(70, dir.path + "/*.*");
   EXPECT_EQ(list.entryCount, 4);
   EXPECT_EQ(ListedNames(list).size(), 4u);
-  EXPECT_EQ(Row(5, 11, 16), " Too Many Files ");
-  EXPECT_EQ(Row(5, 12, 16), "   Press <ESC>  ");
-  EXPECT_EQ(AttributeAt(5, 11), MessageColor);
+  EXPECT_EQ(Row(ui.screen, 5, 11, 16), " Too Many Files ");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 16), "   Press <ESC>  ");
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), MessageColor);
   EXPECT_GT(FakeClockTicks(), 0u);  // the beep took its time
   EXPECT_TRUE(MemoryNearlyExhausted());
   FreeList(list);

@@ -19,10 +19,10 @@ constexpr unsigned char Sentinel = '.';
 constexpr unsigned char SentinelColor = 0x1F;
 constexpr unsigned char Field = 0x70;
 
-std::string RowText(int row, int first, int last) {
+std::string RowText(const Screen& screen, int row, int first, int last) {
   std::string text;
   for (int column = first; column <= last; ++column) {
-    text += static_cast<char>(CellChar(CellIndex(column, row)));
+    text += static_cast<char>(CellChar(screen, CellIndex(column, row)));
   }
   return text;
 }
@@ -38,7 +38,7 @@ class InputFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    testing_support::FillScreen(Sentinel, SentinelColor);
+    testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
   }
   Ui ui;
 
@@ -48,7 +48,7 @@ class InputFieldTest : public ::testing::Test {
     KeyCode key = 0;
     TextString result =
         EditField(ui, column, row, Field, endColumn, column + cursorIndex, MakeText(text), key);
-    return {std::string(View(result)), key, CursorColumn(), CursorRow()};
+    return {std::string(View(result)), key, CursorColumn(ui.screen), CursorRow(ui.screen)};
   }
 
   // Every cell outside columns first..last of row keeps the sentinel; inside,
@@ -58,10 +58,10 @@ class InputFieldTest : public ::testing::Test {
       for (int c = 1; c <= ScreenColumns; ++c) {
         int i = CellIndex(c, r);
         if (r == row && c >= first && c <= last) {
-          ASSERT_EQ(CellAttribute(i), Field) << "column " << c << " row " << r;
+          ASSERT_EQ(CellAttribute(ui.screen, i), Field) << "column " << c << " row " << r;
         } else {
-          ASSERT_EQ(CellChar(i), Sentinel) << "column " << c << " row " << r;
-          ASSERT_EQ(CellAttribute(i), SentinelColor) << "column " << c << " row " << r;
+          ASSERT_EQ(CellChar(ui.screen, i), Sentinel) << "column " << c << " row " << r;
+          ASSERT_EQ(CellAttribute(ui.screen, i), SentinelColor) << "column " << c << " row " << r;
         }
       }
     }
@@ -180,7 +180,7 @@ TEST_P(InputFieldCases, EditsTextCursorAndCells) {
   EXPECT_EQ(run.key, c.key);
   EXPECT_EQ(run.cursorColumn, c.cursorColumn);
   EXPECT_EQ(run.cursorRow, R);
-  EXPECT_EQ(RowText(R, C, E), c.cells);
+  EXPECT_EQ(RowText(ui.screen, R, C, E), c.cells);
   EXPECT_EQ(ui.clearOnFirstKey, c.clearAfter);
   ExpectDrawnOnlyIn(R, C, E);
 }
@@ -212,26 +212,26 @@ TEST_F(InputFieldTest, EndingKeySetIsExactlyTheListedScanCodes) {
 
 TEST_F(InputFieldTest, InsToggleSetsCursorShapeAndNextCallStartsInOverwrite) {
   ColorScreen = true;
-  SetOutputWindow(2, 10, 79, 22);
+  SetOutputWindow(ui.screen, 2, 10, 79, 22);
   FieldRun run = Run(C, R, E, "abc", 0, "{Ins}{Enter}");
   EXPECT_EQ(run.key, 13);
   // Block cursor (insert on) is left as last set.
-  EXPECT_EQ(video.cursorStartLine, 1);
-  EXPECT_EQ(video.cursorEndLine, 7);
+  EXPECT_EQ(ui.screen.cursorStartLine, 1);
+  EXPECT_EQ(ui.screen.cursorEndLine, 7);
   // The field works in screen coordinates and leaves the window full-screen.
-  EXPECT_EQ(consoleWindow.left, 1);
-  EXPECT_EQ(consoleWindow.top, 1);
-  EXPECT_EQ(consoleWindow.right, 80);
-  EXPECT_EQ(consoleWindow.bottom, 25);
+  EXPECT_EQ(ui.screen.window.left, 1);
+  EXPECT_EQ(ui.screen.window.top, 1);
+  EXPECT_EQ(ui.screen.window.right, 80);
+  EXPECT_EQ(ui.screen.window.bottom, 25);
 
   // Ins twice: underline again. A new call starts in overwrite mode with the underline.
   run = Run(C, R, E, "abc", 0, "{Ins}{Ins}{Enter}");
-  EXPECT_EQ(video.cursorStartLine, 6);
+  EXPECT_EQ(ui.screen.cursorStartLine, 6);
   run = Run(C, R, E, "abc", 0, "{Ins}{Enter}");
   run = Run(C, R, E, "abc", 0, "z{Enter}");
   EXPECT_EQ(run.text, "zbc");
-  EXPECT_EQ(video.cursorStartLine, 6);
-  EXPECT_EQ(video.cursorEndLine, 7);
+  EXPECT_EQ(ui.screen.cursorStartLine, 6);
+  EXPECT_EQ(ui.screen.cursorEndLine, 7);
 }
 
 TEST_F(InputFieldTest, NoFixedEndReachesOneCellPastTheText) {
@@ -239,7 +239,7 @@ TEST_F(InputFieldTest, NoFixedEndReachesOneCellPastTheText) {
   EXPECT_EQ(run.text, "abcd");
   EXPECT_EQ(run.cursorColumn, 14);
   // The start drew the text and one blank; typing drew only the cell under the cursor.
-  EXPECT_EQ(RowText(3, 10, 13), "abcd");
+  EXPECT_EQ(RowText(ui.screen, 3, 10, 13), "abcd");
   ExpectDrawnOnlyIn(3, 10, 13);
 }
 
@@ -247,7 +247,7 @@ TEST_F(InputFieldTest, NoFixedEndStopsAtTheScreenEdge) {
   // A text running past column 80 is shown through the cells up to column 80.
   FieldRun run = Run(70, 3, 0, "abcdefghijklmnopqrst", 20, "{Enter}");
   EXPECT_EQ(run.cursorColumn, 80);
-  EXPECT_EQ(RowText(3, 70, 80), "klmnopqrst ");
+  EXPECT_EQ(RowText(ui.screen, 3, 70, 80), "klmnopqrst ");
   ExpectDrawnOnlyIn(3, 70, 80);
 }
 
@@ -275,7 +275,7 @@ TEST_F(InputFieldTest, LongTextShowsItsTailWithTheCursorAfterIt) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, "{Enter}");
   EXPECT_EQ(run.text, name);
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -283,22 +283,22 @@ TEST_F(InputFieldTest, LongTextScrollsWithHomeEndAndRight) {
   std::string name = LongName(100);
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptColumn);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 0, PromptWidth));
 
   run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{End}{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
 
   std::string rights = "{Home}";
   for (int i = 0; i < 70; ++i) rights += "{Right}";
   run = Run(PromptColumn, R, PromptEnd, name, 100, rights + "{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 7, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 7, PromptWidth));
   // Back to the left edge of the view: the view does not move until the cursor leaves it.
   for (int i = 0; i < 63; ++i) rights += "{Left}";
   run = Run(PromptColumn, R, PromptEnd, name, 100, rights + "{Left}{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptColumn);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 6, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 6, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -307,12 +307,12 @@ TEST_F(InputFieldTest, LongTextTakesTypingAndInsertion) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, "XY{Enter}");
   EXPECT_EQ(run.text, name + "XY");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name + "XY", 39, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name + "XY", 39, PromptWidth));
 
   run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Ins}XY{Enter}");
   EXPECT_EQ(run.text, "XY" + name);
   EXPECT_EQ(run.cursorColumn, PromptColumn + 2);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded("XY" + name, 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded("XY" + name, 0, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -324,7 +324,7 @@ TEST_F(InputFieldTest, NameTypedPastTheFieldsEndIsKeptWhole) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, "/old/*", 6, name + "{Enter}");
   EXPECT_EQ(run.text, name);
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
   // Home and editing inside the long text work as for an offered long name.
   run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Del}X{Enter}");
   EXPECT_EQ(run.text, "X" + name.substr(2));
@@ -337,7 +337,7 @@ TEST_F(InputFieldTest, ExactlyFullTextKeepsTheCursorAfterItInsideTheField) {
   std::string name = LongName(PromptWidth);
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, PromptWidth, "{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 1, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 1, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 
   run = Run(PromptColumn, R, PromptEnd, name, PromptWidth, "x{Enter}");
@@ -353,14 +353,15 @@ TEST_F(InputFieldTest, LongTextShortenedBelowTheFieldEditsByTheFixedRules) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 60));
   EXPECT_EQ(run.cursorColumn, PromptColumn + 60);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name.substr(0, 60), 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd),
+            Padded(name.substr(0, 60), 0, PromptWidth));
 
   // Fitting again, the fixed rules hold until the field is full; the next
   // characters make it scroll again instead of overwriting its last cell.
   run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "abcd{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 60) + "abcd");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd),
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd),
             Padded(name.substr(0, 60) + "abcd", 0, PromptWidth));
   run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "abcdef{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 60) + "abcdef");
@@ -371,7 +372,7 @@ TEST_F(InputFieldTest, LongTextShortenedBelowTheFieldEditsByTheFixedRules) {
   run = Run(PromptColumn, R, PromptEnd, name, 100, "ab{Enter}");
   EXPECT_EQ(run.text, "ab");
   EXPECT_EQ(run.cursorColumn, PromptColumn + 2);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded("ab", 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded("ab", 0, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -384,7 +385,8 @@ TEST_F(InputFieldTest, DeletingTheTailOfALongTextPullsTheViewBack) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "{CEnd}{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 90));
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name.substr(0, 90), 27, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd),
+            Padded(name.substr(0, 90), 27, PromptWidth));
 }
 
 TEST_F(InputFieldTest, RandomEditsOfLongTextsKeepTheCursorCellInView) {
@@ -415,7 +417,7 @@ TEST_F(InputFieldTest, RandomEditsOfLongTextsKeepTheCursorCellInView) {
     ASSERT_GE(run.cursorColumn, PromptColumn);
     ASSERT_LE(run.cursorColumn, PromptEnd);
     int q = static_cast<int>(marker) + 1;  // the marker's index, 1-based
-    std::string cells = RowText(R, PromptColumn, PromptEnd);
+    std::string cells = RowText(ui.screen, R, PromptColumn, PromptEnd);
     bool matched = false;
     // The cursor moved past the marker, or stayed on it in the field's last cell.
     for (int p : {q + 1, q}) {

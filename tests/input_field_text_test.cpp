@@ -26,15 +26,15 @@ constexpr int E = 20;
 constexpr int R = 5;
 
 // What the cells show, as UTF-8; a wide character once.
-std::string Shown(int row, int first, int last) {
+std::string Shown(const Screen& screen, int row, int first, int last) {
   std::string text;
   for (int column = first; column <= last; ++column) {
     int index = CellIndex(column, row);
-    const CellText& cell = video.text[index];
+    const CellText& cell = screen.text[index];
     if (cell.kind == CellWideRight) continue;
     if (cell.kind == CellByte) {
       char utf8[3];
-      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(index), utf8)));
+      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
     } else {
       text.append(cell.bytes, cell.length);
     }
@@ -104,7 +104,7 @@ class InputFieldText : public ::testing::TestWithParam<TextCase> {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    testing_support::FillScreen(Sentinel, SentinelColor);
+    testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
   }
   Ui ui;
 };
@@ -117,12 +117,12 @@ TEST_P(InputFieldText, EditsByCharacter) {
   TextString result = EditField(ui, C, R, Field, E, C + c.cursor, MakeText(c.text), key);
   EXPECT_EQ(std::string(View(result)), c.resultText);
   EXPECT_EQ(key, KeyEnter);
-  EXPECT_EQ(CursorColumn(), c.cursorColumn);
-  EXPECT_EQ(Shown(R, C, E), c.cells);
+  EXPECT_EQ(CursorColumn(ui.screen), c.cursorColumn);
+  EXPECT_EQ(Shown(ui.screen, R, C, E), c.cells);
   // Nothing is drawn outside the field.
   for (int column : {C - 1, E + 1}) {
-    EXPECT_EQ(CellChar(CellIndex(column, R)), Sentinel) << column;
-    EXPECT_FALSE(CellShowsText(CellIndex(column, R))) << column;
+    EXPECT_EQ(CellChar(ui.screen, CellIndex(column, R)), Sentinel) << column;
+    EXPECT_FALSE(CellShowsText(ui.screen, CellIndex(column, R))) << column;
   }
 }
 

@@ -33,7 +33,7 @@ class NegotiationFlow : public testing::Test {
     oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     cwd = std::filesystem::current_path().string();
-    DrawTitleScreen();
+    DrawTitleScreen(ui.screen);
   }
   void TearDown() override {
     std::filesystem::current_path(oldDir);
@@ -66,13 +66,13 @@ std::string AcceptedRow(std::string_view caption, const std::string& name) {
   return row;
 }
 
-std::string RowText(int row) {
-  return std::string(View(ScreenText(2, row, 78)));
+std::string RowText(const Screen& screen, int row) {
+  return std::string(View(ScreenText(screen, 2, row, 78)));
 }
 
-void ExpectRowColor(int row, unsigned char attribute) {
+void ExpectRowColor(const Screen& screen, int row, unsigned char attribute) {
   for (int column = 2; column <= 79; ++column) {
-    ASSERT_EQ(CellAttribute(CellIndex(column, row)), attribute) << "column " << column;
+    ASSERT_EQ(CellAttribute(screen, CellIndex(column, row)), attribute) << "column " << column;
   }
 }
 
@@ -82,10 +82,10 @@ TEST_F(NegotiationFlow, BothNamesEmptyOfferTheCurrentDirectory) {
   Negotiate("", "", result);
   EXPECT_FALSE(result);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
-  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("*")));
-  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("*.NCI")));
-  ExpectRowColor(5, NormalColor);
-  ExpectRowColor(6, NormalColor);
+  EXPECT_EQ(RowText(ui.screen, 5), AcceptedRow(" NC Filename: ", Path("*")));
+  EXPECT_EQ(RowText(ui.screen, 6), AcceptedRow("NCI Filename: ", Path("*.NCI")));
+  ExpectRowColor(ui.screen, 5, NormalColor);
+  ExpectRowColor(ui.screen, 6, NormalColor);
 }
 
 TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
@@ -98,8 +98,8 @@ TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
   EXPECT_EQ(negotiation.lastKey, NoKey);
   EXPECT_EQ(View(negotiation.ncFileName), Path("Part.nc"));
   EXPECT_EQ(View(negotiation.nciFileName), Path("out.NCI"));
-  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
-  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
+  EXPECT_EQ(RowText(ui.screen, 5), AcceptedRow(" NC Filename: ", Path("Part.nc")));
+  EXPECT_EQ(RowText(ui.screen, 6), AcceptedRow("NCI Filename: ", Path("out.NCI")));
   TextString line;
   bool got = false;
   EXPECT_EQ(ReadNextLine(ncFile, line, got), 0);
@@ -128,12 +128,12 @@ TEST_F(NegotiationFlow, F1PutsTheMaskOfTheRowIntoTheField) {
   bool result = true;
   Negotiate("sub/a.nc", "out", result);
   EXPECT_FALSE(result);
-  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("sub/*.*")));
+  EXPECT_EQ(RowText(ui.screen, 5), AcceptedRow(" NC Filename: ", Path("sub/*.*")));
 
   QueueKeyScript(ui.input, "{Down}{F1}\033");
   Negotiate("sub/a.nc", "sub/out", result);
   EXPECT_FALSE(result);
-  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("sub/*.NCI")));
+  EXPECT_EQ(RowText(ui.screen, 6), AcceptedRow("NCI Filename: ", Path("sub/*.NCI")));
 
   // Editing goes on after F1, and the mask is replaced by what is typed.
   WriteFileBytes(dir.File("a.nc"), "");
@@ -164,7 +164,7 @@ TEST_F(NegotiationFlow, MissingNcFileShowsTheNoticeThenBothPrompts) {
   EXPECT_EQ(err, "Can Not Find " + Path("none.nc") + " Press <ESC>...\n");
   EXPECT_EQ(View(negotiation.ncFileName), Path("a.nc"));
   // The notice's snapshot was restored: the message line is a blank title row.
-  EXPECT_EQ(RowText(8), std::string(78, ' '));
+  EXPECT_EQ(RowText(ui.screen, 8), std::string(78, ' '));
 }
 
 TEST_F(NegotiationFlow, ClearedNcFieldBecomesTheDirectoryAndIsNotFound) {
@@ -195,7 +195,7 @@ TEST_F(NegotiationFlow, OverwriteQuestionTakesOnlyItsAnswers) {
     std::string err = Negotiate("a.nc", "b", result);
     EXPECT_EQ(result, answer.yes) << answer.keys;
     EXPECT_EQ(err, Path("b.NCI") + " Exists, OverWrite ? <y,n> \n") << answer.keys;
-    EXPECT_EQ(RowText(8), std::string(78, ' ')) << answer.keys;
+    EXPECT_EQ(RowText(ui.screen, 8), std::string(78, ' ')) << answer.keys;
     // Until the output is closed the old file stays as it was.
     EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old") << answer.keys;
     if (ncFile.fd >= 0) CloseFile(ncFile);
@@ -225,15 +225,15 @@ TEST_F(NegotiationFlow, EscInEitherPromptEndsWithTheEditsShown) {
   Negotiate("a.nc", "out", result);
   EXPECT_FALSE(result);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
-  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("x.nc")));
+  EXPECT_EQ(RowText(ui.screen, 5), AcceptedRow(" NC Filename: ", Path("x.nc")));
   // The NCI prompt was never shown: row 6 is still the blank title row.
-  EXPECT_EQ(RowText(6), std::string(78, ' '));
+  EXPECT_EQ(RowText(ui.screen, 6), std::string(78, ' '));
 
   QueueKeyScript(ui.input, "\rzz\033");
   Negotiate("a.nc", "out", result);
   EXPECT_FALSE(result);
-  EXPECT_EQ(RowText(5), AcceptedRow(" NC Filename: ", Path("a.nc")));
-  EXPECT_EQ(RowText(6), AcceptedRow("NCI Filename: ", Path("zz.NCI")));
+  EXPECT_EQ(RowText(ui.screen, 5), AcceptedRow(" NC Filename: ", Path("a.nc")));
+  EXPECT_EQ(RowText(ui.screen, 6), AcceptedRow("NCI Filename: ", Path("zz.NCI")));
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("zz.NCI")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI")));
@@ -273,7 +273,7 @@ TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
     WriteFileBytes(dir.File("old.NCI"), "old");
     testing_support::ResetEverything();
     UseFakeClock(2);
-    DrawTitleScreen();
+    DrawTitleScreen(ui.screen);
     negotiation = Negotiation{};
     ui = Ui{};
     testing_support::QueueKeyScript(ui.input, c.keys);

@@ -33,21 +33,21 @@ std::ostream& operator<<(std::ostream& out, const Cell& cell) {
   return out << "(" << cell.column << ", " << cell.row << ")";
 }
 
-std::string Row(int column, int row, int count) {
-  return std::string(View(ScreenText(column, row, count)));
+std::string Row(const Screen& screen, int column, int row, int count) {
+  return std::string(View(ScreenText(screen, column, row, count)));
 }
-int AttributeAt(int column, int row) {
-  return CellAttribute(CellIndex(column, row));
+int AttributeAt(const Screen& screen, int column, int row) {
+  return CellAttribute(screen, CellIndex(column, row));
 }
 
 // The one bar in the list area (the scroll-bar column left out), checked
 // to cover 13 cells.
-Cell BarCell() {
+Cell BarCell(const Screen& screen) {
   for (int row = 10; row <= 19; ++row) {
     for (int column = 5; column <= 74; ++column) {
-      if (AttributeAt(column, row) != BarColor) continue;
-      for (int i = 0; i < 13; ++i) EXPECT_EQ(AttributeAt(column + i, row), BarColor);
-      EXPECT_NE(AttributeAt(column + 13, row), BarColor);
+      if (AttributeAt(screen, column, row) != BarColor) continue;
+      for (int i = 0; i < 13; ++i) EXPECT_EQ(AttributeAt(screen, column + i, row), BarColor);
+      EXPECT_NE(AttributeAt(screen, column + 13, row), BarColor);
       return {column, row};
     }
   }
@@ -148,7 +148,7 @@ TEST_F(PickerTest, KeysMoveTheBarAndPage) {
     QueueKey(ui.input, KeyEsc);
     EXPECT_EQ(Pick(dir.path + "/*.*"), EntryPath(c.entry));
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(BarCell(), c.bar);
+    EXPECT_EQ(BarCell(ui.screen), c.bar);
   }
 }
 
@@ -165,43 +165,43 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   EXPECT_EQ(Pick(dir.path + "/*.NC"), dir.path + "/F001.NC");  // SUB does not match *.NC
 
   // The frame one cell outside the window, in the frame colour.
-  EXPECT_EQ(ScreenChar(4, 9), 201);
-  EXPECT_EQ(ScreenChar(76, 20), 188);
-  EXPECT_EQ(ScreenChar(4, 15), 186);
-  EXPECT_EQ(AttributeAt(4, 9), 0x1E);  // FrameColor
+  EXPECT_EQ(ScreenChar(ui.screen, 4, 9), 201);
+  EXPECT_EQ(ScreenChar(ui.screen, 76, 20), 188);
+  EXPECT_EQ(ScreenChar(ui.screen, 4, 15), 186);
+  EXPECT_EQ(AttributeAt(ui.screen, 4, 9), 0x1E);  // FrameColor
   // Five columns of 13 cells from 5, 19, 33, 47 and 61; names right-aligned.
-  EXPECT_EQ(Row(5, 10, 14), "     F001.NC  ");
-  EXPECT_EQ(Row(5, 19, 13), "     F010.NC ");
-  EXPECT_EQ(Row(19, 10, 13), "     F011.NC ");
-  EXPECT_EQ(Row(61, 19, 13), "     F050.NC ");
-  EXPECT_EQ(AttributeAt(5, 11), 0x70);  // ListColor
-  EXPECT_EQ(AttributeAt(18, 10), 0x70);
-  EXPECT_EQ(AttributeAt(5, 10), 0x4F);  // BarColor
-  EXPECT_EQ(BarCell(), (Cell{5, 10}));
+  EXPECT_EQ(Row(ui.screen, 5, 10, 14), "     F001.NC  ");
+  EXPECT_EQ(Row(ui.screen, 5, 19, 13), "     F010.NC ");
+  EXPECT_EQ(Row(ui.screen, 19, 10, 13), "     F011.NC ");
+  EXPECT_EQ(Row(ui.screen, 61, 19, 13), "     F050.NC ");
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), 0x70);  // ListColor
+  EXPECT_EQ(AttributeAt(ui.screen, 18, 10), 0x70);
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 10), 0x4F);  // BarColor
+  EXPECT_EQ(BarCell(ui.screen), (Cell{5, 10}));
   // The scroll bar: arrows in the bar colour, shading in attribute 7.
-  EXPECT_EQ(ScreenChar(75, 10), 24);
-  EXPECT_EQ(ScreenChar(75, 19), 25);
-  EXPECT_EQ(AttributeAt(75, 10), 0x4F);
-  EXPECT_EQ(AttributeAt(75, 19), 0x4F);
+  EXPECT_EQ(ScreenChar(ui.screen, 75, 10), 24);
+  EXPECT_EQ(ScreenChar(ui.screen, 75, 19), 25);
+  EXPECT_EQ(AttributeAt(ui.screen, 75, 10), 0x4F);
+  EXPECT_EQ(AttributeAt(ui.screen, 75, 19), 0x4F);
   for (int row = 11; row <= 18; ++row) {
-    EXPECT_EQ(ScreenChar(75, row), 176);
-    EXPECT_EQ(AttributeAt(75, row), 7);
+    EXPECT_EQ(ScreenChar(ui.screen, 75, row), 176);
+    EXPECT_EQ(AttributeAt(ui.screen, 75, row), 7);
   }
   // The count on the bottom edge.
   std::string count = "\xCD\xB9 118 Files(s) \xCC\xCD";
-  EXPECT_EQ(Row(5 + (70 - 18) / 2, 20, 18), count);
-  EXPECT_EQ(AttributeAt(5 + (70 - 18) / 2, 20), 0x1E);
+  EXPECT_EQ(Row(ui.screen, 5 + (70 - 18) / 2, 20, 18), count);
+  EXPECT_EQ(AttributeAt(ui.screen, 5 + (70 - 18) / 2, 20), 0x1E);
   // The information line of the highlighted entry on the top edge.
-  EXPECT_EQ(Row(19, 9, 42), "\xB9       512 : 01/15/1996 :  2:05:08 (PM) \xCC");
-  EXPECT_EQ(AttributeAt(19, 9), 15);
+  EXPECT_EQ(Row(ui.screen, 19, 9, 42), "\xB9       512 : 01/15/1996 :  2:05:08 (PM) \xCC");
+  EXPECT_EQ(AttributeAt(ui.screen, 19, 9), 15);
   // The echo in the prompt's field, filled to column 79.
   std::string echo = dir.path + "/F001.NC";
-  EXPECT_EQ(Row(16, 5, 64), echo + std::string(64 - echo.size(), ' '));
-  EXPECT_EQ(AttributeAt(16, 5), 0x1F);  // InfoColor
-  EXPECT_EQ(AttributeAt(79, 5), 0x1F);
-  EXPECT_EQ(ScreenChar(80, 5), 0);
+  EXPECT_EQ(Row(ui.screen, 16, 5, 64), echo + std::string(64 - echo.size(), ' '));
+  EXPECT_EQ(AttributeAt(ui.screen, 16, 5), 0x1F);  // InfoColor
+  EXPECT_EQ(AttributeAt(ui.screen, 79, 5), 0x1F);
+  EXPECT_EQ(ScreenChar(ui.screen, 80, 5), 0);
   // On return: the normal cursor, the whole screen for the mouse, pointer hidden.
-  EXPECT_EQ(video.cursorStartLine, 6);  // the underline of a colour display
+  EXPECT_EQ(ui.screen.cursorStartLine, 6);  // the underline of a colour display
   EXPECT_EQ(ui.mouse.driver.maxX, 632);
   EXPECT_EQ(ui.mouse.driver.maxY, 192);
   // The pointer was brought into the window when the picker confined it.
@@ -223,24 +223,24 @@ TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/" + longName);
   EXPECT_FALSE(cancelled);
   // Order: "..", the directories (long one, "sub dir"), "a very...", "my part.nc".
-  EXPECT_EQ(Row(5, 11, 13), std::string(11, 'd') + "~/");
-  EXPECT_EQ(Row(5, 12, 13), "     sub dir/");
-  EXPECT_EQ(Row(5, 13, 13), "a very long~ ");
-  EXPECT_EQ(Row(5, 14, 13), "  my part.nc ");
+  EXPECT_EQ(Row(ui.screen, 5, 11, 13), std::string(11, 'd') + "~/");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 13), "     sub dir/");
+  EXPECT_EQ(Row(ui.screen, 5, 13, 13), "a very long~ ");
+  EXPECT_EQ(Row(ui.screen, 5, 14, 13), "  my part.nc ");
 
   // A path longer than the field shows its end and stays on its row.
   testing_support::ResetEverything();
   ui = Ui{};
   WriteFileBytes(deepDir + "/part.nc", "x");
-  WriteAt(1, 6, 0x1F, 80, "next row");
+  WriteAt(ui.screen, 1, 6, 0x1F, 80, "next row");
   Key(ui.input, ScanDown);
   QueueKey(ui.input, KeyEnter);  // into the long directory
   Key(ui.input, ScanDown);
   QueueKey(ui.input, KeyEsc);
   std::string picked = deepDir + "/part.nc";
   EXPECT_EQ(Pick(dir.path + "/*.*"), picked);
-  EXPECT_EQ(Row(16, 5, 64), picked.substr(picked.size() - 64));
-  EXPECT_EQ(Row(1, 6, 8), "next row");
+  EXPECT_EQ(Row(ui.screen, 16, 5, 64), picked.substr(picked.size() - 64));
+  EXPECT_EQ(Row(ui.screen, 1, 6, 8), "next row");
 }
 
 TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
@@ -279,9 +279,9 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/F001.NC");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(Row(5, 10, 13), "          ../");
-  EXPECT_EQ(Row(5, 11, 13), "         SUB/");
-  EXPECT_EQ(Row(5, 12, 13), "     F001.NC ");
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), "          ../");
+  EXPECT_EQ(Row(ui.screen, 5, 11, 13), "         SUB/");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 13), "     F001.NC ");
 
   testing_support::ResetEverything();
 
@@ -291,8 +291,8 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/x.txt");
   EXPECT_FALSE(cancelled);
-  EXPECT_EQ(Row(5, 10, 13), "          ../");
-  EXPECT_EQ(Row(5, 12, 13), "        y.NC ");
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), "          ../");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 13), "        y.NC ");
 }
 
 TEST_F(PickerTest, GoingUpPutsTheBarOnTheFolderOneCameFrom) {
@@ -307,8 +307,8 @@ TEST_F(PickerTest, GoingUpPutsTheBarOnTheFolderOneCameFrom) {
   QueueKey(ui.input, KeyEnter);  // on its ../
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/D55/");
-  EXPECT_EQ(BarCell(), (Cell{5, 15}));
-  EXPECT_EQ(Row(5, 10, 13), "         D50/");
+  EXPECT_EQ(BarCell(ui.screen), (Cell{5, 15}));
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), "         D50/");
 }
 
 TEST_F(PickerTest, EnterOnAnEmptyCellListsEverything) {
@@ -331,8 +331,8 @@ TEST_F(PickerTest, EndWithThreeEntriesKeepsTheInformationLine) {
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(BarCell(), (Cell{61, 19}));
-  EXPECT_EQ(Row(19, 9, 11), "\xB9" + std::string(9, ' ') + "1");  // still a.nc's line
+  EXPECT_EQ(BarCell(ui.screen), (Cell{61, 19}));
+  EXPECT_EQ(Row(ui.screen, 19, 9, 11), "\xB9" + std::string(9, ' ') + "1");  // still a.nc's line
 }
 
 TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
@@ -433,7 +433,7 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
     EXPECT_EQ(Pick(dir.path + "/*.*"), c.expected);
     EXPECT_EQ(cancelled, c.cancelled);
     if (c.bar.column != 0) {
-      EXPECT_EQ(BarCell(), c.bar);
+      EXPECT_EQ(BarCell(ui.screen), c.bar);
     }
   }
 }
@@ -443,7 +443,7 @@ TEST_F(PickerTest, ALeftClickOnAnEmptyCellAndKeysWithoutAMouse) {
   Click(ui.input, 1, 40, 15);
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/");
-  EXPECT_EQ(BarCell(), (Cell{33, 15}));
+  EXPECT_EQ(BarCell(ui.screen), (Cell{33, 15}));
 
   // Without a mouse, a stray report is dropped and the keys still work.
   testing_support::ResetEverything();
@@ -460,21 +460,21 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), std::string(13, ' '));
   // The folder cannot be read: its reason replaces the reading title, and
   // the count says 0.
-  std::string top = Row(4, 9, 73);
+  std::string top = Row(ui.screen, 4, 9, 73);
   EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
   EXPECT_NE(top.find(" No such file or directory "), std::string::npos) << top;
-  EXPECT_NE(Row(4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(4, 20, 73);
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(ui.screen, 4, 20, 73);
 
   // A mask that matches nothing in a folder that can be read.
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.xyz"), dir.path + "/");
-  top = Row(4, 9, 73);
+  top = Row(ui.screen, 4, 9, 73);
   EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
-  EXPECT_EQ(Row(5, 9, 71), std::string(71, '\xCD'));
-  EXPECT_NE(Row(4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(4, 20, 73);
+  EXPECT_EQ(Row(ui.screen, 5, 9, 71), std::string(71, '\xCD'));
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(ui.screen, 4, 20, 73);
 }
 
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
@@ -486,9 +486,9 @@ TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
   QueueKey(ui.input, KeyEsc);  // the picker
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   // The five entries read first are shown, the notice gone.
-  for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(5, row, 8), "       F") << row;
-  EXPECT_EQ(Row(5, 15, 13), std::string(13, ' '));
-  EXPECT_EQ(Row(32, 20, 16), "\xCD\xB9 5 Files(s) \xCC\xCD");
+  for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(ui.screen, 5, row, 8), "       F") << row;
+  EXPECT_EQ(Row(ui.screen, 5, 15, 13), std::string(13, ' '));
+  EXPECT_EQ(Row(ui.screen, 32, 20, 16), "\xCD\xB9 5 Files(s) \xCC\xCD");
 }
 
 TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
@@ -502,8 +502,8 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   QueueKey(ui.input, KeyEnter);
   PromptFileName(ui, negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
-  EXPECT_EQ(negotiation.lastKey, ScanUp);  // the NCI prompt follows
-  EXPECT_NE(ScreenChar(4, 9), 201);        // the screen under the picker is back
+  EXPECT_EQ(negotiation.lastKey, ScanUp);       // the NCI prompt follows
+  EXPECT_NE(ScreenChar(ui.screen, 4, 9), 201);  // the screen under the picker is back
   EXPECT_FALSE(ui.mouse.state.MouseEnabled);
 
   // Esc in the picker leaves the highlighted path in the field for editing.

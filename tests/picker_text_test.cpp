@@ -17,15 +17,15 @@
 namespace {
 
 // What count cells from (column, row) show, as UTF-8.
-std::string Shown(int column, int row, int count) {
+std::string Shown(const Screen& screen, int column, int row, int count) {
   std::string text;
   for (int c = column; c < column + count; ++c) {
     int index = CellIndex(c, row);
-    const CellText& cell = video.text[index];
+    const CellText& cell = screen.text[index];
     if (cell.kind == CellWideRight) continue;
     if (cell.kind == CellByte) {
       char utf8[3];
-      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(index), utf8)));
+      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
     } else {
       text.append(cell.bytes, cell.length);
     }
@@ -54,19 +54,20 @@ TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
 
   // In byte order: c, s, then E4 before E9. The Latin-1 byte shows through
   // the code page; the cut keeps whole characters, padded on the left.
-  EXPECT_EQ(Shown(5, 11, 13), "     caf\xCE\x98.nc ");
-  EXPECT_EQ(Shown(5, 12, 13), "sortie_\xC3\xA9\xE2\x82\xAC.N~ ");
-  EXPECT_EQ(Shown(5, 13, 13), "     \xE4\xB8\xAD\xE6\x96\x87.nc ");
-  EXPECT_EQ(Shown(5, 14, 13), " \xE9\x83\xA8\xE5\x93\x81\xE5\x9B\xB3\xE9\x9D\xA2\xE3\x83\x87~ ");
+  EXPECT_EQ(Shown(ui.screen, 5, 11, 13), "     caf\xCE\x98.nc ");
+  EXPECT_EQ(Shown(ui.screen, 5, 12, 13), "sortie_\xC3\xA9\xE2\x82\xAC.N~ ");
+  EXPECT_EQ(Shown(ui.screen, 5, 13, 13), "     \xE4\xB8\xAD\xE6\x96\x87.nc ");
+  EXPECT_EQ(Shown(ui.screen, 5, 14, 13),
+            " \xE9\x83\xA8\xE5\x93\x81\xE5\x9B\xB3\xE9\x9D\xA2\xE3\x83\x87~ ");
   // The bar on the picked entry covers its 13 cells and keeps its characters.
   for (int column = 5; column <= 17; ++column) {
-    EXPECT_EQ(CellAttribute(CellIndex(column, 14)), BarColor) << column;
+    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 14)), BarColor) << column;
   }
-  EXPECT_NE(CellAttribute(CellIndex(18, 14)), BarColor);
+  EXPECT_NE(CellAttribute(ui.screen, CellIndex(18, 14)), BarColor);
   // The next list column starts where it always does.
-  EXPECT_EQ(Shown(18, 14, 2), "  ");
+  EXPECT_EQ(Shown(ui.screen, 18, 14, 2), "  ");
   // The field shows the picked path.
-  EXPECT_EQ(Shown(16, 5, 64).find(dir.path + "/" + cjk + " "), 0u);
+  EXPECT_EQ(Shown(ui.screen, 16, 5, 64).find(dir.path + "/" + cjk + " "), 0u);
   testing_support::ResetEverything();
 }
 

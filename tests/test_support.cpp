@@ -36,9 +36,7 @@ TempDir::~TempDir() {
 }
 
 void ResetEverything() {
-  ResetVideo();
-  ResetConsole();
-  ResetScreenModule();
+  ResetColorScheme();
   ResetDirSearch();
   ResetProgramRun();
   UseFakeClock(0);
@@ -100,10 +98,10 @@ void QueueKeyScript(Input& input, std::string_view script) {
   }
 }
 
-void FillScreen(unsigned char character, unsigned char attribute) {
+void FillScreen(Screen& screen, unsigned char character, unsigned char attribute) {
   for (int i = 0; i < ScreenCellCount; ++i) {
-    CellChar(i) = character;
-    CellAttribute(i) = attribute;
+    CellChar(screen, i) = character;
+    CellAttribute(screen, i) = attribute;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/video.h"
 
 namespace testing_support {
 
@@ -35,7 +36,7 @@ void QueueKeyScript(Input& input, std::string_view script);
 
 // Every screen cell to one character and attribute, so that a test can see
 // which cells were written and which were left alone.
-void FillScreen(unsigned char character, unsigned char attribute);
+void FillScreen(Screen& screen, unsigned char character, unsigned char attribute);
 
 struct RunResult {
   int exitCode = -1;

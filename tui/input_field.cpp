@@ -145,14 +145,14 @@ void FieldWrite(const Field& f, int logicalColumn, int padTo, std::string_view t
   while (byte < size && logical < first) {
     TextCluster c = ClusterAt(text, byte);
     if (logical + c.width > first) {
-      WriteAt(first - f.offset, f.row, f.attribute, 0, " ");
+      WriteAt(f.ui.screen, first - f.offset, f.row, f.attribute, 0, " ");
       first = logical + c.width;
     }
     logical += c.width;
     byte += c.length;
   }
   if (first > last) return;
-  WriteTextAt(first - f.offset, f.row, f.attribute, last - first + 1,
+  WriteTextAt(f.ui.screen, first - f.offset, f.row, f.attribute, last - first + 1,
               text.substr(static_cast<size_t>(byte)));
 }
 
@@ -174,7 +174,7 @@ void ScrollToCursor(Field& f) {
 }
 
 void PlaceCursor(const Field& f) {
-  MoveCursor(f.column + f.p - 1 - f.offset, f.row);
+  MoveCursor(f.ui.screen, f.column + f.p - 1 - f.offset, f.row);
 }
 
 unsigned char TextCharAt(const Field& f, int position) {
@@ -205,7 +205,7 @@ void End(Field& f) {
 
 void ToggleInsert(Field& f) {
   f.insertMode = !f.insertMode;
-  SetCursorShape(f.insertMode ? 3 : 1);
+  SetCursorShape(f.ui.screen, f.insertMode ? 3 : 1);
 }
 
 void DeleteUnderCursor(Field& f) {
@@ -497,10 +497,10 @@ TextString EditField(Ui& ui, int column, int row, int attribute, int endColumn, 
   f.fixedEnd = endColumn != 0;
   f.fixedEndColumn = endColumn;
   f.text = text;
-  SetOutputWindow(1, 1, ScreenColumns, ScreenRows);
+  SetOutputWindow(f.ui.screen, 1, 1, ScreenColumns, ScreenRows);
   f.done = false;
   f.insertMode = false;
-  SetCursorShape(1);
+  SetCursorShape(f.ui.screen, 1);
   int n = Cells(f);
   f.p = column + n < cursorColumn ? n + 1 : cursorColumn - column + 1;
   f.p = std::clamp(f.p, 1, n + 1);  // a cursor left of the field starts at its first cell

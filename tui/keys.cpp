@@ -16,7 +16,7 @@ constexpr unsigned char CtrlFlag = 0x04;
 }  // namespace
 
 void WaitForInput(Ui& ui, int timeoutMs) {
-  PresentScreen(MouseDriverPointer(ui.mouse.driver));
+  PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
   FillInput(ui.input, timeoutMs);
 }
 
@@ -110,7 +110,7 @@ void Beep(const Ui& ui, int frequencyHz, int durationMs) {
 
 void DelayMs(const Ui& ui, uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
-  PresentScreen(MouseDriverPointer(ui.mouse.driver));
+  PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
   WaitTicks(n);
 }
 

@@ -1,13 +1,17 @@
-// What the user interface works on besides the screen: the input (keys and
-// mouse reports from one queue) and the mouse. A value: the program run
-// owns one and hands it to every prompt, question and picker; a test makes
-// its own.
+// What the user interface works on: the screen (with the snapshot and the
+// cursor slots kept for it), the input (keys and mouse reports from one
+// queue) and the mouse. A value: the program run owns one and hands it to
+// every screen, prompt, question and picker; a test makes its own.
 #pragma once
 
 #include "platform/keyboard.h"
+#include "platform/video.h"
 #include "tui/mouse.h"
+#include "tui/screen.h"
 
 struct Ui {
+  Screen screen;
+  ScreenModule saved;
   Input input;
   Mouse mouse;
   // Whether Ctrl was held while the key arrived, as last sampled by WaitForKey.

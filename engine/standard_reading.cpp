@@ -55,16 +55,22 @@ struct BlockCodes {
   bool end = false;  // M2, M30
 };
 
+// Half away from zero; code numbers are small.
+long RoundToLong(double value) {
+  if (!(value > -1e9 && value < 1e9)) return -1;
+  return static_cast<long>(value + (value >= 0 ? 0.5 : -0.5));
+}
+
 void ReadCode(char letter, std::string_view text, BlockCodes& codes) {
   double value;
   if (!ReadRealText(text, value)) return;
   if (letter == 'M') {
-    long code = std::lround(value);
+    long code = RoundToLong(value);
     if (code == 2 || code == 30) codes.end = true;
     if (code >= 7 && code <= 9) codes.coolant = static_cast<int>(9 - code);
     return;
   }
-  long tenths = std::lround(value * 10);
+  long tenths = RoundToLong(value * 10);
   switch (tenths) {
     case Rapid:
     case Linear:

@@ -321,10 +321,8 @@ std::string HelpText() {
 
 std::string_view UnavailableOption(const CommandLineOptions& options) {
   // Each feature's engineer deletes its line when the run honours it.
-  if (options.reportGiven) return "--report";
-  if (options.strict) return "--strict";
-  if (options.arcToleranceGiven) return "--arc-tolerance";
-  if (options.plotGiven) return "--plot";
+  if (options.form == RunForm::Many && options.reportGiven) return "--report with many files";
+  if (options.form == RunForm::Many && options.strict) return "--strict with many files";
   return {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/diagnostic_run.h"
+#include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -12,11 +14,13 @@
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 #include "tui/screen.h"
 
-TextString versionText;
-
 namespace {
+
+bool plotWanted = false;
+std::string plotTarget;
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -34,25 +38,28 @@ void SetEchoWindow(Screen& screen) {
 // so a long file shows progress without slowing down.
 constexpr unsigned PresentEveryLines = 64;
 
-void WriteVersionLine(Screen& screen) {
+void WriteVersionLine(Ui& ui) {
+  Screen& screen = ui.screen;
   TextString version = MakeText("Version ");
-  AppendText(version, View(versionText));
-  WriteAt(screen, 33, 3, NormalColor, 0, version);
+  AppendText(version, ScreenVersionText);
+  WriteAt(screen, 33, 3, ui.colors.normal, 0, version);
 }
 
-void WriteSeparator(Screen& screen, int row) {
+void WriteSeparator(Ui& ui, int row) {
+  Screen& screen = ui.screen;
   TextString line;
   AppendChar(line, DoubleLeftTee);
   AppendText(line, View(RepeatChar(78, DoubleHorizontal)));
   AppendChar(line, DoubleRightTee);
-  WriteAt(screen, 1, row, FrameColor, 0, line);
+  WriteAt(screen, 1, row, ui.colors.frame, 0, line);
 }
 
-void DrawClosingScreen(Screen& screen) {
-  DrawFrame(screen, 2, 1, 1, 80, 5, FrameColor);
-  WriteAt(screen, 16, 2, NormalColor, 0, TitleText);
-  WriteVersionLine(screen);
-  WriteAt(screen, 22, 4, NormalColor, 0, ShortCopyrightText);
+void DrawClosingScreen(Ui& ui) {
+  Screen& screen = ui.screen;
+  DrawFrame(screen, 2, 1, 1, 80, 5, ui.colors.frame);
+  WriteAt(screen, 16, 2, ui.colors.normal, 0, TitleText);
+  WriteVersionLine(ui);
+  WriteAt(screen, 22, 4, ui.colors.normal, 0, ShortCopyrightText);
   SetOutputWindow(screen, 1, 6, 80, 25);
   screen.outputAttribute = 7;
   ClearOutputWindow(screen);
@@ -60,7 +67,14 @@ void DrawClosingScreen(Screen& screen) {
 
 // The NC file as the conversion's source.
 struct NcLines {
-  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+  const Screen& screen;
+
+  int Read(TextString& line, bool& got) {
+    // A read that may wait (a named pipe) waits here instead, so that a
+    // resize meanwhile is redrawn.
+    if (ReadBufferEmpty(ncFile) && TerminalAttached()) WaitUntilReadable(ncFile.fd, screen);
+    return ReadNextLine(ncFile, line, got);
+  }
 };
 
 // The conversion's watcher of the lines: each line is echoed before it is
@@ -87,26 +101,43 @@ struct Echo {
 
 }  // namespace
 
-void ResetProgramRun() {
-  versionText = TextString{};
+void SetPlotTarget(const std::string& target) {
+  plotWanted = true;
+  plotTarget = target;
 }
 
-void DrawTitleScreen(Screen& screen) {
+void DrawTitleScreen(Ui& ui) {
+  Screen& screen = ui.screen;
   SetEchoWindow(screen);
-  DrawFrame(screen, 2, 1, 1, 80, 25, FrameColor);
-  WriteAt(screen, 16, 2, NormalColor, 0, TitleText);
-  WriteVersionLine(screen);
-  WriteAt(screen, 20, 24, NormalColor, 0, CopyrightText);
-  for (int row : {4, 7, 9, 23}) WriteSeparator(screen, row);
+  DrawFrame(screen, 2, 1, 1, 80, 25, ui.colors.frame);
+  WriteAt(screen, 16, 2, ui.colors.normal, 0, TitleText);
+  WriteVersionLine(ui);
+  WriteAt(screen, 20, 24, ui.colors.normal, 0, CopyrightText);
+  for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
 void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
-  NcLines lines;
+  NcLines lines{screen};
   Echo echo{screen};
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
+  SvgPlotFile svg;
+  PlotWatcher plot;
+  std::string svgPath;
+  ConversionObserver plotObserver;
+  if (plotWanted) {
+    svgPath = PlotPathFor(View(nciFile.name), plotTarget);
+    if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
+    WatchForPlots(plot, &svg, nullptr);
+    plotObserver = plot.observer;
+  }
+  // The diagnostics watch the conversion around the echo and the plot.
+  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -114,8 +145,33 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
     RunTimeError(outcome.errorNumber, View(nciFile.name));
   }
   ReleaseConsoleEcho(screen);
+  EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  // --strict: a conversion with warnings leaves no NCI file (an existing
+  // one stays as it was), and no plot.
+  if (StrictFails(diagnosed)) {
+    DiscardOutput(nciFile);
+    return;
+  }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
+  if (plotWanted) {
+    std::string title(View(ncFile.name));
+    if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
+      RunTimeError(error, svgPath);
+    }
+  }
+}
+
+void FinishDiagnosticRun(const Screen& screen) {
+  // The closing screen stays on the terminal; lines held while it was
+  // drawn come below it.
+  PresentScreen(screen, NoPointer);
+  RestoreTerminalKeepingRows(screen, 5);
+  PrintHeldDiagnostics();
+  if (int error = WriteDiagnosticReport(); error != 0) {
+    RunTimeError(error, diagnosticSettings.reportFile);
+  }
+  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
 }
 
 void ReportChangedInput(Ui* ui) {
@@ -154,23 +210,24 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
-  ScreenInit(screen);
+  ScreenInit(ui.colors, screen);
 
-  SetText(versionText, "1.00");
-  ChooseColorScheme();
+  ChooseColorScheme(ui.colors);
   // A signal that ends the program leaves the closing screen's block too.
   SaveScreen(screen, ui.saved);
-  DrawClosingScreen(screen);
+  DrawClosingScreen(ui);
   KeepRowsForSignal(screen, 5);
   RestoreScreen(screen, ui.saved);
-  DrawTitleScreen(screen);
-  screen.outputAttribute = FieldColor;
+  DrawTitleScreen(ui);
+  screen.outputAttribute = ui.colors.field;
   negotiation.batchMode = CommandArgument(3) == "1";
 
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
   conversion.options = options;
+  // F2 at a prompt lists the last conversion's diagnostics.
+  negotiation.extraKey = HandleDiagnosticListKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -191,11 +248,13 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+                       negotiation.batchMode, &ui);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
-  DrawClosingScreen(screen);
-  ExitProgramShowing(screen, ExitSuccess);
+  DrawClosingScreen(ui);
+  FinishDiagnosticRun(screen);
 }

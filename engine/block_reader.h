@@ -27,6 +27,10 @@ struct BlockWords {
   uint32_t repeated;  // bit n: letter 'A' + n occurs more than once
   uint8_t start[26];  // index of the first character of the number text
   uint8_t length[26];
+  // A comment was cut, or a byte that is no block text and no blank was
+  // dropped (";", "#", "[", "]", "^", "@", a control other than tab and
+  // form feed, DEL): the line may hold something the diagnostics report.
+  bool marked;
 };
 
 constexpr uint32_t LetterBit(unsigned char letter) {

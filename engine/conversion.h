@@ -4,16 +4,16 @@
 //
 // The road of one line:
 //
-//   LineSource.read ──▶ observer.onLine ──▶ InterpretLine ──▶ WriteLineRecords ──▶ TextSink
-//                        (before the line     (modal state,     (writer's memory,    (the buffer;
-//                         is converted)        line's results)   observer.onRecord)   drain when
-//                         full)
+//   LineSource.read ─▶ observer.onLine ─▶ InterpretLine ─▶ WriteLineRecords ─▶ TextSink
+//                      (before the line    (modal state,    (writer's memory,   (its buffer,
+//                       is converted)       line's results)  observer.onRecord)  drained when full)
 //
-// ConvertLines runs that road for every line of a source and ends with the
-// end record; ConvertLine is one step of it for a caller that has its lines
-// some other way. A second program converted with the same Conversion goes
-// on from the state the first one left (the tool, the positions, the
-// writer's memory), as one interactive run converts file after file.
+// ConvertLines (and the template under it, ConvertLinesWith) runs that road
+// for every line of a source and ends with the end record; ConvertLine is
+// one step of it for a caller that has its lines some other way. A second
+// program converted with the same Conversion goes on from the state the
+// first one left (the tool, the positions, the writer's memory), as one
+// interactive run converts file after file.
 //
 // A failed read or write is handed back, never reported here: the caller
 // knows which file each seam stands for.

@@ -125,7 +125,7 @@ void FreeList(DirList& list) {
     entry->next->prev = entry->prev;
     entry->prev->next = entry->next;
     entry->~DirEntry();
-    ReleaseMemory(entry);
+    ReleaseMemory(list.memory, entry);
   }
   list.listHead = nullptr;
   list.currentEntry = nullptr;
@@ -172,25 +172,26 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     AppendText(count, w > 28 ? " Files(s) " : " ");
     AppendChar(count, DoubleLeftTee);
     AppendChar(count, DoubleHorizontal);
-    WriteCentred(ui, list, list.window.bottom + 1, FrameColor, count);
+    WriteCentred(ui, list, list.window.bottom + 1, ui.colors.frame, count);
   };
+  DirSearch search;
   SearchResult result;
-  bool found = FindFirstEntry(list.listMask, FilesAndDirectories, result);
+  bool found = FindFirstEntry(search, list.listMask, FilesAndDirectories, result);
   list.entryCount = 0;
   bool added = true;
   while (found && (added = AddEntry(list, result))) {
     writeCount();
-    found = FindNextEntry(result);
+    found = FindNextEntry(search, result);
   }
-  EndDirSearch();
+  EndDirSearch(search);
   if (list.entryCount == 0) {
     // Nothing to highlight, so no entry's line replaces the reading title:
     // the count says 0, and the title gives way to the frame, or to the
     // reason when the folder could not be read.
     writeCount();
     TextString edge = RepeatChar(static_cast<int16_t>(std::strlen(title) + 2), DoubleHorizontal);
-    WriteCentred(ui, list, list.window.top - 1, FrameColor, edge);
-    if (int error = DirSearchError(); error != 0) {
+    WriteCentred(ui, list, list.window.top - 1, ui.colors.frame, edge);
+    if (int error = DirSearchError(search); error != 0) {
       TextString reason = MakeText(" ");
       AppendText(reason, std::strerror(error));
       AppendText(reason, " ");
@@ -199,8 +200,10 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     }
   }
   if (added) return true;
-  WriteAt(ui.screen, list.window.left, list.window.top + 1, MessageColor, 0, " Too Many Files ");
-  WriteAt(ui.screen, list.window.left, list.window.top + 2, MessageColor, 0, "   Press <ESC>  ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 1, ui.colors.message, 0,
+          " Too Many Files ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 2, ui.colors.message, 0,
+          "   Press <ESC>  ");
   if (!TerminalAttached()) ReportMessage("Too Many Files");
   Beep(ui, 900, 100);
   return WaitForEsc(ui);
@@ -208,7 +211,8 @@ bool ReadDirectory(DirList& list, Ui& ui) {
 
 bool AddEntry(DirList& list, const SearchResult& result) {
   if (result.name == ".") return true;
-  void* block = MemoryNearlyExhausted() ? nullptr : GetMemory(sizeof(DirEntry));
+  void* block =
+      MemoryNearlyExhausted(list.memory) ? nullptr : GetMemory(list.memory, sizeof(DirEntry));
   if (block == nullptr) return false;
   DirEntry* entry = new (block) DirEntry;
   entry->attr = result.attr;

@@ -59,6 +59,7 @@ struct DirList {
   TextString pickedPath;
   DirEntry head = {};  // the head never leaves here, so making a list cannot fail
   ListIndex index;
+  ListMemory memory;  // the entries' blocks
 
   DirList() = default;
   DirList(const DirList&) = delete;

@@ -51,7 +51,7 @@ void ShowMessage(Ui& ui, std::string_view before, std::string_view name, std::st
     shown =
         std::string(Cut) + std::string(name.substr(name.size() - static_cast<size_t>(tail.bytes)));
   }
-  WriteTextAt(ui.screen, 2, MessageRow, MessageColor, room,
+  WriteTextAt(ui.screen, 2, MessageRow, ui.colors.message, room,
               std::string(before) + shown + std::string(after));
   if (!TerminalAttached()) {
     ReportMessage(std::string(before) + std::string(name) + std::string(after));
@@ -101,7 +101,7 @@ void ShowAccepted(Ui& ui, const NameInProgress& name, std::string_view caption, 
   AppendText(shown, View(name.text));
   // A long path would run on into the next rows, over the frame and the
   // separator line that nothing draws again; the row ends at column 79.
-  WriteTextAt(ui.screen, 2, row, NormalColor, FieldEndColumn - 1, View(shown));
+  WriteTextAt(ui.screen, 2, row, ui.colors.normal, FieldEndColumn - 1, View(shown));
 }
 
 // One name's turn: prompted for when its name part is "*" (typed so, or
@@ -183,12 +183,19 @@ bool FileExists(const TextString& name) {
 bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view caption, int row) {
   const int fieldColumn = static_cast<int>(caption.size()) + 2;
   for (;;) {
-    WriteAt(ui.screen, 2, row, NormalColor, 0, caption);
+    WriteAt(ui.screen, 2, row, ui.colors.normal, 0, caption);
     ui.clearOnFirstKey = true;
     KeyCode key = NoKey;
-    name = EditField(ui, fieldColumn, row, FieldColor, FieldEndColumn, fieldColumn + name.length,
-                     name, key);
+    name = EditField(ui, fieldColumn, row, ui.colors.field, FieldEndColumn,
+                     fieldColumn + name.length, name, key);
     if (ReadEnded(ui, key)) return false;
+    if (n.extraKey != nullptr) {
+      bool inputEnded = false;
+      if (n.extraKey(ui, key, inputEnded)) {
+        if (inputEnded) return false;
+        continue;
+      }
+    }
     n.lastKey = key;
     if (n.lastKey == ScanF1) {
       SplitPath(name);

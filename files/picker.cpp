@@ -112,11 +112,11 @@ void DrawEntry(Picker& p, const DirEntry* entry) {
   // join the space before it.
   const int padding = ShownNameCells - cells;
   if (padding > 0) {
-    WriteAt(p.ui.screen, p.drawColumn, p.drawRow, ListColor, 0,
+    WriteAt(p.ui.screen, p.drawColumn, p.drawRow, p.ui.colors.list, 0,
             Spaces(static_cast<int8_t>(padding)));
   }
-  WriteTextAt(p.ui.screen, p.drawColumn + padding, p.drawRow, ListColor, TextCells(View(name)),
-              View(name));
+  WriteTextAt(p.ui.screen, p.drawColumn + padding, p.drawRow, p.ui.colors.list,
+              TextCells(View(name)), View(name));
   p.shown[CellIndex(p.drawColumn, p.drawRow)] = entry;
 }
 
@@ -198,18 +198,18 @@ void ShowLastPage(Picker& p) {
 }
 
 void ShowBar(Picker& p) {
-  RecolorSpan(p.ui.screen, HighlightColumn(p), HighlightRow(p), BarColor, EntryCells);
+  RecolorSpan(p.ui.screen, HighlightColumn(p), HighlightRow(p), p.ui.colors.bar, EntryCells);
 }
 void HideBar(Picker& p) {
-  RecolorSpan(p.ui.screen, HighlightColumn(p), HighlightRow(p), ListColor, EntryCells);
+  RecolorSpan(p.ui.screen, HighlightColumn(p), HighlightRow(p), p.ui.colors.list, EntryCells);
 }
 
 void DrawScrollBar(Picker& p) {
   TextString mark;
   AppendChar(mark, UpArrow);
-  WriteAt(p.ui.screen, Right(p), Top(p), BarColor, 0, mark);
+  WriteAt(p.ui.screen, Right(p), Top(p), p.ui.colors.bar, 0, mark);
   mark.chars[0] = static_cast<char>(DownArrow);
-  WriteAt(p.ui.screen, Right(p), Bottom(p), BarColor, 0, mark);
+  WriteAt(p.ui.screen, Right(p), Bottom(p), p.ui.colors.bar, 0, mark);
   mark.chars[0] = static_cast<char>(Shade);
   for (int row = Top(p) + 1; row <= Bottom(p) - 1; ++row) {
     WriteAt(p.ui.screen, Right(p), row, AttrScrollShade, 0, mark);
@@ -280,7 +280,7 @@ void EchoPickedPath(Picker& p) {
     text = text.substr(text.size() - static_cast<size_t>(TailInCells(text, room).bytes));
   }
   int cells = p.echoRightColumn > 0 ? room : TextCells(text);
-  WriteTextAt(p.ui.screen, p.echoColumn, p.echoRow, InfoColor, cells, text);
+  WriteTextAt(p.ui.screen, p.echoColumn, p.echoRow, p.ui.colors.info, cells, text);
 }
 
 void ShowInfoLine(Picker& p) {
@@ -290,7 +290,7 @@ void ShowInfoLine(Picker& p) {
   if (p.framed && p.infoLength > text.length) {
     // A longer line (a size of ten digits or more) is given back to the
     // frame first, so none of it is left around the shorter one.
-    WriteAt(p.ui.screen, p.infoColumn, Top(p) - 1, FrameColor, 0,
+    WriteAt(p.ui.screen, p.infoColumn, Top(p) - 1, p.ui.colors.frame, 0,
             RepeatChar(static_cast<int16_t>(p.infoLength), DoubleHorizontal));
   }
   WriteAt(p.ui.screen, column, Top(p) - 1, WhiteOnBlack, 0, text);
@@ -451,6 +451,7 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   // The list is made anew for every pick; its index is too large for the stack.
   std::unique_ptr<DirList> list = std::make_unique<DirList>();
   Picker p{ui, *list};
+  p.list.memory.blockBudget = ui.listEntryBudget;
   // 1. The pointer inverts the colours of the cell under it.
   if (MouseReset(p.ui.mouse)) {
     EnableMouse(p.ui.mouse);
@@ -466,15 +467,16 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   SetMouseXRange(p.ui.mouse, (left - 1) * 8, (right - 1) * 8);
   SetMouseYRange(p.ui.mouse, (top - 1) * 8, (bottom - 1) * 8);
   // 4, 5. Hidden text cursor; the frame when it fits on the screen.
-  SetCursorShape(p.ui.screen, 4);
+  SetCursorShape(p.ui.screen, p.ui.colors, 4);
   p.framed = left >= 2 && top >= 2 && right <= 79 && bottom <= 24;
-  if (p.framed) DrawFrame(p.ui.screen, 2, left - 1, top - 1, right + 1, bottom + 1, FrameColor);
+  if (p.framed)
+    DrawFrame(p.ui.screen, 2, left - 1, top - 1, right + 1, bottom + 1, p.ui.colors.frame);
   p.infoLength = 0;
   // 6.
   p.key = NoKey;
   p.pickerCancelled = false;
   p.buttonsReleased = true;
-  p.ui.screen.outputAttribute = ListColor;
+  p.ui.screen.outputAttribute = p.ui.colors.list;
   // 7. One reading per directory visited.
   bool picked = false;
   do {
@@ -502,6 +504,6 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   SetMouseXRange(p.ui.mouse, 0, 632);
   SetMouseYRange(p.ui.mouse, 0, 192);
   HideMouse(p.ui.mouse);
-  SetCursorShape(p.ui.screen, 1);
+  SetCursorShape(p.ui.screen, p.ui.colors, 1);
   return {p.list.pickedPath, p.pickerCancelled, p.key, false};
 }

@@ -317,6 +317,31 @@ void PresentScreen(const Screen& screen, const TextPointer& pointer) {
   Present(screen, true, pointer);
 }
 
+bool TerminalTooSmall() {
+  return terminal.attached &&
+         (terminal.columns < ScreenColumns || terminal.rows < ScreenRows || sizeChanged);
+}
+
+void WaitForTerminalToFit(const Screen& screen, const TextPointer& pointer) {
+  while (TerminalTooSmall()) {
+    Present(screen, true, pointer);  // takes in a new size, shows the notice
+    if (!TerminalTooSmall()) return;
+    // A resize ends the wait early (the signal interrupts it).
+    poll(nullptr, 0, 100);
+  }
+}
+
+void WaitUntilReadable(int fd, const Screen& screen) {
+  if (!terminal.attached) return;
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    int ready = poll(&p, 1, 100);
+    // Readable, ended or failed: the read itself tells which.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    if (sizeChanged || redrawNeeded) Present(screen, true, NoPointer);
+  }
+}
+
 void PresentIfDue(const Screen& screen) {
   if (!terminal.attached) return;
   int64_t now = NowNs(CLOCK_MONOTONIC_COARSE);

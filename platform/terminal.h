@@ -32,6 +32,16 @@ void PresentScreen(const Screen& screen, const TextPointer& pointer);
 // Presents the cell buffer when the frame timer says so; cheap to call
 // often. The conversion calls it, and no pointer is shown then.
 void PresentIfDue(const Screen& screen);
+// True while the terminal is smaller than the screen (the notice shows
+// instead), or a resize has not been taken in yet.
+bool TerminalTooSmall();
+// Waits, presenting (the notice) with the pointer, until the terminal is
+// large enough for the screen again; at once when it is. Keys and clicks
+// wait in the queue meanwhile; Ctrl+C still ends the program (a signal).
+void WaitForTerminalToFit(const Screen& screen, const TextPointer& pointer);
+// Before a read of fd that may wait (a named pipe): waits until it has
+// bytes or has ended, redrawing the screen after a resize meanwhile.
+void WaitUntilReadable(int fd, const Screen& screen);
 // Leaves the terminal as it was found (modes, cursor, alternate screen).
 void RestoreTerminal();
 // The same, then the top rows of the screen are printed on the normal

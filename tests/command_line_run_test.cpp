@@ -71,8 +71,7 @@ TEST(CommandLineRun, UsageErrorsExitWithTheirCodeAndNeverPrompt) {
 TEST(CommandLineRun, OptionsOfFeaturesStillMissingAreRefusedNotIgnored) {
   TempDir dir;
   WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
-  for (const char* arguments : {"--report=r.json a.nc out 1", "--strict a.nc out 1",
-                                "--plot a.nc out 1", "-b --strict a.nc"}) {
+  for (const char* arguments : {"-b --strict a.nc", "-b --report=r.json a.nc"}) {
     RunResult run = RunMillnci(arguments, "", dir.path);
     EXPECT_EQ(run.exitCode, UsageErrorCode) << arguments;
     EXPECT_NE(run.err.find("not yet available"), std::string::npos) << run.err;

@@ -286,10 +286,8 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"-o", "out/", "a.nc", "b.nc"}, ""},
       {{"-b", "--report=r", "a.nc"}, "--report"},
       {{"--standard", "--home=0,0,0", "--home2=1,2,3", "a.nc"}, ""},
-      {{"--report=r"}, "--report"},
-      {{"--strict"}, "--strict"},
-      {{"--arc-tolerance=1"}, "--arc-tolerance"},
-      {{"--plot"}, "--plot"},
+      {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
+      {{"--plot"}, ""},
   };
   for (const Case& c : cases) {
     CommandLineResult result = Parse(c.arguments);

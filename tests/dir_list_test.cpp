@@ -278,9 +278,10 @@ TEST_F(DirListTest, SearchReportsKindsSizesAndTimes) {
   SetFileTime(dir.File("part.nc"), {1996, 1, 15, 14, 5, 8});
 
   std::vector<std::pair<std::string, SearchResult>> found;
+  DirSearch search;
   SearchResult result;
-  for (bool ok = FindFirstEntry(MakeText(dir.path + "/*.*"), FilesAndDirectories, result); ok;
-       ok = FindNextEntry(result)) {
+  for (bool ok = FindFirstEntry(search, MakeText(dir.path + "/*.*"), FilesAndDirectories, result);
+       ok; ok = FindNextEntry(search, result)) {
     found.emplace_back(std::string(View(result.name)), result);
   }
   std::sort(found.begin(), found.end(),
@@ -308,33 +309,36 @@ TEST_F(DirListTest, SearchReportsKindsSizesAndTimes) {
   }
 
   // The pattern filters, case-insensitively.
-  ASSERT_TRUE(FindFirstEntry(MakeText(dir.path + "/PART.*"), FilesAndDirectories, result));
+  ASSERT_TRUE(FindFirstEntry(search, MakeText(dir.path + "/PART.*"), FilesAndDirectories, result));
   EXPECT_EQ(View(result.name), "part.nc");
-  EXPECT_FALSE(FindNextEntry(result));
+  EXPECT_FALSE(FindNextEntry(search, result));
   // A directory that does not exist finds nothing.
-  EXPECT_FALSE(FindFirstEntry(MakeText(dir.path + "/none/*.*"), FilesAndDirectories, result));
+  EXPECT_FALSE(
+      FindFirstEntry(search, MakeText(dir.path + "/none/*.*"), FilesAndDirectories, result));
   // "/" has no parent to list.
-  for (bool ok = FindFirstEntry(MakeText("/*.*"), FilesAndDirectories, result); ok;
-       ok = FindNextEntry(result)) {
+  for (bool ok = FindFirstEntry(search, MakeText("/*.*"), FilesAndDirectories, result); ok;
+       ok = FindNextEntry(search, result)) {
     EXPECT_FALSE(result.name == "..");
   }
 }
 
 TEST_F(DirListTest, FilesTheUserCannotWriteAreReadOnly) {
   TempDir dir;
+  DirSearch search;
   SearchResult result;
   if (geteuid() != 0) {
     WriteFileBytes(dir.File("locked.nc"), "x");
     ASSERT_EQ(chmod(dir.File("locked.nc").c_str(), 0444), 0);
-    ASSERT_TRUE(FindFirstEntry(MakeText(dir.path + "/locked.nc"), FilesAndDirectories, result));
+    ASSERT_TRUE(
+        FindFirstEntry(search, MakeText(dir.path + "/locked.nc"), FilesAndDirectories, result));
   } else {
     // The super-user may write any file of a disk; the kernel's read-only
     // settings it may not.
-    ASSERT_TRUE(
-        FindFirstEntry(MakeText("/proc/sys/kernel/osrelease"), FilesAndDirectories, result));
+    ASSERT_TRUE(FindFirstEntry(search, MakeText("/proc/sys/kernel/osrelease"), FilesAndDirectories,
+                               result));
   }
   EXPECT_EQ(result.attr, 33);
-  EndDirSearch();
+  EndDirSearch(search);
 }
 
 class ReadDirectoryTest : public DirListTest {
@@ -402,7 +406,7 @@ TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {
     EXPECT_EQ(Row(ui.screen, titleColumn, 9, static_cast<int>(title.size())), title);
     EXPECT_EQ(AttributeAt(ui.screen, titleColumn, 9), 15);
     EXPECT_EQ(Row(ui.screen, countColumn, 20, static_cast<int>(count.size())), count);
-    EXPECT_EQ(AttributeAt(ui.screen, countColumn, 20), FrameColor);
+    EXPECT_EQ(AttributeAt(ui.screen, countColumn, 20), ui.colors.frame);
     EXPECT_EQ(ScreenChar(ui.screen, countColumn - 1, 20), 0);  // nothing written beyond the text
     EXPECT_EQ(list.entryCount, 3);
     FreeList(list);
@@ -423,19 +427,19 @@ TEST_F(ReadDirectoryTest, NothingFoundWritesNoCount) {
 
 TEST_F(ReadDirectoryTest, TooManyFilesStopsWithTheEntriesReadSoFar) {
   for (int i = 0; i < 6; ++i) WriteFileBytes(dir.File("f" + std::to_string(i) + ".nc"), "1");
-  UseFakeClock(1);
-  SetListBlockBudget(4);
+  UseFakeClock(ui.clock, 1);
+  list.memory.blockBudget = 4;
   ScriptKeys(ui.input, "x\x1b");  // WaitForEsc swallows every key up to the Esc
   ReadWith(70, dir.path + "/*.*");
   EXPECT_EQ(list.entryCount, 4);
   EXPECT_EQ(ListedNames(list).size(), 4u);
   EXPECT_EQ(Row(ui.screen, 5, 11, 16), " Too Many Files ");
   EXPECT_EQ(Row(ui.screen, 5, 12, 16), "   Press <ESC>  ");
-  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), MessageColor);
-  EXPECT_GT(FakeClockTicks(), 0u);  // the beep took its time
-  EXPECT_TRUE(MemoryNearlyExhausted());
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), ui.colors.message);
+  EXPECT_GT(FakeClockTicks(ui.clock), 0u);  // the beep took its time
+  EXPECT_TRUE(MemoryNearlyExhausted(list.memory));
   FreeList(list);
-  EXPECT_FALSE(MemoryNearlyExhausted());
+  EXPECT_FALSE(MemoryNearlyExhausted(list.memory));
 }
 
 }  // namespace

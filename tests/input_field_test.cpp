@@ -211,7 +211,7 @@ TEST_F(InputFieldTest, EndingKeySetIsExactlyTheListedScanCodes) {
 }
 
 TEST_F(InputFieldTest, InsToggleSetsCursorShapeAndNextCallStartsInOverwrite) {
-  ColorScreen = true;
+  ui.colors.colorScreen = true;
   SetOutputWindow(ui.screen, 2, 10, 79, 22);
   FieldRun run = Run(C, R, E, "abc", 0, "{Ins}{Enter}");
   EXPECT_EQ(run.key, 13);

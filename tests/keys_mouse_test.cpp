@@ -151,14 +151,14 @@ TEST_F(KeysTest, DelayCountsTicks) {
   } cases[] = {{0, 1}, {27, 1}, {28, 2}, {100, 3}, {125, 3}, {65535, 1193}};
   for (const Case& c : cases) {
     // Three reads a tick: every WaitTick sees exactly one tick change.
-    UseFakeClock(3);
+    UseFakeClock(ui.clock, 3);
     DelayMs(ui, c.ms);
-    EXPECT_EQ(FakeClockTicks(), c.ticks) << c.ms;
+    EXPECT_EQ(FakeClockTicks(ui.clock), c.ticks) << c.ms;
   }
-  UseFakeClock(3);
+  UseFakeClock(ui.clock, 3);
   Beep(ui, 1000, 125);
-  EXPECT_EQ(FakeClockTicks(), 3u);
-  UseFakeClock(0);
+  EXPECT_EQ(FakeClockTicks(ui.clock), 3u);
+  UseFakeClock(ui.clock, 0);
 }
 
 }  // namespace

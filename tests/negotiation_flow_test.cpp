@@ -28,12 +28,12 @@ class NegotiationFlow : public testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetEverything();
-    UseFakeClock(2);  // the beeps' delays pass at once
-    ChooseColorScheme();
+    UseFakeClock(ui.clock, 2);  // the beeps' delays pass at once
+    ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     cwd = std::filesystem::current_path().string();
-    DrawTitleScreen(ui.screen);
+    DrawTitleScreen(ui);
   }
   void TearDown() override {
     std::filesystem::current_path(oldDir);
@@ -84,8 +84,8 @@ TEST_F(NegotiationFlow, BothNamesEmptyOfferTheCurrentDirectory) {
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(RowText(ui.screen, 5), AcceptedRow(" NC Filename: ", Path("*")));
   EXPECT_EQ(RowText(ui.screen, 6), AcceptedRow("NCI Filename: ", Path("*.NCI")));
-  ExpectRowColor(ui.screen, 5, NormalColor);
-  ExpectRowColor(ui.screen, 6, NormalColor);
+  ExpectRowColor(ui.screen, 5, ui.colors.normal);
+  ExpectRowColor(ui.screen, 6, ui.colors.normal);
 }
 
 TEST_F(NegotiationFlow, NamesTypedIntoEmptyPromptsAreAcceptedAndOpened) {
@@ -272,10 +272,10 @@ TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
     WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
     WriteFileBytes(dir.File("old.NCI"), "old");
     testing_support::ResetEverything();
-    UseFakeClock(2);
-    DrawTitleScreen(ui.screen);
     negotiation = Negotiation{};
     ui = Ui{};
+    UseFakeClock(ui.clock, 2);
+    DrawTitleScreen(ui);
     testing_support::QueueKeyScript(ui.input, c.keys);
     testing::internal::CaptureStderr();
     EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", c.nci), NegotiationEnd::InputEnded) << c.what;

@@ -29,8 +29,8 @@ class InTempDir : public testing::Test {
  protected:
   void SetUp() override {
     ResetEverything();
-    UseFakeClock(1);  // the beeps' delays pass at once
-    ChooseColorScheme();
+    UseFakeClock(ui.clock, 1);  // the beeps' delays pass at once
+    ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     const char* home = std::getenv("HOME");
@@ -136,20 +136,20 @@ using BatchNegotiation = InTempDir;
 TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
   EXPECT_EQ(negotiation.lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(View(negotiation.ncFileName), cwd + "/a.nc");
   EXPECT_EQ(View(negotiation.nciFileName), cwd + "/out.NCI");
-  // Rows 5 and 6 show the accepted full names in NormalColor, padded to 79.
+  // Rows 5 and 6 show the accepted full names in ui.colors.normal, padded to 79.
   EXPECT_EQ(Row(ui.screen, 5).substr(1, 78),
             (" NC Filename: " + cwd + "/a.nc").append(78, ' ').substr(0, 78));
   EXPECT_EQ(Row(ui.screen, 6).substr(1, 78),
             ("NCI Filename: " + cwd + "/out.NCI").append(78, ' ').substr(0, 78));
   for (int column = 2; column <= 79; ++column) {
-    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 5)), NormalColor) << column;
-    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 6)), NormalColor) << column;
+    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 5)), ui.colors.normal) << column;
+    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 6)), ui.colors.normal) << column;
   }
   TextString line;
   bool got = false;
@@ -165,7 +165,7 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   std::filesystem::create_directory(dir.File(longDir));
   WriteFileBytes(dir.File(longDir + "/a.nc"), "");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   const std::string frameRow6 = Row(ui.screen, 6), separator = Row(ui.screen, 7);
   EXPECT_EQ(NegotiateFiles(ui, negotiation, longDir + "/a.nc", longDir + "/b"),
             NegotiationEnd::Opened);
@@ -183,7 +183,7 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
   ScriptKeys(ui.input, "xn\033");
   EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
@@ -204,7 +204,7 @@ TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // No answer at all: the question is reported and the run ends with 1.
   EXPECT_EXIT(
       {
@@ -222,7 +222,7 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File(longDir + "/b.NCI"), "old");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
         std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", longDir + "/b") ==
@@ -235,7 +235,7 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
 
 TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // Esc after the notice, then Esc in the NC prompt that follows.
   ScriptKeys(ui.input, "\033\033");
   EXPECT_EQ(NegotiateFiles(ui, negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
@@ -245,7 +245,7 @@ TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
 TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   WriteFileBytes(dir.File("a.nc"), "");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // The "*" put in for the empty name forces the NC prompt; Esc there.
   ScriptKeys(ui.input, "\033");
   EXPECT_EQ(NegotiateFiles(ui, negotiation, "", "b"), NegotiationEnd::Cancelled);
@@ -256,7 +256,7 @@ TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
 TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   WriteFileBytes(dir.File("a.nc"), "");
   negotiation.batchMode = true;
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
         ScriptKeys(ui.input, "x\033");
@@ -268,7 +268,7 @@ TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
 }
 
 TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
         ScriptKeys(ui.input, "\033");
@@ -283,7 +283,7 @@ using InteractiveNegotiation = InTempDir;
 
 TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   ScriptKeys(ui.input, "\r\r");
   EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
@@ -297,7 +297,7 @@ TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
 
 TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
   ScriptKeys(ui.input, "\r\r\033\033");
   EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
@@ -310,7 +310,7 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   // refused like a missing NC file: notice, Esc, then the prompts again.
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   std::filesystem::create_directory(dir.File("sub"));
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // NC: Enter. NCI offers sub/*.NCI: End, five Backspaces leave sub/, Enter.
   ScriptKeys(ui.input, "\r");
   QueueExtendedKey(ui.input, ScanEnd);
@@ -322,7 +322,7 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
 
 TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
-  DrawTitleScreen(ui.screen);
+  DrawTitleScreen(ui);
   // A relative name that the current directory makes longer than 255: the
   // prompt holds its first 255 characters. Enter: refused; Enter again on the
   // same cut name: refused again; a short name typed over it is accepted.

@@ -42,12 +42,13 @@ int AttributeAt(const Screen& screen, int column, int row) {
 
 // The one bar in the list area (the scroll-bar column left out), checked
 // to cover 13 cells.
-Cell BarCell(const Screen& screen) {
+Cell BarCell(const Ui& ui) {
   for (int row = 10; row <= 19; ++row) {
     for (int column = 5; column <= 74; ++column) {
-      if (AttributeAt(screen, column, row) != BarColor) continue;
-      for (int i = 0; i < 13; ++i) EXPECT_EQ(AttributeAt(screen, column + i, row), BarColor);
-      EXPECT_NE(AttributeAt(screen, column + 13, row), BarColor);
+      if (AttributeAt(ui.screen, column, row) != ui.colors.bar) continue;
+      for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(AttributeAt(ui.screen, column + i, row), ui.colors.bar);
+      EXPECT_NE(AttributeAt(ui.screen, column + 13, row), ui.colors.bar);
       return {column, row};
     }
   }
@@ -148,7 +149,7 @@ TEST_F(PickerTest, KeysMoveTheBarAndPage) {
     QueueKey(ui.input, KeyEsc);
     EXPECT_EQ(Pick(dir.path + "/*.*"), EntryPath(c.entry));
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(BarCell(ui.screen), c.bar);
+    EXPECT_EQ(BarCell(ui), c.bar);
   }
 }
 
@@ -159,8 +160,8 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(PackTimeStamp({1996, 1, 15, 14, 5, 8}));
   times[0].tv_nsec = times[1].tv_nsec = 0;
   ASSERT_EQ(utimensat(AT_FDCWD, dir.File("F001.NC").c_str(), times, 0), 0);
-  ColorScreen = true;  // the colour scheme tells every attribute apart
-  ChooseColorScheme();
+  ui.colors.colorScreen = true;  // the colour scheme tells every attribute apart
+  ChooseColorScheme(ui.colors);
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.NC"), dir.path + "/F001.NC");  // SUB does not match *.NC
 
@@ -168,16 +169,16 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   EXPECT_EQ(ScreenChar(ui.screen, 4, 9), 201);
   EXPECT_EQ(ScreenChar(ui.screen, 76, 20), 188);
   EXPECT_EQ(ScreenChar(ui.screen, 4, 15), 186);
-  EXPECT_EQ(AttributeAt(ui.screen, 4, 9), 0x1E);  // FrameColor
+  EXPECT_EQ(AttributeAt(ui.screen, 4, 9), 0x1E);  // ui.colors.frame
   // Five columns of 13 cells from 5, 19, 33, 47 and 61; names right-aligned.
   EXPECT_EQ(Row(ui.screen, 5, 10, 14), "     F001.NC  ");
   EXPECT_EQ(Row(ui.screen, 5, 19, 13), "     F010.NC ");
   EXPECT_EQ(Row(ui.screen, 19, 10, 13), "     F011.NC ");
   EXPECT_EQ(Row(ui.screen, 61, 19, 13), "     F050.NC ");
-  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), 0x70);  // ListColor
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), 0x70);  // ui.colors.list
   EXPECT_EQ(AttributeAt(ui.screen, 18, 10), 0x70);
-  EXPECT_EQ(AttributeAt(ui.screen, 5, 10), 0x4F);  // BarColor
-  EXPECT_EQ(BarCell(ui.screen), (Cell{5, 10}));
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 10), 0x4F);  // ui.colors.bar
+  EXPECT_EQ(BarCell(ui), (Cell{5, 10}));
   // The scroll bar: arrows in the bar colour, shading in attribute 7.
   EXPECT_EQ(ScreenChar(ui.screen, 75, 10), 24);
   EXPECT_EQ(ScreenChar(ui.screen, 75, 19), 25);
@@ -197,7 +198,7 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   // The echo in the prompt's field, filled to column 79.
   std::string echo = dir.path + "/F001.NC";
   EXPECT_EQ(Row(ui.screen, 16, 5, 64), echo + std::string(64 - echo.size(), ' '));
-  EXPECT_EQ(AttributeAt(ui.screen, 16, 5), 0x1F);  // InfoColor
+  EXPECT_EQ(AttributeAt(ui.screen, 16, 5), 0x1F);  // ui.colors.info
   EXPECT_EQ(AttributeAt(ui.screen, 79, 5), 0x1F);
   EXPECT_EQ(ScreenChar(ui.screen, 80, 5), 0);
   // On return: the normal cursor, the whole screen for the mouse, pointer hidden.
@@ -307,7 +308,7 @@ TEST_F(PickerTest, GoingUpPutsTheBarOnTheFolderOneCameFrom) {
   QueueKey(ui.input, KeyEnter);  // on its ../
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/D55/");
-  EXPECT_EQ(BarCell(ui.screen), (Cell{5, 15}));
+  EXPECT_EQ(BarCell(ui), (Cell{5, 15}));
   EXPECT_EQ(Row(ui.screen, 5, 10, 13), "         D50/");
 }
 
@@ -331,7 +332,7 @@ TEST_F(PickerTest, EndWithThreeEntriesKeepsTheInformationLine) {
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(BarCell(ui.screen), (Cell{61, 19}));
+  EXPECT_EQ(BarCell(ui), (Cell{61, 19}));
   EXPECT_EQ(Row(ui.screen, 19, 9, 11), "\xB9" + std::string(9, ' ') + "1");  // still a.nc's line
 }
 
@@ -433,7 +434,7 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
     EXPECT_EQ(Pick(dir.path + "/*.*"), c.expected);
     EXPECT_EQ(cancelled, c.cancelled);
     if (c.bar.column != 0) {
-      EXPECT_EQ(BarCell(ui.screen), c.bar);
+      EXPECT_EQ(BarCell(ui), c.bar);
     }
   }
 }
@@ -443,7 +444,7 @@ TEST_F(PickerTest, ALeftClickOnAnEmptyCellAndKeysWithoutAMouse) {
   Click(ui.input, 1, 40, 15);
   QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/");
-  EXPECT_EQ(BarCell(ui.screen), (Cell{33, 15}));
+  EXPECT_EQ(BarCell(ui), (Cell{33, 15}));
 
   // Without a mouse, a stray report is dropped and the keys still work.
   testing_support::ResetEverything();
@@ -466,7 +467,8 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   std::string top = Row(ui.screen, 4, 9, 73);
   EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
   EXPECT_NE(top.find(" No such file or directory "), std::string::npos) << top;
-  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(ui.screen, 4, 20, 73);
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos)
+      << Row(ui.screen, 4, 20, 73);
 
   // A mask that matches nothing in a folder that can be read.
   QueueKey(ui.input, KeyEsc);
@@ -474,13 +476,14 @@ TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   top = Row(ui.screen, 4, 9, 73);
   EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
   EXPECT_EQ(Row(ui.screen, 5, 9, 71), std::string(71, '\xCD'));
-  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos) << Row(ui.screen, 4, 20, 73);
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos)
+      << Row(ui.screen, 4, 20, 73);
 }
 
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
   for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
-  SetListBlockBudget(5);
-  UseFakeClock(1);             // the beep need not take real time
+  ui.listEntryBudget = 5;
+  UseFakeClock(ui.clock, 1);   // the beep need not take real time
   QueueKey(ui.input, KeyEsc);  // the notice
   Key(ui.input, ScanEnd);
   QueueKey(ui.input, KeyEsc);  // the picker

@@ -61,9 +61,9 @@ TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
             " \xE9\x83\xA8\xE5\x93\x81\xE5\x9B\xB3\xE9\x9D\xA2\xE3\x83\x87~ ");
   // The bar on the picked entry covers its 13 cells and keeps its characters.
   for (int column = 5; column <= 17; ++column) {
-    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 14)), BarColor) << column;
+    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 14)), ui.colors.bar) << column;
   }
-  EXPECT_NE(CellAttribute(ui.screen, CellIndex(18, 14)), BarColor);
+  EXPECT_NE(CellAttribute(ui.screen, CellIndex(18, 14)), ui.colors.bar);
   // The next list column starts where it always does.
   EXPECT_EQ(Shown(ui.screen, 18, 14, 2), "  ");
   // The field shows the picked path.

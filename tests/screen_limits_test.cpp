@@ -23,6 +23,7 @@ class ScreenLimits : public ::testing::Test {
     testing_support::FillScreen(screen, Sentinel, SentinelColor);
   }
   Screen screen;
+  ColorScheme colors;
   ScreenModule saved;
 };
 
@@ -151,36 +152,36 @@ TEST_F(ScreenLimits, CursorShapesByDisplayKind) {
   const Shape shapes[] = {
       {1, 6, 7, 11, 12}, {2, 4, 7, 7, 12}, {3, 1, 7, 1, 12}, {4, 0x30, 7, 0x30, 12}};
   for (const Shape& s : shapes) {
-    ColorScreen = true;
-    SetCursorShape(screen, s.shape);
+    colors.colorScreen = true;
+    SetCursorShape(screen, colors, s.shape);
     EXPECT_EQ(screen.cursorStartLine, s.colourStart) << "shape " << s.shape;
     EXPECT_EQ(screen.cursorEndLine, s.colourEnd) << "shape " << s.shape;
-    ColorScreen = false;
-    SetCursorShape(screen, s.shape);
+    colors.colorScreen = false;
+    SetCursorShape(screen, colors, s.shape);
     EXPECT_EQ(screen.cursorStartLine, s.monoStart) << "shape " << s.shape;
     EXPECT_EQ(screen.cursorEndLine, s.monoEnd) << "shape " << s.shape;
   }
   // Hidden: the start line has the switch-off bit; the underline shows it again.
-  SetCursorShape(screen, 4);
+  SetCursorShape(screen, colors, 4);
   EXPECT_NE(screen.cursorStartLine & 0x20, 0);
-  SetCursorShape(screen, 1);
+  SetCursorShape(screen, colors, 1);
   EXPECT_EQ(screen.cursorStartLine & 0x20, 0);
 }
 
 TEST_F(ScreenLimits, SchemeFollowsTheStartUpMode) {
   screen.monochromeMode = true;
-  ScreenInit(screen);
-  ChooseColorScheme();
-  EXPECT_FALSE(ColorScreen);
-  EXPECT_EQ((std::vector<int>{NormalColor, FieldColor, MessageColor, FrameColor, ListColor,
-                              BarColor, InfoColor}),
+  ScreenInit(colors, screen);
+  ChooseColorScheme(colors);
+  EXPECT_FALSE(colors.colorScreen);
+  EXPECT_EQ((std::vector<int>{colors.normal, colors.field, colors.message, colors.frame,
+                              colors.list, colors.bar, colors.info}),
             (std::vector<int>{0x07, 0x70, 0x0F, 0x0F, 0x07, 0x70, 0x0F}));
   screen.monochromeMode = false;
-  ScreenInit(screen);
-  ChooseColorScheme();
-  EXPECT_TRUE(ColorScreen);
-  EXPECT_EQ((std::vector<int>{NormalColor, FieldColor, MessageColor, FrameColor, ListColor,
-                              BarColor, InfoColor}),
+  ScreenInit(colors, screen);
+  ChooseColorScheme(colors);
+  EXPECT_TRUE(colors.colorScreen);
+  EXPECT_EQ((std::vector<int>{colors.normal, colors.field, colors.message, colors.frame,
+                              colors.list, colors.bar, colors.info}),
             (std::vector<int>{0x1F, 0x70, 0x4F, 0x1E, 0x70, 0x4F, 0x1F}));
 }
 

@@ -89,6 +89,7 @@ class ScreenRendererTest : public ::testing::Test {
   }
   RendererState state;
   Screen screen;
+  ColorScheme colors;
   Emulator emulator;
   std::string out;
   void Render(int column = 1, int row = 1, CursorStyle style = CursorUnderline) {
@@ -111,10 +112,10 @@ TEST_F(ScreenRendererTest, EveryCharacterAndAttributeArrives) {
 }
 
 TEST_F(ScreenRendererTest, LaterFramesSendOnlyChanges) {
-  ColorScreen = true;
-  ChooseColorScheme();
-  DrawFrame(screen, 2, 1, 1, 80, 25, FrameColor);
-  WriteAt(screen, 16, 2, NormalColor, 0, "Convert NC Mill Code File to Mastercam .NCI File");
+  colors.colorScreen = true;
+  ChooseColorScheme(colors);
+  DrawFrame(screen, 2, 1, 1, 80, 25, colors.frame);
+  WriteAt(screen, 16, 2, colors.normal, 0, "Convert NC Mill Code File to Mastercam .NCI File");
   Render();
   ExpectEmulatorShows(emulator, screen.cells);
   size_t firstFrame = out.size();

@@ -14,6 +14,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::ResetEverything(); }
   Screen screen;
+  ColorScheme colors;
   ScreenModule saved;
   std::string Row(int row, int from = 1, int count = 80) {
     return std::string(View(ScreenText(screen, from, row, count)));
@@ -100,32 +101,32 @@ TEST_F(ScreenTest, SnapshotAndCursor) {
   EXPECT_EQ(CursorColumn(screen), 7);
   EXPECT_EQ(CursorRow(screen), 9);
 
-  ColorScreen = true;
-  SetCursorShape(screen, 4);
+  colors.colorScreen = true;
+  SetCursorShape(screen, colors, 4);
   EXPECT_TRUE(screen.cursorStartLine & 0x20);
-  SetCursorShape(screen, 1);
+  SetCursorShape(screen, colors, 1);
   EXPECT_EQ(screen.cursorStartLine, 6);
   EXPECT_EQ(screen.cursorEndLine, 7);
-  ColorScreen = false;
-  SetCursorShape(screen, 3);
+  colors.colorScreen = false;
+  SetCursorShape(screen, colors, 3);
   EXPECT_EQ(screen.cursorStartLine, 1);
   EXPECT_EQ(screen.cursorEndLine, 12);
 }
 
 TEST_F(ScreenTest, SchemeFollowsTheDisplayMode) {
   screen.monochromeMode = true;
-  ScreenInit(screen);
-  ChooseColorScheme();
-  EXPECT_FALSE(ColorScreen);
-  EXPECT_EQ(NormalColor, 0x07);
-  EXPECT_EQ(BarColor, 0x70);
+  ScreenInit(colors, screen);
+  ChooseColorScheme(colors);
+  EXPECT_FALSE(colors.colorScreen);
+  EXPECT_EQ(colors.normal, 0x07);
+  EXPECT_EQ(colors.bar, 0x70);
   screen.monochromeMode = false;
-  ScreenInit(screen);
-  ChooseColorScheme();
-  EXPECT_TRUE(ColorScreen);
-  EXPECT_EQ(NormalColor, 0x1F);
-  EXPECT_EQ(FrameColor, 0x1E);
-  EXPECT_EQ(MessageColor, 0x4F);
+  ScreenInit(colors, screen);
+  ChooseColorScheme(colors);
+  EXPECT_TRUE(colors.colorScreen);
+  EXPECT_EQ(colors.normal, 0x1F);
+  EXPECT_EQ(colors.frame, 0x1E);
+  EXPECT_EQ(colors.message, 0x4F);
 }
 
 TEST_F(ScreenTest, ConsoleWindowWrapsAndScrolls) {

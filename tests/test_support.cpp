@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "files/negotiation.h"
 #include "platform/clock.h"
@@ -36,10 +37,7 @@ TempDir::~TempDir() {
 }
 
 void ResetEverything() {
-  ResetColorScheme();
-  ResetDirSearch();
-  ResetProgramRun();
-  UseFakeClock(0);
+  ResetDiagnosticRun();
   ResetTextFiles();
 }
 

@@ -205,7 +205,7 @@ void End(Field& f) {
 
 void ToggleInsert(Field& f) {
   f.insertMode = !f.insertMode;
-  SetCursorShape(f.ui.screen, f.insertMode ? 3 : 1);
+  SetCursorShape(f.ui.screen, f.ui.colors, f.insertMode ? 3 : 1);
 }
 
 void DeleteUnderCursor(Field& f) {
@@ -500,7 +500,7 @@ TextString EditField(Ui& ui, int column, int row, int attribute, int endColumn, 
   SetOutputWindow(f.ui.screen, 1, 1, ScreenColumns, ScreenRows);
   f.done = false;
   f.insertMode = false;
-  SetCursorShape(f.ui.screen, 1);
+  SetCursorShape(f.ui.screen, f.ui.colors, 1);
   int n = Cells(f);
   f.p = column + n < cursorColumn ? n + 1 : cursorColumn - column + 1;
   f.p = std::clamp(f.p, 1, n + 1);  // a cursor left of the field starts at its first cell

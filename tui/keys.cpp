@@ -21,6 +21,9 @@ void WaitForInput(Ui& ui, int timeoutMs) {
 }
 
 bool KeyWaiting(Ui& ui) {
+  // While the terminal is too small nothing typed counts: it would answer
+  // a screen nobody sees.
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
   if (KeyQueued(ui.input)) return true;
   if (InputQueued(ui.input)) return false;  // a mouse report is next
   WaitForInput(ui, 10);
@@ -28,6 +31,7 @@ bool KeyWaiting(Ui& ui) {
 }
 
 KeyCode ReadKeyCode(Ui& ui) {
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
   while (!KeyQueued(ui.input)) {
     DropFrontInput(ui.input);  // a key read skips a pending mouse report
     if (!InputQueued(ui.input)) {
@@ -102,23 +106,23 @@ bool WaitForKey(Ui& ui) {
   return true;
 }
 
-void Beep(const Ui& ui, int frequencyHz, int durationMs) {
+void Beep(Ui& ui, int frequencyHz, int durationMs) {
   ToneOn(frequencyHz, durationMs);
   DelayMs(ui, static_cast<uint16_t>(durationMs));
   ToneOff();
 }
 
-void DelayMs(const Ui& ui, uint16_t milliseconds) {
+void DelayMs(Ui& ui, uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
   PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
-  WaitTicks(n);
+  WaitTicks(ui, n);
 }
 
-void WaitTicks(int count) {
-  for (int i = 0; i < count; ++i) WaitTick();
+void WaitTicks(Ui& ui, int count) {
+  for (int i = 0; i < count; ++i) WaitTick(ui);
 }
 
-void WaitTick() {
-  uint16_t start = TickCount();
-  while (TickCount() == start) PauseBetweenSamples();
+void WaitTick(Ui& ui) {
+  uint16_t start = TickCount(ui.clock);
+  while (TickCount(ui.clock) == start) PauseBetweenSamples(ui.clock);
 }

@@ -49,7 +49,8 @@ Answer AskYesNo(Ui& ui, KeyCode& key);
 bool WaitForKey(Ui& ui);
 
 // Both present the screen first (with the mouse pointer).
-void Beep(const Ui& ui, int frequencyHz, int durationMs);
-void DelayMs(const Ui& ui, uint16_t milliseconds);
-void WaitTicks(int count);
-void WaitTick();
+void Beep(Ui& ui, int frequencyHz, int durationMs);
+void DelayMs(Ui& ui, uint16_t milliseconds);
+// Ticks of the Ui's clock.
+void WaitTicks(Ui& ui, int count);
+void WaitTick(Ui& ui);

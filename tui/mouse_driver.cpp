@@ -31,7 +31,8 @@ void MouseDriverHide(MouseDriverState& driver) {
 
 void MouseDriverRead(MouseDriverState& driver, Input& input, uint8_t& buttons, int& x, int& y) {
   MouseReport report;
-  if (TakeMouseReport(input, report)) {
+  // A click waits while the terminal is too small to show what it is on.
+  if (!TerminalTooSmall() && TakeMouseReport(input, report)) {
     driver.buttons = report.buttons;
     driver.x = std::clamp<int>(report.x, driver.minX, driver.maxX);
     driver.y = std::clamp<int>(report.y, driver.minY, driver.maxY);

@@ -6,15 +6,6 @@
 #include "platform/console.h"
 #include "platform/video.h"
 
-bool ColorScreen = false;
-unsigned char NormalColor = 0x07;
-unsigned char FieldColor = 0x70;
-unsigned char MessageColor = 0x0F;
-unsigned char FrameColor = 0x0F;
-unsigned char ListColor = 0x07;
-unsigned char BarColor = 0x70;
-unsigned char InfoColor = 0x0F;
-
 namespace {
 
 struct SchemeColumn {
@@ -23,14 +14,14 @@ struct SchemeColumn {
 constexpr SchemeColumn ColourScheme = {0x1F, 0x70, 0x4F, 0x1E, 0x70, 0x4F, 0x1F};
 constexpr SchemeColumn MonochromeScheme = {0x07, 0x70, 0x0F, 0x0F, 0x07, 0x70, 0x0F};
 
-void ApplyScheme(const SchemeColumn& scheme) {
-  NormalColor = scheme.normal;
-  FieldColor = scheme.field;
-  MessageColor = scheme.message;
-  FrameColor = scheme.frame;
-  ListColor = scheme.list;
-  BarColor = scheme.bar;
-  InfoColor = scheme.info;
+void ApplyScheme(ColorScheme& colors, const SchemeColumn& scheme) {
+  colors.normal = scheme.normal;
+  colors.field = scheme.field;
+  colors.message = scheme.message;
+  colors.frame = scheme.frame;
+  colors.list = scheme.list;
+  colors.bar = scheme.bar;
+  colors.info = scheme.info;
 }
 
 // Stores the text's cells from (column, row) on; cells past the last cell of
@@ -48,17 +39,12 @@ void StoreCells(Screen& s, int column, int row, int attribute, const char* chars
 
 }  // namespace
 
-void ResetColorScheme() {
-  ColorScreen = false;
-  ApplyScheme(MonochromeScheme);
+void ScreenInit(ColorScheme& colors, const Screen& screen) {
+  colors.colorScreen = !screen.monochromeMode;
 }
 
-void ScreenInit(const Screen& screen) {
-  ColorScreen = !screen.monochromeMode;
-}
-
-void ChooseColorScheme() {
-  ApplyScheme(ColorScreen ? ColourScheme : MonochromeScheme);
+void ChooseColorScheme(ColorScheme& colors) {
+  ApplyScheme(colors, colors.colorScreen ? ColourScheme : MonochromeScheme);
 }
 
 void WriteAt(Screen& s, int column, int row, int attribute, int padTo, const TextString& text) {
@@ -171,14 +157,14 @@ void RestoreCursor(Screen& s, const ScreenModule& saved, int slot) {
   MoveCursor(s, saved.slots[slot - 1].column, saved.slots[slot - 1].row);
 }
 
-void SetCursorShape(Screen& s, int shape) {
+void SetCursorShape(Screen& s, const ColorScheme& colors, int shape) {
   struct Lines {
     uint8_t start, end;
   };
   static constexpr Lines Colour[4] = {{6, 7}, {4, 7}, {1, 7}, {0x30, 7}};
   static constexpr Lines Mono[4] = {{11, 12}, {7, 12}, {1, 12}, {0x30, 12}};
   if (shape < 1 || shape > 4) return;
-  const Lines& lines = ColorScreen ? Colour[shape - 1] : Mono[shape - 1];
+  const Lines& lines = colors.colorScreen ? Colour[shape - 1] : Mono[shape - 1];
   s.cursorStartLine = lines.start;
   s.cursorEndLine = lines.end;
 }

@@ -7,16 +7,18 @@
 #include "base/strings.h"
 #include "platform/video.h"
 
-extern bool ColorScreen;
-
-// The colour scheme: chosen once at start-up from ColorScreen.
-extern unsigned char NormalColor;
-extern unsigned char FieldColor;
-extern unsigned char MessageColor;
-extern unsigned char FrameColor;
-extern unsigned char ListColor;
-extern unsigned char BarColor;
-extern unsigned char InfoColor;
+// The colour scheme every room draws with: chosen once at start-up from the
+// display mode, from its colour or its monochrome column. Part of the Ui.
+struct ColorScheme {
+  bool colorScreen = false;  // the start-up text mode is a colour mode
+  unsigned char normal = 0x07;
+  unsigned char field = 0x70;
+  unsigned char message = 0x0F;
+  unsigned char frame = 0x0F;
+  unsigned char list = 0x07;
+  unsigned char bar = 0x70;
+  unsigned char info = 0x0F;
+};
 
 inline constexpr int CursorSlotCount = 5;
 struct CursorSlot {
@@ -32,13 +34,10 @@ struct ScreenModule {
   CursorSlot slots[CursorSlotCount] = {};
 };
 
-// Back to the start-up scheme: monochrome defaults (tests).
-void ResetColorScheme();
-
-// ColorScreen := whether the start-up text mode is a colour mode.
-void ScreenInit(const Screen& screen);
+// colorScreen := whether the start-up text mode is a colour mode.
+void ScreenInit(ColorScheme& colors, const Screen& screen);
 // All seven attributes from the colour or the monochrome column.
-void ChooseColorScheme();
+void ChooseColorScheme(ColorScheme& colors);
 
 void WriteAt(Screen& screen, int column, int row, int attribute, int padTo, const TextString& text);
 void WriteAt(Screen& screen, int column, int row, int attribute, int padTo, std::string_view text);
@@ -68,4 +67,4 @@ void RestoreScreen(Screen& screen, const ScreenModule& saved);
 void SaveCursor(const Screen& screen, ScreenModule& saved, int slot);
 void RestoreCursor(Screen& screen, const ScreenModule& saved, int slot);
 // 1 underline, 2 lower half block, 3 almost full block, 4 hidden.
-void SetCursorShape(Screen& screen, int shape);
+void SetCursorShape(Screen& screen, const ColorScheme& colors, int shape);

@@ -106,6 +106,25 @@ for signal in INT TERM HUP QUIT PIPE; do
   [ "$(tail -n 1 "$WORK/err")" = "$expected" ] || fail "SIG$signal: said $(cat "$WORK/err")"
 done
 
+# --- A signal at the overwrite question (no conversion yet): one line, the
+# old file as it was, death by the signal. The keys come from a pipe that
+# stays open and gives nothing.
+mkfifo "$WORK/keys"
+exec 4<>"$WORK/keys"
+echo old >"$WORK/asked.NCI"
+printf 'G0 X1.\r\n' >"$WORK/ASKED.NC"
+"$EXE" "$WORK/ASKED.NC" "$WORK/asked" 1 <"$WORK/keys" 2>"$WORK/err" >/dev/null &
+run=$!
+poll grep -q "Exists, OverWrite" "$WORK/err" || fail "question: not asked"
+kill -HUP "$run"
+wait "$run"
+code=$?
+exec 4>&-
+[ "$code" = 129 ] || fail "question: exit $code, not death by SIGHUP"
+[ "$(tail -n 1 "$WORK/err")" = "millnci: ended by SIGHUP" ] || fail "question: said $(cat "$WORK/err")"
+[ "$(cat "$WORK/asked.NCI")" = old ] || fail "question: the NCI file was changed"
+temporary_in "$WORK" && fail "question: temporary file left"
+
 # --- A named pipe as the NCI file is written directly: an interrupted run
 # says that its output is incomplete.
 mkfifo "$WORK/pipe.NCI"

@@ -47,6 +47,26 @@ wait_for name "║$COMMENT$(blanks 57)║" || fail "the comment is not echoed as
 [ -s "$WORK/sortie_é€.NCI" ] || fail "no sortie_é€.NCI written"
 listing=$(cd "$WORK" && ls)
 [ "$listing" = "$(printf 'pièce_€.nc\nsortie_é€.NCI')" ] || fail "files are '$listing'"
+
+# A question about a long name of wide characters gives up the name's head
+# by cells: 19 of them (38 cells) fit before "/出力.NCI", the 20th would
+# stand half outside, and the row is padded to its 78 cells.
+D="長い名前のフォルダ長い名前のフォルダ長い名前のフォルダ"
+mkdir "$WORK/$D"
+printf old >"$WORK/$D/出力.NCI"
+wait_for name " NC Filename: " || fail "no NC prompt after the conversion"
+type_keys name "pièce_€.nc"
+t send-keys -t name Enter
+wait_for name "NCI Filename: $DIR/*.NCI" || fail "no NCI prompt for the long name"
+type_keys name "$D/出力"
+t send-keys -t name Enter
+wait_row "question about the long name" name 8 "║...${D: -19}/出力.NCI Exists, OverWrite ? <y,n> $(blanks 1)║"
+type_keys name "n"
+# The message line is back as it was: the summary of the conversion, the
+# name shown as its characters.
+summary="sortie_é€.NCI: 2 records, no tool change, 0 warnings"
+wait_row "message line after no" name 8 "║$summary$(blanks $((78 - ${#summary})))║"
+[ "$(cat "$WORK/$D/出力.NCI")" = old ] || fail "no overwrote the file"
 t send-keys -t name Escape
 wait_for name "EXIT=0" || fail "Esc did not end the program with 0"
 
@@ -78,4 +98,8 @@ wait_for pick "║G0 X2." || fail "the picked CJK file was not converted"
 [ -s "$WORK/pick/出力.NCI" ] || fail "no 出力.NCI written"
 t send-keys -t pick Escape
 wait_for pick "EXIT=0" || fail "Esc did not end the program with 0"
+# --- Headless, a message on stderr keeps the name's bytes as they are;
+# only control bytes are escaped.
+"$EXE" "$WORK/nö_"$'\x01'"é€.nc" "$WORK/out" 1 </dev/null 2>"$WORK/err" && fail "a missing NC file did not fail"
+grep -qF "Can Not Find $WORK/nö_\\x01é€.nc Press <ESC>..." "$WORK/err" || fail "stderr is '$(cat "$WORK/err")'"
 echo "utf8 e2e: ok"

@@ -96,16 +96,17 @@ const TextCase textCases[] = {
      "\xE2\x94\x9Cx        "},
     // A text wider than the field scrolls by cells; a wide character cut by
     // the window's left edge leaves a blank there.
+    {"WideCharacterPastTheLastCellScrolls", false, "abcdefghi", 9, zhong + "{Enter}",
+     "abcdefghi" + zhong, 20, "cdefghi" + zhong + " "},
+    {"WideCharacterUnderTheCursorIsWhollyInView", false, "abcdefghi" + zhong + "x", 10,
+     "{Left}{Right}{Enter}", "abcdefghi" + zhong + "x", 19, "bcdefghi" + zhong},
     {"WideCharactersScroll", false, zhong + zhong + zhong + zhong + zhong + zhong, 12, "{Enter}",
      zhong + zhong + zhong + zhong + zhong + zhong, 20, " " + zhong + zhong + zhong + zhong + " "},
 };
 
 class InputFieldText : public ::testing::TestWithParam<TextCase> {
  protected:
-  void SetUp() override {
-    testing_support::ResetEverything();
-    testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
-  }
+  void SetUp() override { testing_support::FillScreen(ui.screen, Sentinel, SentinelColor); }
   Ui ui;
 };
 
@@ -150,7 +151,6 @@ TEST(InputFieldLimit, ANameNeverGrowsPast255BytesByHalfACharacter) {
       {a253 + eAcute, 0, "{Ins}" + euro + "{Enter}", euro + std::string(252, 'a')},
   };
   for (const Case& c : cases) {
-    testing_support::ResetEverything();
     Ui ui;
     testing_support::QueueKeyScript(ui.input, c.keys);
     KeyCode key = 0;

@@ -168,7 +168,8 @@ void ScrollToCursor(Field& f) {
     f.offset = 0;
     return;
   }
-  int offset = std::clamp(f.offset, f.p - view, f.p - 1);
+  // All of the character under the cursor is in view, a wide one too.
+  int offset = std::clamp(f.offset, f.p + ClusterWidthAt(f, f.p) - 1 - view, f.p - 1);
   offset = std::min(offset, std::max(Cells(f) + 1, f.p) - view);
   f.offset = std::max(offset, 0);
 }
@@ -323,6 +324,12 @@ void PutChar(Field& f, std::string_view ch) {
     int from = CellOfByte(f, b, false);
     FieldWrite(f, f.column + from - 1, f.endColumn,
                Text(f).substr(static_cast<size_t>(ByteOfCell(f, from))));
+  }
+  // A wide character that made the text wider than a fixed field turns it
+  // to the wide editing, as a full field does before a character is typed.
+  if (f.fixedEnd && !f.scrolling && Cells(f) > FixedWidth(f)) {
+    f.scrolling = true;
+    SetExtent(f);
   }
   // The last cell of a fixed field keeps the cursor: further characters
   // overwrite it.

@@ -154,6 +154,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
   ConversionObserver records =
       StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  plot.diagnostics = &diagnosed.kept;
   DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
   ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
   if (outcome.stop == ConversionStop::ReadFailed) {
@@ -174,6 +175,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
   if (plotWanted) {
+    MarkPlotDiagnostics(plot);
     std::string title(View(ncFile.name));
     if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
       RunTimeError(error, svgPath);

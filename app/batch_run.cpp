@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "platform/batch_files.h"
@@ -170,9 +171,24 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   }
   // A fresh conversion for every file.
   *worker.conversion = Conversion{};
+  worker.conversion->options = ConversionOptionsOf(options);
   CountingSource counting{&input, &state.bytesInFlight[thread], 0};
   LineSource source{ReadCounting, &counting};
-  ConversionOutcome outcome = ConvertLines(*worker.conversion, source, FileSink(output));
+  SvgPlotFile svg;
+  PlotWatcher watcher;
+  const ConversionObserver* observer = nullptr;
+  if (options.plotGiven) {
+    if (int error = BeginSvgPlotFile(svg); error != 0) {
+      CloseFile(input);
+      output.output.error = error;
+      CloseReplacing(output, worker.safeOutput);
+      problem = std::string("preview: ") + std::strerror(error);
+      return FileEnd::Failed;
+    }
+    WatchForPlots(watcher, &svg, nullptr);
+    observer = &watcher.observer;
+  }
+  ConversionOutcome outcome = ConvertLines(*worker.conversion, source, FileSink(output), observer);
   CloseFile(input);
   state.lines += outcome.lines;
   if (outcome.stop == ConversionStop::ReadFailed) {
@@ -189,6 +205,14 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   if (error != 0) {
     problem = Shown(item.nciPath) + ": " + std::strerror(error);
     return FileEnd::Failed;
+  }
+  if (options.plotGiven) {
+    std::string svgPath = PlotPathFor(item.nciPath, options.plotPath);
+    if (int svgError = FinishSvgPlotFile(svg, svgPath.c_str(), item.ncPath.c_str());
+        svgError != 0) {
+      problem = Shown(svgPath) + ": " + std::strerror(svgError);
+      return FileEnd::Failed;
+    }
   }
   return FileEnd::Converted;
 }
@@ -324,6 +348,9 @@ void RunBatch(const CommandLineOptions& options) {
   std::string folder = OutputFolder(options);
   std::vector<std::string> paths;
   for (const std::string& name : options.ncNames) paths.push_back(ExpandPathUncut(name));
+  if (options.plotGiven && !options.plotPath.empty() && !PlotTargetIsFolder(options.plotPath)) {
+    Refuse("--plot " + options.plotPath + " names one file for many NC files (name a folder)");
+  }
   BatchPlan plan = PlanBatch(options.ncNames, paths, folder);
   if (!plan.conflicts.empty()) {
     for (const std::string& conflict : plan.conflicts) {

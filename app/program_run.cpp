@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/diagnostic_run.h"
+#include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -12,9 +14,13 @@
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 #include "tui/screen.h"
 
 namespace {
+
+bool plotWanted = false;
+std::string plotTarget;
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -95,6 +101,11 @@ struct Echo {
 
 }  // namespace
 
+void SetPlotTarget(const std::string& target) {
+  plotWanted = true;
+  plotTarget = target;
+}
+
 void DrawTitleScreen(Ui& ui) {
   Screen& screen = ui.screen;
   SetEchoWindow(screen);
@@ -111,7 +122,22 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   HoldConsoleEcho(screen);
   NcLines lines{screen};
   Echo echo{screen};
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), echo);
+  SvgPlotFile svg;
+  PlotWatcher plot;
+  std::string svgPath;
+  ConversionObserver plotObserver;
+  if (plotWanted) {
+    svgPath = PlotPathFor(View(nciFile.name), plotTarget);
+    if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
+    WatchForPlots(plot, &svg, nullptr);
+    plotObserver = plot.observer;
+  }
+  // The diagnostics watch the conversion around the echo and the plot.
+  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -119,8 +145,33 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
     RunTimeError(outcome.errorNumber, View(nciFile.name));
   }
   ReleaseConsoleEcho(screen);
+  EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  // --strict: a conversion with warnings leaves no NCI file (an existing
+  // one stays as it was), and no plot.
+  if (StrictFails(diagnosed)) {
+    DiscardOutput(nciFile);
+    return;
+  }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
+  if (plotWanted) {
+    std::string title(View(ncFile.name));
+    if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
+      RunTimeError(error, svgPath);
+    }
+  }
+}
+
+void FinishDiagnosticRun(const Screen& screen) {
+  // The closing screen stays on the terminal; lines held while it was
+  // drawn come below it.
+  PresentScreen(screen, NoPointer);
+  RestoreTerminalKeepingRows(screen, 5);
+  PrintHeldDiagnostics();
+  if (int error = WriteDiagnosticReport(); error != 0) {
+    RunTimeError(error, diagnosticSettings.reportFile);
+  }
+  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
 }
 
 void ReportChangedInput(Ui* ui) {
@@ -141,7 +192,7 @@ void ReportChangedInput(Ui* ui) {
   }
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation) {
+void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
   // First of all for the run: whether there is a terminal decides the
   // display mode that the screen module's start-up reads, and where the keys
   // come from. Without a terminal the keys are the bytes of standard input,
@@ -174,6 +225,9 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  conversion.options = options;
+  // F2 at a prompt lists the last conversion's diagnostics.
+  negotiation.extraKey = HandleDiagnosticListKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -194,11 +248,13 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+                       negotiation.batchMode, &ui);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen(ui);
-  ExitProgramShowing(screen, ExitSuccess);
+  FinishDiagnosticRun(screen);
 }

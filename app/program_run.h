@@ -3,6 +3,7 @@
 // screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/strings.h"
@@ -13,6 +14,10 @@
 
 // Shown after "Version " on the title and closing screens.
 inline constexpr std::string_view ScreenVersionText = "1.00";
+
+// --plot: every conversion of the run also writes its SVG preview (see
+// PlotPathFor in app/plot_file.h for where).
+void SetPlotTarget(const std::string& target);
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.
@@ -27,8 +32,14 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion);
 // stands as it is.
 void ReportChangedInput(Ui* ui);
 
+// The end of a run that converted: the held diagnostics printed once the
+// terminal is restored, the --report file written, and the exit code (the
+// one of --strict when a conversion failed by it).
+[[noreturn]] void FinishDiagnosticRun(const Screen& screen);
+
 // Runs the whole program with its command line and ends it through
 // ExitProgram: 0 after a normal end, the negotiation's failures with their
 // codes. The negotiation starts from what the command line settled (the
 // answer for an existing NCI file, -q); the third argument makes it batch.
-[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation);
+[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation,
+                             ConversionOptions options = {});

@@ -6,6 +6,7 @@
 
 #include "app/batch_run.h"
 #include "app/command_line.h"
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
@@ -91,9 +92,13 @@ TextString FinalName(const std::string& given, bool nciForm) {
     }
   }
   Conversion conversion;
+  conversion.options = ConversionOptionsOf(options);
   ConvertOpenFiles(screen, conversion);
+  ReportConversion(ProgramDiagnosedConversion(),
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticName(ncFile),
+                   View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr);
-  ExitProgram(ExitSuccess);
+  FinishDiagnosticRun(screen);
 }
 
 // -o naming a folder for one NC file: the NCI file goes there under the NC
@@ -124,10 +129,25 @@ void StartProgram(int argc, char** argv) {
   CommandLineOptions options = std::move(parsed.options);
   if (options.form == RunForm::Help) EndWithText(stdout, HelpText(), ExitSuccess);
   if (options.form == RunForm::Version) EndWithText(stdout, VersionText() + "\n", ExitSuccess);
+  diagnosticSettings.quiet = options.quiet;
+  diagnosticSettings.strict = options.strict;
+  if (options.reportGiven) diagnosticSettings.reportFile = ExpandPathUncut(options.reportFile);
+  if (options.arcToleranceGiven && options.arcTolerance > 0) {
+    diagnosticSettings.arcTolerance = options.arcTolerance;
+  }
   if (std::string_view missing = UnavailableOption(options); !missing.empty()) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  if (options.plotGiven) {
+    // A folder named with a final "/" is made when it is missing.
+    if (options.plotPath.ends_with('/')) {
+      std::string folder = ExpandPathUncut(options.plotPath);
+      if (int error = MakeFolder(folder.c_str()); error != 0)
+        OpeningFailed(options.plotPath, error);
+    }
+    SetPlotTarget(options.plotPath);
+  }
   if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
@@ -147,5 +167,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  RunProgram(4, names.data(), negotiation);
+  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options));
 }

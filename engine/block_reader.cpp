@@ -11,9 +11,16 @@
 namespace {
 
 // What normalisation makes of each byte: the kept (upper-cased) character,
-// Dropped for one that becomes a space and is then removed, or CommentStart.
+// Dropped for one that becomes a space and is then removed, CommentStart, or
+// DroppedMarked for a dropped byte that the diagnostics look at.
 constexpr unsigned char Dropped = 0;
 constexpr unsigned char CommentStart = 1;
+constexpr unsigned char DroppedMarked = 2;
+
+constexpr bool IsMarkedByte(int c) {
+  return c == ';' || c == '#' || c == '[' || c == ']' || c == '^' || c == '@' ||
+         (c < 32 && c != '\t' && c != '\f') || c == 127;
+}
 
 constexpr std::array<unsigned char, 256> MakeNormalTable() {
   std::array<unsigned char, 256> table{};
@@ -25,7 +32,7 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
     } else if (IsCapital(upper) || IsDigit(upper) || upper == '+' || upper == '-' || upper == '.') {
       table[c] = upper;
     } else {
-      table[c] = Dropped;
+      table[c] = IsMarkedByte(c) ? DroppedMarked : Dropped;
     }
   }
   return table;
@@ -55,10 +62,15 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   uint32_t repeated = 0;
   int open = -1;      // the letter whose first word is being read, or -1
   int openStart = 0;  // where that word's number text starts
+  // Dropped bytes the diagnostics look at, and a comment start.
+  bool marked = false;
   // One byte; true at a comment start, which ends the block text.
   auto take = [&](unsigned char byte) {
     unsigned char kept = normalTable[byte];
-    if (kept <= CommentStart) return kept == CommentStart;
+    if (kept <= DroppedMarked) {
+      marked |= kept != Dropped;
+      return kept == CommentStart;
+    }
     // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
@@ -90,6 +102,63 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   block.length = total;
   words.present = present;
   words.repeated = repeated;
+  words.marked = marked;
+}
+
+// As IndexBlock, byte by byte, where a "(" comment ends at its ")" and ";"
+// ends the block text.
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
+  // Most lines hold neither: the unrolled indexer reads them.
+  size_t size = static_cast<size_t>(line.length);
+  if (std::memchr(line.chars, '(', size) == nullptr &&
+      std::memchr(line.chars, ';', size) == nullptr) {
+    IndexBlock(line, block, words);
+    return;
+  }
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
+  const unsigned char* inEnd = in + line.length;
+  char* out = block.chars;
+  char* const outStart = out;
+  uint32_t present = 0;
+  uint32_t repeated = 0;
+  int open = -1;
+  int openStart = 0;
+  bool marked = false;
+  for (; in < inEnd; ++in) {
+    unsigned char kept = normalTable[*in];
+    if (kept <= DroppedMarked) {
+      marked |= kept != Dropped;
+      if (*in == '(') {
+        while (++in < inEnd && *in != ')') {
+        }
+        if (in == inEnd) break;
+        continue;
+      }
+      if (kept == CommentStart || *in == ';') break;
+      continue;
+    }
+    if (kept >= 'A') {
+      int at = static_cast<int>(out - outStart);
+      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
+      int n = kept - 'A';
+      open = -1;
+      if (!((present >> n) & 1u)) {
+        present |= 1u << n;
+        openStart = at + 1;
+        words.start[n] = static_cast<uint8_t>(openStart);
+        open = n;
+      } else {
+        repeated |= 1u << n;
+      }
+    }
+    *out++ = static_cast<char>(kept);
+  }
+  int total = static_cast<int>(out - outStart);
+  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
+  block.length = total;
+  words.present = present;
+  words.repeated = repeated;
+  words.marked = marked;
 }
 
 bool ReadIntegerText(std::string_view text, int16_t& value) {

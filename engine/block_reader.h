@@ -27,6 +27,10 @@ struct BlockWords {
   uint32_t repeated;  // bit n: letter 'A' + n occurs more than once
   uint8_t start[26];  // index of the first character of the number text
   uint8_t length[26];
+  // A comment was cut, or a byte that is no block text and no blank was
+  // dropped (";", "#", "[", "]", "^", "@", a control other than tab and
+  // form feed, DEL): the line may hold something the diagnostics report.
+  bool marked;
 };
 
 constexpr uint32_t LetterBit(unsigned char letter) {
@@ -37,6 +41,9 @@ constexpr uint32_t LetterBit(unsigned char letter) {
 // text, and notes where the first word of each letter lies, in one pass.
 // block may be line itself: a block text indexes again as itself.
 void IndexBlock(const TextString& line, TextString& block, BlockWords& words);
+// The same where a "(" comment ends at its ")" (the words after it are read)
+// and ";" starts a comment to the end of the line.
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words);
 
 inline bool HasWord(const BlockWords& words, unsigned char letter) {
   return (words.present >> (letter - 'A')) & 1u;

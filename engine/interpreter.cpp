@@ -47,6 +47,18 @@ void ApplyGText(std::string_view text, ModalState& modal) {
   if (ReadCodeNumber(text, code) && IsMotionCode(code)) modal.motion = static_cast<Motion>(code);
 }
 
+// The same for the usual line with one G word: whether it was a motion code
+// is noted for the diagnostics.
+void ApplyOneGText(std::string_view text, ModalState& modal, LineResult& result) {
+  int code;
+  if (ReadCodeNumber(text, code) && IsMotionCode(code)) {
+    modal.motion = static_cast<Motion>(code);
+    result.motionCode = static_cast<int8_t>(code);
+  } else {
+    result.marked = true;
+  }
+}
+
 // What an M word's number text does; a text that cannot be read counts as
 // M0. True for a coolant code, whose word leaves the block text.
 bool ApplyMText(std::string_view text, ModalState& modal) {
@@ -127,15 +139,16 @@ bool CodeWordsLeaveNoTrace(const TextString& block, const BlockWords& words) {
 // only read and the text and its index stay as they are (no later step reads
 // a G or an M word); otherwise they leave the text and the block is indexed
 // again.
-void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal) {
+void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal, LineResult& result) {
   bool hasG = HasWord(words, 'G');
   bool hasM = HasWord(words, 'M');
   if (!hasG && !hasM) return;
   if (CodeWordsLeaveNoTrace(block, words)) {
-    if (hasG) ApplyGText(WordText(block, words, 'G'), modal);
-    if (hasM) ApplyMText(WordText(block, words, 'M'), modal);
+    if (hasG) ApplyOneGText(WordText(block, words, 'G'), modal, result);
+    if (hasM && !ApplyMText(WordText(block, words, 'M'), modal)) result.marked = true;
     return;
   }
+  result.marked = true;
   if (hasG) {
     if (HasPlaneOrCompensationText(block)) {
       ApplyPlaneWords(block, modal);
@@ -190,12 +203,16 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   TextString& block = result.block;
   BlockWords words;
   IndexBlock(line, block, words);
+  result.marked = words.marked;
+  result.motionCode = -1;
   result.empty = block.length == 0;
   if (result.empty) return;
-  ApplyCodeWords(block, words, modal);
+  ApplyCodeWords(block, words, modal, result);
 
   auto readReal = [&](unsigned char letter, double& field) {
-    if (HasWord(words, letter)) ReadRealText(WordText(block, words, letter), field);
+    if (HasWord(words, letter) && !ReadRealText(WordText(block, words, letter), field)) {
+      result.marked = true;
+    }
   };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
     if (HasWord(words, letter)) ReadIntegerText(WordText(block, words, letter), field);
@@ -233,6 +250,9 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     readReal(letterA, arcWords.offsetA);
     readReal(letterB, arcWords.offsetB);
     readReal('R', arcWords.radius);
+    result.arcOffsetA = arcWords.offsetA;
+    result.arcOffsetB = arcWords.offsetB;
+    result.arcRadius = arcWords.radius;
     ArcResult arc = ArcGeometry(startA, startB, startN, move, arcWords, modal.motion, modal.plane);
     // The arc's direction (or the line it became) stays modal.
     modal.motion = arc.motion;
@@ -249,6 +269,7 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
   if (words.present & integerLetters) {
+    result.marked = true;
     readInteger('D', modal.diameterOffset);
     readInteger('H', modal.lengthOffset);
     readInteger('O', modal.programNumber);
@@ -257,6 +278,7 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   }
   // R is the canned-cycle level in arc blocks too.
   if (words.present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
+    if (HasWord(words, 'P')) result.marked = true;
     readReal('P', modal.dwellP);
     readReal('Q', modal.peckQ);
     readReal('R', modal.levelR);

@@ -53,7 +53,8 @@ struct LineResult {
   bool hasFeed = false;
   double feed = 0;
 
-  // Direction (degrees, 0 <= a < 360) and length of the move in the plane.
+  // Direction (degrees, 0 <= a < 360) and length of the move in the plane
+  // (in the standard reading on arc lines only).
   double moveAngle = 0;
   double moveLength = 0;
 
@@ -64,4 +65,14 @@ struct LineResult {
 
   // Counted from 1 in each run of ConvertLines.
   uint32_t lineNumber = 0;
+
+  // For the diagnostics (engine/diagnostic_collector.h), noted on the way at
+  // the cost of a test or two: whether the line may hold something to report
+  // (a mark the block reader drops, a comment, a code other than a motion or
+  // coolant code, an integer or P word, a number that cannot be read), the
+  // motion code it programs (-1: none, or not known when the line is
+  // marked), and the arc words as the line gives them (0 when not given).
+  bool marked = false;
+  int8_t motionCode = -1;
+  double arcOffsetA = 0, arcOffsetB = 0, arcRadius = 0;
 };

@@ -34,6 +34,10 @@ struct Negotiation {
   // kept) and nciFileName ends in ".NCI".
   TextString ncFileName;
   TextString nciFileName;
+  // A key the prompts do not use, offered to the program run (the list of
+  // the last conversion's diagnostics): true when it took the key; it sets
+  // inputEnded when the input ended while it had the keys.
+  bool (*extraKey)(Ui& ui, KeyCode key, bool& inputEnded) = nullptr;
 };
 
 // How a negotiation ended. Failed and InputEnded end the program with exit

@@ -137,6 +137,7 @@ void HoldConsoleEcho(Screen& s) {
       s.echo.text[index][i] = text[i];
       if (text[i].kind != CellByte) s.echo.rowText[index] = true;
     }
+    s.echo.screenRowText[row - 1] = s.echo.rowText[index];
     if (!s.echo.rowText[index]) SetRowBytes(s.echo.text[index], ScreenColumns);
   }
   s.echo.top = 0;
@@ -156,8 +157,10 @@ void SyncConsoleCells(Screen& s) {
     CellText* text = ScreenRowText(s, row);
     if (s.echo.rowText[index]) {
       std::memcpy(text, s.echo.text[index], static_cast<size_t>(width) * sizeof(CellText));
-    } else {
+      s.echo.screenRowText[row - 1] = true;
+    } else if (s.echo.screenRowText[row - 1]) {
       SetRowBytes(text, width);
+      s.echo.screenRowText[row - 1] = false;
     }
   }
 }

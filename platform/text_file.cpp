@@ -214,6 +214,7 @@ int ReadNextLine(TextFile& file, TextString& line, bool& got) {
   file.lineGiven = true;
   got = true;
   int length = 0;
+  long long whole = 0;
   for (;;) {
     if (file.position >= file.filled && !Fill(file, error)) break;
     int i = file.position;
@@ -232,6 +233,7 @@ int ReadNextLine(TextFile& file, TextString& line, bool& got) {
     }
     // At most 255 characters are kept; the rest of a longer line is skipped.
     int take = stop - i;
+    whole += take;
     if (take > MaxTextLength - length) take = MaxTextLength - length;
     std::memcpy(line.chars + length, file.buffer + i, static_cast<size_t>(take));
     length += take;
@@ -243,6 +245,7 @@ int ReadNextLine(TextFile& file, TextString& line, bool& got) {
     break;
   }
   line.length = length;
+  file.lastLineLength = whole;
   return error;
 }
 

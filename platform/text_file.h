@@ -31,6 +31,8 @@ struct TextFile {
   long long sizeAtClose = -1;
   long long bytesRead = 0;
   bool readToEnd = false;
+  // Reading: the bytes of the last line read before it was cut to 255.
+  long long lastLineLength = 0;
   unsigned char buffer[TextFileBufferSize];
 };
 

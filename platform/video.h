@@ -54,6 +54,9 @@ struct HeldEcho {
   // may hold any, so rows of plain bytes cost nothing more.
   CellText text[ScreenRows][ScreenColumns] = {};
   bool rowText[ScreenRows] = {};
+  // The screen's window rows (by row - 1) that may show characters, so a
+  // sync clears the characters of only those rows that had any.
+  bool screenRowText[ScreenRows] = {};
 };
 
 // The screen: the cells, the hardware cursor, and the console window that

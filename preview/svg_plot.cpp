@@ -163,9 +163,9 @@ void Flush(ViewStream& stream) {
   stream.used = 0;
 }
 
-void Put(ViewStream& stream, const char* text, size_t count) {
+inline void Put(ViewStream& stream, const char* text, size_t count) {
   if (stream.used + count > StreamBufferSize) Flush(stream);
-  std::memcpy(stream.buffer + stream.used, text, count);
+  for (size_t i = 0; i < count; ++i) stream.buffer[stream.used + i] = text[i];
   stream.used += count;
 }
 
@@ -279,8 +279,8 @@ constexpr int SkipShare = 4;  // and no more than a quarter of the piece's cells
 struct Marking {
   int cells = 0;
   int newCells = 0;
-  size_t index[SkipCells];
-  uint8_t old[SkipCells];
+  size_t index[SkipCells + 1];  // the last place takes what is not remembered
+  uint8_t old[SkipCells + 1];
 };
 
 // Makes sure the raster holds the flat box of a piece; false when it cannot
@@ -349,15 +349,17 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
     if (column < 0) column = 0;
     if (row < 0) row = 0;
     size_t index = static_cast<size_t>(row * width + column);
-    ++marking.cells;
-    if (raster[index] == style) continue;
-    if (marking.newCells < SkipCells) {
-      marking.index[marking.newCells] = index;
-      marking.old[marking.newCells] = raster[index];
-    }
-    ++marking.newCells;
+    // Without a branch on what the cell holds (it is anyone's guess): the
+    // first SkipCells new cells are remembered, a cell of the style only
+    // fills the next free place, which the next new cell takes.
+    uint8_t held = raster[index];
+    int place = marking.newCells < SkipCells ? marking.newCells : SkipCells;
+    marking.index[place] = index;
+    marking.old[place] = held;
+    marking.newCells += held != style;
     raster[index] = style;
   }
+  marking.cells += steps + 1;
   return LeftOut(stream, marking);
 }
 
@@ -892,13 +894,20 @@ struct Rewriter {
   bool firstInAttribute = true;
 };
 
-void RewriterPut(Rewriter& r, const char* bytes, size_t count) {
-  if (r.used + count > sizeof r.buffer) {
-    r.out.write(r.out.context, r.buffer, r.used);
-    r.used = 0;
-  }
-  std::memcpy(r.buffer + r.used, bytes, count);
+void RewriterFlush(Rewriter& r) {
+  r.out.write(r.out.context, r.buffer, r.used);
+  r.used = 0;
+}
+
+inline void RewriterPut(Rewriter& r, const char* bytes, size_t count) {
+  if (r.used + count > sizeof r.buffer) RewriterFlush(r);
+  for (size_t i = 0; i < count; ++i) r.buffer[r.used + i] = bytes[i];
   r.used += count;
+}
+
+inline void RewriterPutChar(Rewriter& r, char c) {
+  if (r.used == sizeof r.buffer) RewriterFlush(r);
+  r.buffer[r.used++] = c;
 }
 
 void RewriterNumber(Rewriter& r, int64_t value, bool separate) {
@@ -926,7 +935,7 @@ int64_t Units(const Rewriter& r, int64_t quanta) {
 void RewriterCommand(Rewriter& r, char letter, const int64_t* numbers, int count) {
   bool first = true;
   if (letter != r.lastLetter || letter == 'm' || letter == 'M') {
-    RewriterPut(r, &letter, 1);
+    RewriterPutChar(r, letter);
     r.lastLetter = letter;
   } else {
     first = false;
@@ -995,7 +1004,7 @@ void Rewrite(void* context, const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     char c = bytes[i];
     if (r.mode == 0) {
-      RewriterPut(r, &c, 1);
+      RewriterPutChar(r, c);
       std::memmove(r.tail, r.tail + 1, sizeof r.tail - 1);
       r.tail[sizeof r.tail - 1] = c;
       const char* end = r.tail + sizeof r.tail;
@@ -1026,7 +1035,7 @@ void Rewrite(void* context, const char* bytes, size_t count) {
     }
     r.negative = false;
     if (c == '"') {
-      RewriterPut(r, &c, 1);
+      RewriterPutChar(r, c);
       r.mode = 0;
       std::memset(r.tail, 0, sizeof r.tail);
     } else if (c != ' ') {

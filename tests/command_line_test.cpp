@@ -285,13 +285,9 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"-b", "a.nc"}, ""},
       {{"-o", "out/", "a.nc", "b.nc"}, ""},
       {{"-b", "--report=r", "a.nc"}, "--report"},
-      {{"--standard"}, "--standard"},
-      {{"--home=0,0,0"}, "--home"},
-      {{"--home2=0,0,0"}, "--home2"},
-      {{"--report=r"}, "--report"},
-      {{"--strict"}, "--strict"},
-      {{"--arc-tolerance=1"}, "--arc-tolerance"},
-      {{"--plot"}, "--plot"},
+      {{"--standard", "--home=0,0,0", "--home2=1,2,3", "a.nc"}, ""},
+      {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
+      {{"--plot"}, ""},
   };
   for (const Case& c : cases) {
     CommandLineResult result = Parse(c.arguments);

@@ -62,7 +62,10 @@ type_keys name "$D/出力"
 t send-keys -t name Enter
 wait_row "question about the long name" name 8 "║...${D: -19}/出力.NCI Exists, OverWrite ? <y,n> $(blanks 1)║"
 type_keys name "n"
-wait_row "message line after no" name 8 "║$(blanks 78)║"
+# The message line is back as it was: the summary of the conversion, the
+# name shown as its characters.
+summary="sortie_é€.NCI: 2 records, no tool change, 0 warnings"
+wait_row "message line after no" name 8 "║$summary$(blanks $((78 - ${#summary})))║"
 [ "$(cat "$WORK/$D/出力.NCI")" = old ] || fail "no overwrote the file"
 t send-keys -t name Escape
 wait_for name "EXIT=0" || fail "Esc did not end the program with 0"
@@ -95,4 +98,8 @@ wait_for pick "║G0 X2." || fail "the picked CJK file was not converted"
 [ -s "$WORK/pick/出力.NCI" ] || fail "no 出力.NCI written"
 t send-keys -t pick Escape
 wait_for pick "EXIT=0" || fail "Esc did not end the program with 0"
+# --- Headless, a message on stderr keeps the name's bytes as they are;
+# only control bytes are escaped.
+"$EXE" "$WORK/nö_"$'\x01'"é€.nc" "$WORK/out" 1 </dev/null 2>"$WORK/err" && fail "a missing NC file did not fail"
+grep -qF "Can Not Find $WORK/nö_\\x01é€.nc Press <ESC>..." "$WORK/err" || fail "stderr is '$(cat "$WORK/err")'"
 echo "utf8 e2e: ok"

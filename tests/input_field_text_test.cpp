@@ -106,10 +106,7 @@ const TextCase textCases[] = {
 
 class InputFieldText : public ::testing::TestWithParam<TextCase> {
  protected:
-  void SetUp() override {
-    testing_support::ResetEverything();
-    testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
-  }
+  void SetUp() override { testing_support::FillScreen(ui.screen, Sentinel, SentinelColor); }
   Ui ui;
 };
 
@@ -154,7 +151,6 @@ TEST(InputFieldLimit, ANameNeverGrowsPast255BytesByHalfACharacter) {
       {a253 + eAcute, 0, "{Ins}" + euro + "{Enter}", euro + std::string(252, 'a')},
   };
   for (const Case& c : cases) {
-    testing_support::ResetEverything();
     Ui ui;
     testing_support::QueueKeyScript(ui.input, c.keys);
     KeyCode key = 0;

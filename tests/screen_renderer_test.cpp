@@ -83,7 +83,6 @@ void ExpectEmulatorShows(const Emulator& emulator, const unsigned char* cells) {
 class ScreenRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::ResetEverything();
     std::memset(&state, 0, sizeof state);
     ResetRenderer(state, 16);
   }

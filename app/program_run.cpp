@@ -192,7 +192,7 @@ void ReportChangedInput(Ui* ui) {
   }
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation) {
+void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
   // First of all for the run: whether there is a terminal decides the
   // display mode that the screen module's start-up reads, and where the keys
   // come from. Without a terminal the keys are the bytes of standard input,
@@ -225,6 +225,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  conversion.options = options;
   // F2 at a prompt lists the last conversion's diagnostics.
   negotiation.extraKey = HandleDiagnosticListKey;
   bool quitRequested = false;

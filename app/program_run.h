@@ -41,4 +41,5 @@ void ReportChangedInput(Ui* ui);
 // ExitProgram: 0 after a normal end, the negotiation's failures with their
 // codes. The negotiation starts from what the command line settled (the
 // answer for an existing NCI file, -q); the third argument makes it batch.
-[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation);
+[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation,
+                             ConversionOptions options = {});

@@ -113,6 +113,9 @@ mkfifo "$WORK/keys"
 exec 4<>"$WORK/keys"
 echo old >"$WORK/asked.NCI"
 printf 'G0 X1.\r\n' >"$WORK/ASKED.NC"
+# Emptied first: the last signal run's question is still in it, and the
+# poll below must not see that before the new run has started.
+: >"$WORK/err"
 "$EXE" "$WORK/ASKED.NC" "$WORK/asked" 1 <"$WORK/keys" 2>"$WORK/err" >/dev/null &
 run=$!
 poll grep -q "Exists, OverWrite" "$WORK/err" || fail "question: not asked"

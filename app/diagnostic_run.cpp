@@ -30,7 +30,7 @@ constexpr int MessageEnd = 79;
 
 void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
-  if (run.kept.size() < run.kept.capacity()) {
+  if (run.kept.size() < KeptDiagnosticsLimit) {
     run.kept.push_back(diagnostic);
   } else {
     ++run.notKept;
@@ -89,7 +89,7 @@ void PrintToStderr(const std::string& text) {
 
 }  // namespace
 
-std::string DiagnosticName(const TextFile& file) {
+std::string DiagnosticFileName(const TextFile& file) {
   std::string full(View(file.name));
   std::string folder = ExpandPathUncut(".");
   if (!folder.ends_with('/')) folder += '/';

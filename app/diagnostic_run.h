@@ -89,7 +89,7 @@ bool StrictFails(const DiagnosedConversion& run);
 // interface, the message line and the list. The report keeps every entry.
 // The NC file's name as the diagnostic lines show it: relative to the
 // current folder when it lies inside it ("part.nc"), else the full path.
-std::string DiagnosticName(const TextFile& file);
+std::string DiagnosticFileName(const TextFile& file);
 // The names are those of the NC and NCI files; ui is the interface's (null
 // without one).
 void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,

@@ -247,7 +247,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion);
-      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(ncFile), View(nciFile.name),
                        negotiation.batchMode, &ui);
       ReportChangedInput(&ui);
     }

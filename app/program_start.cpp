@@ -94,7 +94,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   Conversion conversion;
   ConvertOpenFiles(screen, conversion);
   ReportConversion(ProgramDiagnosedConversion(),
-                   options.ncFromStandardInput ? std::string("-") : DiagnosticName(ncFile),
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
                    View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr);
   FinishDiagnosticRun(screen);

@@ -240,7 +240,9 @@ void CheckWords(DiagnosticCollector& c) {
         if (!first) break;
         double value = 0;
         if (!ReadRealText(text, value)) {
-          ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+          // A parameter or an expression says more than the word it breaks.
+          bool macro = scan.parameter != NoMark || scan.expression != NoMark;
+          if (!macro) ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
         } else if (word.letter == 'P' && DwellOf(value) != std::trunc(std::round(value) / 1000.0)) {
           Diagnostic diagnostic;
           diagnostic.line = c.lineNumber;
@@ -433,9 +435,10 @@ void CheckRecords(DiagnosticCollector& c) {
         }
         break;
       case NciRecordKind::CycleCancel:
+        // A cancel written for a line in G80 is the ordinary one.
         ScanIfNeeded(c);
         if (!LineHasCode(c.scan, 'G', 800)) {
-          ReportAt(c, DiagnosticForm::RapidAfterCycle, NoMark);
+          if (c.programmedMotion == 0) ReportAt(c, DiagnosticForm::RapidAfterCycle, NoMark);
         } else if (moved && LineHasCode(c.scan, 'G', 0)) {
           ReportAt(c, DiagnosticForm::RapidWithCancel, NoMark);
         }

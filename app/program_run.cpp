@@ -136,8 +136,9 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
   ConversionObserver records =
       StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
-  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
+  echo.observer = &records;
+  DiagnosingSource<NcLines> source{lines, diagnosed};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), echo);
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }

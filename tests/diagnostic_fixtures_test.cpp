@@ -28,7 +28,7 @@ struct Diagnosed {
 };
 
 Diagnosed ConvertFileWatched(const std::string& path, bool watched,
-                             double arcTolerance = DefaultArcTolerance) {
+                             double arcTolerance = DefaultArcTolerance, bool viaSource = true) {
   TempDir dir;
   BindFile(ncFile, MakeText(path));
   BindFile(nciFile, MakeText(dir.File("out.nci")));
@@ -38,8 +38,23 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   DiagnosedConversion run;
   diagnosticSettings.arcTolerance = arcTolerance;
   ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile);
-  ConversionOutcome outcome = ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile),
-                                           watched ? &observer : nullptr);
+  ConversionOutcome outcome;
+  if (watched && viaSource) {
+    // As the program run does: the source closes each line before the next
+    // read, the quick closes included.
+    struct FileLines {
+      int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+    } lines;
+    struct Records {
+      const ConversionObserver* observer;
+      void OnLine(const TextString&, uint32_t) {}
+    } records{&observer};
+    DiagnosingSource<FileLines> source{lines, run};
+    outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), records);
+  } else {
+    outcome = ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile),
+                           watched ? &observer : nullptr);
+  }
   EXPECT_EQ(outcome.stop, ConversionStop::Finished);
   EndDiagnosedConversion(run, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
@@ -76,11 +91,9 @@ const Fixture fixtures[] = {
      "incremental:2:1 incremental:3:1"},
     {"units: the first code once, a switch warns", "G21\nG1 X1 F100\nG21\nG20 X2\n",
      "units:1:1 units:4:1"},
-    {"work offset once per code", "G0 G54 X1\nG54 X2\nG55 X3\n",
-     "work-offset:1:4 work-offset:3:1"},
+    {"work offset once per code", "G0 G54 X1\nG54 X2\nG55 X3\n", "work-offset:1:4 work-offset:3:1"},
     {"tool length", "G1 X1 F100\nG43 Z5 H1\n", "tool-length:2:1"},
-    {"rotation and scaling", "G68 X0 Y0 R45\nG51 P2\nG1 X1 F100\n",
-     "rotation:1:1 rotation:2:1"},
+    {"rotation and scaling", "G68 X0 Y0 R45\nG51 P2\nG1 X1 F100\n", "rotation:1:1 rotation:2:1"},
     {"polar code and polar word", "G16\nG1 X10 @45 F100\n", "polar:1:1 polar:2:8"},
     {"subprogram call, return, macro call, O-word", "M98 P100\nG65 P9000\no100 call\nM99\n",
      "subprogram:1:1 subprogram:2:1 subprogram:3:1 subprogram:4:1 empty:0:0"},
@@ -111,7 +124,8 @@ const Fixture fixtures[] = {
     {"a byte that is not text", "G1 X1\x01 F100\n", "not-text:1:6"},
     {"no motion at all", "(only a comment)\n", "empty:0:0"},
     // Nothing to say about a plain program.
-    {"a plain program", "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"
+    {"a plain program",
+     "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"
      "G2 X10 Y0 I5 J0\nG3 X0 Y0 R5\nG81 X1 Y1 Z-1 R1 F10\nX2\nG80\nM30\n",
      ""},
 };
@@ -126,6 +140,18 @@ TEST(DiagnosticFixtures, EveryNameAtItsLineAndColumn) {
   }
   for (int n = 0; n < DiagnosticNameCount; ++n) {
     EXPECT_TRUE(covered[n]) << "no fixture raises " << DiagnosticNameText(DiagnosticName(n));
+  }
+}
+
+// The observer of ConvertLines (a copy of each line, every line closed in
+// full) finds the same as the program's source (the quick closes).
+TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
+  for (const Fixture& fixture : fixtures) {
+    TempDir dir;
+    WriteFileBytes(dir.File("in.nc"), fixture.nc);
+    testing_support::ResetEverything();
+    Diagnosed observed = ConvertFileWatched(dir.File("in.nc"), true, DefaultArcTolerance, false);
+    EXPECT_EQ(Found(observed.diagnostics), fixture.found) << fixture.what;
   }
 }
 
@@ -172,7 +198,8 @@ TEST(DiagnosticFixtures, NciFileIsTheSameWatchedOrNot) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::string(MILLNCI_SOURCE_DIR) + "/tests/golden")) {
     std::string input = entry.path().string() + "/input.nc";
-    EXPECT_EQ(ConvertFileWatched(input, true).nci, ReadFileBytes(entry.path().string() + "/expected.nci"))
+    EXPECT_EQ(ConvertFileWatched(input, true).nci,
+              ReadFileBytes(entry.path().string() + "/expected.nci"))
         << input;
   }
 }

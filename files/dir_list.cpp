@@ -148,10 +148,10 @@ bool ReadDirectory(DirList& list, Ui& ui) {
     } while (parent > 0 && list.listMask.chars[parent - 1] != '/');
   }
   // 2. A bare directory lists everything in it.
-  SplitPath(list.listMask);
-  TextString name = pathName.length == 0 ? MakeText("*") : pathName;
-  TextString extension = pathExt.length == 0 ? MakeText(".*") : pathExt;
-  list.listMask = pathDir;
+  const PathParts mask = SplitPath(list.listMask);
+  TextString name = mask.name.length == 0 ? MakeText("*") : mask.name;
+  TextString extension = mask.ext.length == 0 ? MakeText(".*") : mask.ext;
+  list.listMask = mask.dir;
   AppendText(list.listMask, View(name));
   AppendText(list.listMask, View(extension));
   // 3. The reading title on the frame's top edge.
@@ -275,20 +275,19 @@ TextString EntryInfoText(const DirList& list) {
   // The picker builds list.pickedPath as the listed directory + the entry's name
   // (+ "/" for a directory), so an entry is matched on exactly that. Matching
   // only the tail of the path would take directory B for a highlighted AB.
-  SplitPath(list.listMask);
-  TextString listDir = pathDir;
-  SplitPath(list.pickedPath);
-  TextString fileName = pathName;
-  AppendText(fileName, View(pathExt));
+  TextString listDir = SplitPath(list.listMask).dir;
+  const PathParts picked = SplitPath(list.pickedPath);
+  TextString fileName = picked.name;
+  AppendText(fileName, View(picked.ext));
   const DirEntry* p = list.currentEntry != nullptr ? list.currentEntry->prev : nullptr;
   for (; p != nullptr && p != list.listHead; p = p->prev) {
     if (IsDirectory(p)) {
       TextString wanted = listDir;
       AppendText(wanted, View(p->name));
       AppendChar(wanted, '/');
-      if (pathDir == wanted && pathName.length == 0 && pathExt.length == 0) break;
+      if (picked.dir == wanted && picked.name.length == 0 && picked.ext.length == 0) break;
     }
-    if (pathDir == listDir && p->name == fileName) break;
+    if (picked.dir == listDir && p->name == fileName) break;
   }
   if (p == nullptr || p == list.listHead) return TextString{};
   // 4. Size, date and time; a size that needs more than 9 characters is

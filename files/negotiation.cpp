@@ -111,7 +111,8 @@ void ShowAccepted(Ui& ui, const NameInProgress& name, std::string_view caption, 
 bool NegotiateName(Ui& ui, Negotiation& n, NameInProgress& name, bool nciForm,
                    std::string_view caption, int row) {
   Normalise(name, nciForm, true);
-  if (View(pathName) == "*" || n.lastKey == ScanUp || n.lastKey == ScanDown || !n.batchMode) {
+  if (View(SplitPath(name.text).name) == "*" || n.lastKey == ScanUp || n.lastKey == ScanDown ||
+      !n.batchMode) {
     if (!Prompt(ui, n, name, caption, row)) return false;
   }
   Normalise(name, nciForm, false);
@@ -152,21 +153,17 @@ bool NormaliseName(TextString& name, bool nciForm, bool starForEmpty) {
   std::string full = ExpandPathUncut(View(name));
   if (full.size() > MaxTextLength) {
     SetText(name, full);
-    SplitPath(name);
     return false;
   }
-  SplitPath(MakeText(full));
-  std::string result(View(pathDir));
-  if (pathName.length == 0 && starForEmpty) {
+  const PathParts parts = SplitPath(MakeText(full));
+  std::string result(View(parts.dir));
+  if (parts.name.length == 0 && starForEmpty) {
     result += '*';
   } else {
-    result += View(pathName);
+    result += View(parts.name);
   }
-  result += nciForm ? std::string_view(".NCI") : View(pathExt);
+  result += nciForm ? std::string_view(".NCI") : View(parts.ext);
   SetText(name, result);
-  // The parts now describe the final form, so that a "*" put in for an empty
-  // name is seen by the caller.
-  SplitPath(name);
   return result.size() <= MaxTextLength;
 }
 
@@ -198,8 +195,7 @@ bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view c
     }
     n.lastKey = key;
     if (n.lastKey == ScanF1) {
-      SplitPath(name);
-      name = pathDir;
+      name = SplitPath(name).dir;
       AppendText(name, row == NcRow ? "*.*" : "*.NCI");
     }
     if (HasWildcard(name) && n.lastKey == KeyEnter) {

@@ -259,10 +259,10 @@ void MoveRight(Picker& p) {
 // of a path is taken like an empty cell: a cut path would name another file.
 void TakeHighlighted(Picker& p) {
   const DirEntry* entry = p.shown[CellIndex(HighlightColumn(p), HighlightRow(p))];
-  SplitPath(p.list.listMask);
-  p.list.pickedPath = pathDir;
+  const PathParts mask = SplitPath(p.list.listMask);
+  p.list.pickedPath = mask.dir;
   if (entry != nullptr) {
-    int length = pathDir.length + entry->name.length + (entry->attr == DirectoryAttr ? 1 : 0);
+    int length = mask.dir.length + entry->name.length + (entry->attr == DirectoryAttr ? 1 : 0);
     if (length <= MaxTextLength) {
       AppendText(p.list.pickedPath, View(entry->name));
       if (entry->attr == DirectoryAttr) AppendChar(p.list.pickedPath, '/');
@@ -478,7 +478,7 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   p.buttonsReleased = true;
   p.ui.screen.outputAttribute = p.ui.colors.list;
   // 7. One reading per directory visited.
-  bool picked = false;
+  bool done = false;
   do {
     HideMouse(p.ui.mouse);
     // Going up with "../" puts the bar on the folder one came from.
@@ -495,11 +495,11 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
       FreeList(p.list);
       return {p.list.pickedPath, false, NoKey, true};
     }
-    SplitPath(p.list.pickedPath);
-    if (pathName.length == 0) p.key = NoKey;  // a directory or an empty cell
+    const PathParts picked = SplitPath(p.list.pickedPath);
+    if (picked.name.length == 0) p.key = NoKey;  // a directory or an empty cell
     FreeList(p.list);
-    picked = p.key == KeyEnter && pathName.length > 0 && !(pathName == "*");
-  } while (!picked && !p.pickerCancelled && p.key != EndPickerKey);
+    done = p.key == KeyEnter && picked.name.length > 0 && !(picked.name == "*");
+  } while (!done && !p.pickerCancelled && p.key != EndPickerKey);
   // 8, 9.
   SetMouseXRange(p.ui.mouse, 0, 632);
   SetMouseYRange(p.ui.mouse, 0, 192);

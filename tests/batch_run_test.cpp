@@ -145,14 +145,19 @@ TEST(BatchRun, FailuresAreReportedAndDoNotStopTheOthers) {
   std::filesystem::create_directory(dir.File("folder.nc"));
   WriteFileBytes(dir.File("e.NCI"), "old\r\n");
   std::filesystem::create_directory(dir.File("out"));
+  // A folder where an NCI file is to go: it cannot be written.
+  std::filesystem::create_directory(dir.File("out/c.NCI"));
 
   RunResult run = RunMillnci("-j 2 -o out a.nc missing.nc c.nc folder.nc e.nc g.nc", "", dir.path);
   EXPECT_EQ(run.exitCode, SomeFilesFailedCode) << run.err;
   EXPECT_NE(run.err.find("millnci: missing.nc: No such file or directory"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("millnci: folder.nc: Is a directory"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("4 converted, 2 failed, 0 skipped"), std::string::npos) << run.err;
-  for (const char* nci : {"out/a.NCI", "out/c.NCI", "out/e.NCI", "out/g.NCI"}) {
+  EXPECT_NE(run.err.find("millnci: c.nc: " + dir.File("out/c.NCI") + ": Is a directory"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("3 converted, 3 failed, 0 skipped"), std::string::npos) << run.err;
+  for (const char* nci : {"out/a.NCI", "out/e.NCI", "out/g.NCI"}) {
     EXPECT_EQ(ReadFileBytes(dir.File(nci)), expected) << nci;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/folder.NCI")));

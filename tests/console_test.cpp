@@ -62,7 +62,6 @@ TEST_P(ConsoleWindowEcho, LinesWrapAndScrollExactlyAsCellByCell) {
   };
   for (const Window& w :
        {Window{2, 10, 79, 22}, Window{1, 1, 80, 25}, Window{5, 3, 5, 4}, Window{70, 20, 80, 25}}) {
-    testing_support::ResetEverything();
     screen = Screen{};
     for (int i = 0; i < ScreenBytes; ++i) screen.cells[i] = static_cast<unsigned char>(i * 7);
     Model model;

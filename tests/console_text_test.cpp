@@ -105,7 +105,6 @@ TEST_P(ConsoleTextEcho, CommentsShowAsCharactersAndRowsNeverSplitOne) {
                                 "abcdefghijklmnopqrstuvwxyz",
                                 "\xC2\x9B",
                                 " "};
-  testing_support::ResetEverything();
   TextModel model;
   SetOutputWindow(screen, 2, 10, 79, 22);
   screen.outputAttribute = 0x1F;

@@ -16,7 +16,6 @@ constexpr unsigned char SentinelColor = 0x1F;
 class ConsoleWindowCells : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::ResetEverything();
     testing_support::FillScreen(screen, Sentinel, SentinelColor);
     // The conversion echo window of the title screen.
     SetOutputWindow(screen, 2, 10, 79, 22);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
@@ -42,7 +43,8 @@ void operator delete[](void* block, std::size_t) noexcept {
 namespace {
 
 TEST(ConversionLoop, AllocatesNothingWhileConverting) {
-  testing_support::ResetEverything();
+  ResetTextFiles();
+  ResetDiagnosticRun();
   testing_support::TempDir dir;
   std::string program = "%\nO100 (ALLOCATION CHECK)\n";
   for (int i = 0; i < 3000; ++i) {

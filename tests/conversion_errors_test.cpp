@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
@@ -19,7 +20,8 @@ TEST(ConversionErrorsDeathTest, FailedReadEndsWithTheErrorNumberAndTheNcFile) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   TempDir dir;
   auto readFolder = [&] {
-    testing_support::ResetEverything();
+    ResetTextFiles();
+    ResetDiagnosticRun();
     // A folder opens for reading; its first read fails.
     BindFile(ncFile, MakeText(dir.path));
     BindFile(nciFile, MakeText(dir.File("out.NCI")));
@@ -38,7 +40,8 @@ TEST(ConversionErrorsDeathTest, FailedWriteEndsWithTheErrorNumberAndTheNciFile) 
   TempDir dir;
   testing_support::WriteFileBytes(dir.File("in.nc"), "G0 X1.\n");
   auto writeToFull = [&] {
-    testing_support::ResetEverything();
+    ResetTextFiles();
+    ResetDiagnosticRun();
     BindFile(ncFile, MakeText(dir.File("in.nc")));
     BindFile(nciFile, MakeText("/dev/full"));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);

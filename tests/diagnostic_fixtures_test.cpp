@@ -133,7 +133,6 @@ const Fixture fixtures[] = {
 TEST(DiagnosticFixtures, EveryNameAtItsLineAndColumn) {
   bool covered[DiagnosticNameCount] = {};
   for (const Fixture& fixture : fixtures) {
-    testing_support::ResetEverything();
     Diagnosed result = DiagnoseText(fixture.nc);
     EXPECT_EQ(Found(result.diagnostics), fixture.found) << fixture.what;
     for (const Diagnostic& d : result.diagnostics) covered[static_cast<int>(NameOf(d))] = true;
@@ -149,7 +148,6 @@ TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
   for (const Fixture& fixture : fixtures) {
     TempDir dir;
     WriteFileBytes(dir.File("in.nc"), fixture.nc);
-    testing_support::ResetEverything();
     Diagnosed observed = ConvertFileWatched(dir.File("in.nc"), true, DefaultArcTolerance, false);
     EXPECT_EQ(Found(observed.diagnostics), fixture.found) << fixture.what;
   }
@@ -190,7 +188,6 @@ TEST(DiagnosticFixtures, NciFileIsTheSameWatchedOrNot) {
   for (const Fixture& fixture : fixtures) {
     TempDir dir;
     WriteFileBytes(dir.File("in.nc"), fixture.nc);
-    testing_support::ResetEverything();
     std::string watched = ConvertFileWatched(dir.File("in.nc"), true).nci;
     std::string plain = ConvertFileWatched(dir.File("in.nc"), false).nci;
     EXPECT_EQ(watched, plain) << fixture.what;
@@ -219,7 +216,6 @@ TEST(DiagnosticFixtures, CorpusProgramsConvertTheSameWatched) {
     std::string ext = entry.path().extension().string();
     if (ext == ".md" || ext == ".tsv") continue;
     ++files;
-    testing_support::ResetEverything();
     Diagnosed watched = ConvertFileWatched(entry.path().string(), true);
     Diagnosed plain = ConvertFileWatched(entry.path().string(), false);
     EXPECT_EQ(watched.nci, plain.nci) << entry.path();

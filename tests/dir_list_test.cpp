@@ -69,8 +69,6 @@ void SetFileTime(const std::string& path, const TimeStamp& stamp) {
 
 class DirListTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
-  void TearDown() override { testing_support::ResetEverything(); }
   Ui ui;
   DirList list;
 };
@@ -396,7 +394,6 @@ TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    testing_support::ResetEverything();
     ui = Ui{};
     ReadWith(c.width, dir.path + "/*.NC");
     std::string title = Cp437(c.title);

@@ -36,10 +36,7 @@ struct FieldRun {
 
 class InputFieldTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing_support::ResetEverything();
-    testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
-  }
+  void SetUp() override { testing_support::FillScreen(ui.screen, Sentinel, SentinelColor); }
   Ui ui;
 
   FieldRun Run(int column, int row, int endColumn, const std::string& text, int cursorIndex,

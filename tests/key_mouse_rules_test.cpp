@@ -14,8 +14,6 @@ namespace {
 
 class KeyRules : public ::testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
-  void TearDown() override { testing_support::ResetEverything(); }
   Ui ui;
 };
 
@@ -91,8 +89,6 @@ TEST_F(KeyRules, WaitForKeyIsNotHeldUpByMouseReports) {
 
 class MouseRules : public ::testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
-  void TearDown() override { testing_support::ResetEverything(); }
   Ui ui;
 };
 

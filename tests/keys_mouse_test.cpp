@@ -16,7 +16,6 @@ namespace {
 
 class KeysTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
   void TearDown() override {
     InputFromFd(ui.input, -1);
     if (readEnd >= 0) close(readEnd);

@@ -27,7 +27,7 @@ using testing_support::WriteFileBytes;
 class NegotiationFlow : public testing::Test {
  protected:
   void SetUp() override {
-    testing_support::ResetEverything();
+    ResetTextFiles();
     UseFakeClock(ui.clock, 2);  // the beeps' delays pass at once
     ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();
@@ -39,7 +39,7 @@ class NegotiationFlow : public testing::Test {
     std::filesystem::current_path(oldDir);
     if (ncFile.fd >= 0) CloseFile(ncFile);
     if (nciFile.fd >= 0) CloseFile(nciFile);
-    testing_support::ResetEverything();
+    ResetTextFiles();
   }
 
   // Runs the negotiation and returns what it reported on stderr (the
@@ -271,7 +271,7 @@ TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
   for (const Case& c : cases) {
     WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
     WriteFileBytes(dir.File("old.NCI"), "old");
-    testing_support::ResetEverything();
+    ResetTextFiles();
     negotiation = Negotiation{};
     ui = Ui{};
     UseFakeClock(ui.clock, 2);

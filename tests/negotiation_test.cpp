@@ -20,7 +20,6 @@
 namespace {
 
 using testing_support::ReadFileBytes;
-using testing_support::ResetEverything;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
@@ -28,7 +27,7 @@ using testing_support::WriteFileBytes;
 class InTempDir : public testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
+    ResetTextFiles();
     UseFakeClock(ui.clock, 1);  // the beeps' delays pass at once
     ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();

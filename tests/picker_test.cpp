@@ -74,11 +74,9 @@ class PickerTest : public ::testing::Test {
   Ui ui;
 
   void SetUp() override {
-    testing_support::ResetEverything();
     ui = Ui{};
     ui.mouse.driver.pretendPresent = true;
   }
-  void TearDown() override { testing_support::ResetEverything(); }
 
   // ../, SUB/ and F001.NC to F118.NC: 120 entries; entry k (1-based) is
   // ../ for k = 1, SUB/ for k = 2 and F(k-2).NC after them. Pages: 1-50,
@@ -142,7 +140,6 @@ TEST_F(PickerTest, KeysMoveTheBarAndPage) {
   MakeBigDirectory();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::ResetEverything();
     ui = Ui{};
     ui.mouse.driver.pretendPresent = true;
     for (KeyCode key : c.keys) Key(ui.input, key);
@@ -230,7 +227,6 @@ TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
   EXPECT_EQ(Row(ui.screen, 5, 14, 13), "  my part.nc ");
 
   // A path longer than the field shows its end and stays on its row.
-  testing_support::ResetEverything();
   ui = Ui{};
   WriteFileBytes(deepDir + "/part.nc", "x");
   WriteAt(ui.screen, 1, 6, 0x1F, 80, "next row");
@@ -272,7 +268,6 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   EXPECT_FALSE(cancelled);
 
   // A directory lists all its entries whatever the mask; ".." lists the parent.
-  testing_support::ResetEverything();
   ui = Ui{};
   QueueKey(ui.input, KeyEnter);  // on SUB/, the only match of S*
   QueueKey(ui.input, KeyEnter);  // on ../ in SUB: the bar comes back on SUB/
@@ -283,8 +278,6 @@ TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   EXPECT_EQ(Row(ui.screen, 5, 10, 13), "          ../");
   EXPECT_EQ(Row(ui.screen, 5, 11, 13), "         SUB/");
   EXPECT_EQ(Row(ui.screen, 5, 12, 13), "     F001.NC ");
-
-  testing_support::ResetEverything();
 
   ui = Ui{};
   QueueKey(ui.input, KeyEnter);
@@ -343,7 +336,6 @@ TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
   WriteFileBytes(dir.File("SX.NC"), "1");
   for (bool f10 : {true, false}) {
     SCOPED_TRACE(f10 ? "F10" : "D");
-    testing_support::ResetEverything();
     ui = Ui{};
     auto end = [this, f10] { f10 ? Key(ui.input, ScanF10) : QueueKey(ui.input, 'D'); };
     Key(ui.input, ScanDown);
@@ -354,7 +346,6 @@ TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
     EXPECT_FALSE(cancelled);
   }
   // Other typed letters do nothing.
-  testing_support::ResetEverything();
   ui = Ui{};
   ScriptKeys(ui.input, "xd\x1b");
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/");
@@ -426,7 +417,6 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::ResetEverything();
     ui = Ui{};
     ui.mouse.driver.pretendPresent = true;
     for (const auto& [button, cell] : c.clicks) Click(ui.input, button, cell.column, cell.row);
@@ -447,7 +437,6 @@ TEST_F(PickerTest, ALeftClickOnAnEmptyCellAndKeysWithoutAMouse) {
   EXPECT_EQ(BarCell(ui), (Cell{33, 15}));
 
   // Without a mouse, a stray report is dropped and the keys still work.
-  testing_support::ResetEverything();
   ui = Ui{};
   Click(ui.input, 2, 5, 10);
   QueueKey(ui.input, KeyEnter);
@@ -510,7 +499,6 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   EXPECT_FALSE(ui.mouse.state.MouseEnabled);
 
   // Esc in the picker leaves the highlighted path in the field for editing.
-  testing_support::ResetEverything();
   ui = Ui{};
   name = MakeText(dir.path + "/*.nc");
   QueueKey(ui.input, KeyEnter);

@@ -34,7 +34,6 @@ std::string Shown(const Screen& screen, int column, int row, int count) {
 }
 
 TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
-  testing_support::ResetEverything();
   testing_support::TempDir dir;
   Ui ui;
   const std::string latin1 = "caf\xE9.nc";
@@ -68,7 +67,6 @@ TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
   EXPECT_EQ(Shown(ui.screen, 18, 14, 2), "  ");
   // The field shows the picked path.
   EXPECT_EQ(Shown(ui.screen, 16, 5, 64).find(dir.path + "/" + cjk + " "), 0u);
-  testing_support::ResetEverything();
 }
 
 }  // namespace

@@ -18,10 +18,7 @@ constexpr unsigned char SentinelColor = 0x07;
 
 class ScreenLimits : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing_support::ResetEverything();
-    testing_support::FillScreen(screen, Sentinel, SentinelColor);
-  }
+  void SetUp() override { testing_support::FillScreen(screen, Sentinel, SentinelColor); }
   Screen screen;
   ColorScheme colors;
   ScreenModule saved;

@@ -12,7 +12,6 @@ namespace {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
   Screen screen;
   ColorScheme colors;
   ScreenModule saved;

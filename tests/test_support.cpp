@@ -8,16 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/diagnostic_run.h"
-#include "app/program_run.h"
-#include "files/negotiation.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dir_search.h"
 #include "platform/keyboard.h"
-#include "platform/text_file.h"
 #include "platform/video.h"
-#include "tui/screen.h"
+#include "tui/keys.h"
 
 namespace testing_support {
 
@@ -34,11 +27,6 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path, ignored);
-}
-
-void ResetEverything() {
-  ResetDiagnosticRun();
-  ResetTextFiles();
 }
 
 void QueueKeyScript(Input& input, std::string_view script) {

@@ -1,5 +1,5 @@
-// Helpers shared by the unit tests: resetting every record, filling the
-// screen with a sentinel, temporary directories on the real file system and
+// Helpers shared by the unit tests: filling the screen with a sentinel, key
+// scripts, temporary directories on the real file system and
 // running the real executable.
 #pragma once
 
@@ -24,10 +24,6 @@ struct TempDir {
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
-
-// Puts every program-wide record back to its start so a test starts clean.
-// Each room's reset is listed here.
-void ResetEverything();
 
 // Queues a key script: characters stand for themselves, braces name keys
 // ("{Enter}", "{Up}", "{CEnd}"; the names are listed in test_support.cpp).

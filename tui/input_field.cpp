@@ -168,7 +168,8 @@ void ScrollToCursor(Field& f) {
     f.offset = 0;
     return;
   }
-  int offset = std::clamp(f.offset, f.p - view, f.p - 1);
+  // All of the character under the cursor is in view, a wide one too.
+  int offset = std::clamp(f.offset, f.p + ClusterWidthAt(f, f.p) - 1 - view, f.p - 1);
   offset = std::min(offset, std::max(Cells(f) + 1, f.p) - view);
   f.offset = std::max(offset, 0);
 }
@@ -261,8 +262,9 @@ void WordLeft(Field& f) {
 
 void WordRight(Field& f) {
   int n = Cells(f);
-  while (f.p < n && TextCharAt(f, f.p) != ' ') f.p = NextCell(f, f.p);
-  while (f.p < n && TextCharAt(f, f.p) == ' ') f.p = NextCell(f, f.p);
+  // Never past the start of the last character.
+  while (NextCell(f, f.p) <= n && TextCharAt(f, f.p) != ' ') f.p = NextCell(f, f.p);
+  while (NextCell(f, f.p) <= n && TextCharAt(f, f.p) == ' ') f.p = NextCell(f, f.p);
 }
 
 // Makes room for extra more bytes by dropping whole characters from the end
@@ -324,9 +326,16 @@ void PutChar(Field& f, std::string_view ch) {
     FieldWrite(f, f.column + from - 1, f.endColumn,
                Text(f).substr(static_cast<size_t>(ByteOfCell(f, from))));
   }
+  // A wide character that made the text wider than a fixed field turns it
+  // to the wide editing, as a full field does before a character is typed.
+  if (f.fixedEnd && !f.scrolling && Cells(f) > FixedWidth(f)) {
+    f.scrolling = true;
+    SetExtent(f);
+  }
   // The last cell of a fixed field keeps the cursor: further characters
-  // overwrite it.
-  if (f.p < f.width || !f.fixedEnd) f.p = CellOfByte(f, b + static_cast<int>(ch.size()), true);
+  // overwrite it (a wide character ending there keeps it on its first cell).
+  const int next = CellOfByte(f, b + static_cast<int>(ch.size()), true);
+  if (next <= f.width || !f.fixedEnd) f.p = next;
 }
 
 void Type(Field& f, std::string_view ch) {

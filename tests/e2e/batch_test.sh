@@ -53,4 +53,23 @@ wait_for s "STATUS=130" || fail "the run did not die by SIGINT"
 [ "$(temporaries)" -eq 0 ] || fail "temporary files left: $(find "$WORK" -name '*.tmp')"
 [ -e "$WORK/f1.NCI" ] && fail "f1.NCI was written"
 [ -e "$WORK/r.NCI" ] || fail "r.NCI, converted before the interrupt, is missing"
+
+# --- A full disk: the file that does not fit fails, its temporary file
+# goes, and the next file is converted.
+DISK=$WORK/disk
+mkdir "$DISK"
+if mount -t tmpfs -o size=64k tmpfs "$DISK" 2>/dev/null; then
+  trap 'umount "$DISK" 2>/dev/null; for p in "${WRITERS[@]}"; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
+  seq 1 20000 | sed 's/.*/G1 X&. Y1. F10./' >"$WORK/big.nc"
+  "$EXE" -j 1 -o "$DISK/" "$WORK/big.nc" "$WORK/r.nc" </dev/null 2>"$WORK/err" >/dev/null
+  code=$?
+  [ "$code" = 196 ] || fail "full disk: exit $code, not 196"
+  grep -qF "millnci: $WORK/big.nc: $DISK/big.NCI: No space left on device" "$WORK/err" ||
+    fail "full disk: reason not reported: $(cat "$WORK/err")"
+  grep -qF "1 converted, 1 failed, 0 skipped" "$WORK/err" || fail "full disk: $(cat "$WORK/err")"
+  [ "$(ls -A "$DISK")" = r.NCI ] || fail "full disk: left $(ls -A "$DISK")"
+  umount "$DISK"
+else
+  echo "SKIP: full disk: mounting a 64 KiB tmpfs is not allowed here (needs root)"
+fi
 echo "batch: all checks passed"

@@ -171,6 +171,7 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   }
   // A fresh conversion for every file.
   *worker.conversion = Conversion{};
+  worker.conversion->options = ConversionOptionsOf(options);
   CountingSource counting{&input, &state.bytesInFlight[thread], 0};
   LineSource source{ReadCounting, &counting};
   SvgPlotFile svg;

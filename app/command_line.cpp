@@ -321,10 +321,18 @@ std::string HelpText() {
 
 std::string_view UnavailableOption(const CommandLineOptions& options) {
   // Each feature's engineer deletes its line when the run honours it.
-  if (options.standard) return "--standard";
-  if (options.homeGiven) return "--home";
-  if (options.home2Given) return "--home2";
   if (options.form == RunForm::Many && options.reportGiven) return "--report with many files";
   if (options.form == RunForm::Many && options.strict) return "--strict with many files";
   return {};
+}
+
+ConversionOptions ConversionOptionsOf(const CommandLineOptions& options) {
+  ConversionOptions conversion;
+  conversion.standard = options.standard;
+  auto home = [](bool given, const Point3& point) {
+    return HomePosition{given, point.x, point.y, point.z};
+  };
+  conversion.standardOptions.home = home(options.homeGiven, options.home);
+  conversion.standardOptions.home2 = home(options.home2Given, options.home2);
+  return conversion;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/diagnostic_run.h"
@@ -21,6 +22,17 @@ namespace {
 
 bool plotWanted = false;
 std::string plotTarget;
+
+// The last conversion's top view, for F8 at the prompts.
+Backplot programBackplot;
+
+bool HandleExtraKey(Ui& ui, KeyCode key, bool& inputEnded) {
+  if (key == BackplotKey && programBackplot.ready) {
+    inputEnded = !ShowBackplot(ui, programBackplot);
+    return true;
+  }
+  return HandleDiagnosticListKey(ui, key, inputEnded);
+}
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -79,23 +91,55 @@ struct NcLines {
 
 // The conversion's watcher of the lines: each line is echoed before it is
 // converted, so the screen after a failed write shows the line that failed.
+//
+// The lines are written into the window only when something reads the
+// cells (a frame, a wait for input, the end): until then the last lines are
+// kept in a ring. Every line takes at least one row, so once the ring has
+// dropped a line, its ScreenRows lines alone fill the window as all the
+// lines would have, cursor included.
 struct Echo {
   Screen& screen;
   unsigned linesSincePresent = 0;
   const ConversionObserver* observer = nullptr;  // no one watches the records
+  int keptFirst = 0;                             // ring index of the oldest line not yet written
+  int keptCount = 0;
+  TextString kept[ScreenRows];
 
   void OnLine(const TextString& line, uint32_t) {
-    WriteConsoleLine(screen, line);
+    int index = keptFirst + keptCount;
+    if (index >= ScreenRows) index -= ScreenRows;
+    if (keptCount < ScreenRows) {
+      ++keptCount;
+    } else if (++keptFirst == ScreenRows) {
+      keptFirst = 0;
+    }
+    TextString& slot = kept[index];
+    slot.length = line.length;
+    // Most lines are short: one fixed copy, else the line's own length.
+    if (line.length <= 48) {
+      std::memcpy(slot.chars, line.chars, 48);
+    } else {
+      std::memcpy(slot.chars, line.chars, static_cast<size_t>(line.length));
+    }
     // Also before the input is read from the file again: on a pipe that read
     // may wait, and the screen should show what came so far.
     if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
       linesSincePresent = 0;
       // Without a terminal nothing reads the cells before the echo ends.
       if (TerminalAttached()) {
+        WriteKept();
         SyncConsoleCells(screen);
         PresentIfDue(screen);
       }
     }
+  }
+  // The kept lines into the window, oldest first.
+  void WriteKept() {
+    for (int n = 0; n < keptCount; ++n) {
+      int index = keptFirst + n;
+      WriteConsoleLine(screen, kept[index >= ScreenRows ? index - ScreenRows : index]);
+    }
+    keptFirst = keptCount = 0;
   }
 };
 
@@ -116,12 +160,12 @@ void DrawTitleScreen(Ui& ui) {
   for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
-void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
   NcLines lines{screen};
-  Echo echo{screen};
+  Echo echo{screen, 0, nullptr, 0, 0, {}};
   SvgPlotFile svg;
   PlotWatcher plot;
   std::string svgPath;
@@ -129,15 +173,24 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   if (plotWanted) {
     svgPath = PlotPathFor(View(nciFile.name), plotTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
-    WatchForPlots(plot, &svg, nullptr);
+  }
+  if (backplot != nullptr) {
+    DotBegin(backplot->dots);
+    backplot->ready = true;
+  }
+  if (plotWanted || backplot != nullptr) {
+    WatchForPlots(plot, plotWanted ? &svg : nullptr,
+                  backplot != nullptr ? &backplot->dots : nullptr);
     plotObserver = plot.observer;
   }
   // The diagnostics watch the conversion around the echo and the plot.
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
   ConversionObserver records =
       StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
-  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
+  echo.observer = &records;
+  DiagnosingSource<NcLines> source{lines, diagnosed};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), echo);
+  echo.WriteKept();
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -151,6 +204,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   // one stays as it was), and no plot.
   if (StrictFails(diagnosed)) {
     DiscardOutput(nciFile);
+    if (plotWanted) AbandonSvgPlotFile(svg);
     return;
   }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
@@ -192,7 +246,7 @@ void ReportChangedInput(Ui* ui) {
   }
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation) {
+void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
   // First of all for the run: whether there is a terminal decides the
   // display mode that the screen module's start-up reads, and where the keys
   // come from. Without a terminal the keys are the bytes of standard input,
@@ -225,8 +279,12 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
-  // F2 at a prompt lists the last conversion's diagnostics.
-  negotiation.extraKey = HandleDiagnosticListKey;
+  conversion.options = options;
+  // F2 at a prompt lists the last conversion's diagnostics; with a terminal
+  // F8 draws its top view.
+  bool attached = TerminalAttached();
+  programBackplot.braille = BrailleFromEnvironment();
+  negotiation.extraKey = HandleExtraKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -246,9 +304,12 @@ void RunProgram(int argc, char** argv, Negotiation negotiation) {
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      ConvertOpenFiles(screen, conversion);
-      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+      ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(ncFile), View(nciFile.name),
                        negotiation.batchMode, &ui);
+      // With a terminal the output window's frame names the backplot's key;
+      // the prompts that follow take it.
+      if (attached) ShowBackplotKey(ui);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;

@@ -92,9 +92,10 @@ TextString FinalName(const std::string& given, bool nciForm) {
     }
   }
   Conversion conversion;
+  conversion.options = ConversionOptionsOf(options);
   ConvertOpenFiles(screen, conversion);
   ReportConversion(ProgramDiagnosedConversion(),
-                   options.ncFromStandardInput ? std::string("-") : DiagnosticName(ncFile),
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
                    View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr);
   FinishDiagnosticRun(screen);
@@ -166,5 +167,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  RunProgram(4, names.data(), negotiation);
+  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options));
 }

@@ -219,8 +219,10 @@ def Rs274Events(stdout, stderr, lines, args):
                 hole.z = min(hole.z, end[2])
         if hole is not None:
             holes.append(hole)
-        if all(h.level is not None for h in holes):
-            events.extend(holes)
+        drilled = [h for h in holes if h.level is not None]
+        if drilled:
+            # A last rapid that starts no feed is the return, not a hole.
+            events.extend(drilled)
         else:
             # Not the moves of a drilling cycle: kept as plain moves.
             for rapid, start, end in pending:
@@ -523,6 +525,8 @@ def LineCauses(words, raw, state):
         causes.append("tool-change move")
     if any(c in g for c in (2, 3)) or (state["motion"] in (2, 3) and re.search(r"[XYZIJKR]", words)):
         causes.append("arc")
+    if 87 in g or (state["motion"] == 87 and not g):
+        causes.append("G87 back boring")
     if re.search(r"L\s*[0-9]", words) and (state["cycle"] or any(c in CYCLES for c in g)):
         causes.append("cycle L repeat")
     return causes
@@ -565,7 +569,7 @@ def Classify(lines, fromLine, toLine):
             state["end"] = number
     order = ["subprograms", "# parameters", "after M30", "G28/G30", "G10/G92/G52/G53", "; comments",
              "comment words", "G0 and G80 in a block", "G0 after cycle", "polar", "spline", "lathe",
-             "units", "G91", "cycle L repeat", "tool-change move", "arc"]
+             "units", "G87 back boring", "G91", "cycle L repeat", "tool-change move", "arc"]
     for cause in order:
         if cause in found:
             return cause

@@ -105,6 +105,62 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   words.marked = marked;
 }
 
+// As IndexBlock, byte by byte, where a "(" comment ends at its ")" and ";"
+// ends the block text.
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
+  // Most lines hold neither: the unrolled indexer reads them.
+  size_t size = static_cast<size_t>(line.length);
+  if (std::memchr(line.chars, '(', size) == nullptr &&
+      std::memchr(line.chars, ';', size) == nullptr) {
+    IndexBlock(line, block, words);
+    return;
+  }
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
+  const unsigned char* inEnd = in + line.length;
+  char* out = block.chars;
+  char* const outStart = out;
+  uint32_t present = 0;
+  uint32_t repeated = 0;
+  int open = -1;
+  int openStart = 0;
+  bool marked = false;
+  for (; in < inEnd; ++in) {
+    unsigned char kept = normalTable[*in];
+    if (kept <= DroppedMarked) {
+      marked |= kept != Dropped;
+      if (*in == '(') {
+        while (++in < inEnd && *in != ')') {
+        }
+        if (in == inEnd) break;
+        continue;
+      }
+      if (kept == CommentStart || *in == ';') break;
+      continue;
+    }
+    if (kept >= 'A') {
+      int at = static_cast<int>(out - outStart);
+      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
+      int n = kept - 'A';
+      open = -1;
+      if (!((present >> n) & 1u)) {
+        present |= 1u << n;
+        openStart = at + 1;
+        words.start[n] = static_cast<uint8_t>(openStart);
+        open = n;
+      } else {
+        repeated |= 1u << n;
+      }
+    }
+    *out++ = static_cast<char>(kept);
+  }
+  int total = static_cast<int>(out - outStart);
+  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
+  block.length = total;
+  words.present = present;
+  words.repeated = repeated;
+  words.marked = marked;
+}
+
 bool ReadIntegerText(std::string_view text, int16_t& value) {
   uint64_t number = 0;
   bool anyDigit = false;

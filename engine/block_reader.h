@@ -41,6 +41,9 @@ constexpr uint32_t LetterBit(unsigned char letter) {
 // text, and notes where the first word of each letter lies, in one pass.
 // block may be line itself: a block text indexes again as itself.
 void IndexBlock(const TextString& line, TextString& block, BlockWords& words);
+// The same where a "(" comment ends at its ")" (the words after it are read)
+// and ";" starts a comment to the end of the line.
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words);
 
 inline bool HasWord(const BlockWords& words, unsigned char letter) {
   return (words.present >> (letter - 'A')) & 1u;

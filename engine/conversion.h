@@ -26,17 +26,28 @@
 #include "engine/interpreter.h"
 #include "engine/machine_state.h"
 #include "engine/nci_writer.h"
+#include "engine/standard_reading.h"
 
-// How a conversion reads its lines. Reserved: a second way of reading (as
-// the standard reads G-code) becomes an option here.
-struct ConversionOptions {};
+// How a conversion reads its lines: by the conversion's own rules (the
+// default), or with standard as current controls read them
+// (engine/standard_reading.h); the NCI records are written alike.
+struct ConversionOptions {
+  bool standard = false;
+  StandardOptions standardOptions;
+};
 
 struct Conversion {
   ConversionOptions options;
-  ModalState modal;  // what the lines so far leave for the next one
-  LineResult line;   // what the current line gives
-  NciWriter writer;  // what the writer remembers between records
+  ModalState modal;        // what the lines so far leave for the next one
+  LineResult line;         // what the current line gives
+  NciWriter writer;        // what the writer remembers between records
+  StandardState standard;  // what only the standard reading carries
 };
+
+// One line of the standard reading, and the start of a file in it.
+void ConvertLineStandard(Conversion& conversion, const TextString& line, TextSink& sink,
+                         const ConversionObserver* observer);
+void StartStandardFile(StandardState& state);
 
 // Converts one NC line: the modal state and the line's results change, and
 // the line's records (none, or one, or a tool-change header) go into the
@@ -44,6 +55,10 @@ struct Conversion {
 inline void ConvertLine(Conversion& conversion, const TextString& line, TextSink& sink,
                         const ConversionObserver* observer = nullptr) {
   ++conversion.line.lineNumber;
+  if (conversion.options.standard) {
+    ConvertLineStandard(conversion, line, sink, observer);
+    return;
+  }
   InterpretLine(line, conversion.modal, conversion.line);
   WriteLineRecords(conversion.writer, conversion.modal, conversion.line, sink, observer);
 }
@@ -76,6 +91,7 @@ template <typename Source, typename Watcher>
 ConversionOutcome ConvertLinesWith(Conversion& conversion, Source& source, TextSink& sink,
                                    Watcher& watcher) {
   conversion.line.lineNumber = 0;
+  if (conversion.options.standard) StartStandardFile(conversion.standard);
   ConversionOutcome outcome;
   // Read into this one line without clearing or copying it for every line.
   TextString text;

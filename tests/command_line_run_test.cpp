@@ -71,13 +71,35 @@ TEST(CommandLineRun, UsageErrorsExitWithTheirCodeAndNeverPrompt) {
 TEST(CommandLineRun, OptionsOfFeaturesStillMissingAreRefusedNotIgnored) {
   TempDir dir;
   WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
-  for (const char* arguments :
-       {"--standard a.nc out 1", "--home=0,0,0 a.nc out 1", "-b --strict a.nc",
-        "-b --report=r.json a.nc"}) {
+  for (const char* arguments : {"-b --strict a.nc", "-b --report=r.json a.nc"}) {
     RunResult run = RunMillnci(arguments, "", dir.path);
     EXPECT_EQ(run.exitCode, UsageErrorCode) << arguments;
     EXPECT_NE(run.err.find("not yet available"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI"))) << arguments;
+  }
+}
+
+// --standard reads the program as current controls do; --home gives G28
+// its position.
+TEST(CommandLineRun, StandardReadingAndHomeReachTheConversion) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), "G0 X1 ; Y5\nG91 G0 X1\nG28 Z1\n");
+  struct Case {
+    const char* arguments;
+    std::string nci;
+  };
+  const Case cases[] = {
+      {"a.nc out 1", "0\r\n0 1. 5. 0. -1.\r\n0\r\n0 1. 5. 1. -1.\r\n"},
+      {"--standard a.nc out 1", "0\r\n0 1. 0. 0. -1.\r\n0\r\n0 2. 0. 0. -1.\r\n"},
+      {"--standard --home=7,8,9 a.nc out 1",
+       "0\r\n0 1. 0. 0. -1.\r\n0\r\n0 2. 0. 0. -1.\r\n0\r\n0 2. 0. 1. -1.\r\n"
+       "0\r\n0 2. 0. 9. -1.\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.File("out.NCI"));
+    RunResult run = RunMillnci(c.arguments, "", dir.path);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments << run.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), c.nci + "1003\r\n0. 0. 0.\r\n") << c.arguments;
   }
 }
 

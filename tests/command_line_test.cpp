@@ -285,9 +285,7 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"-b", "a.nc"}, ""},
       {{"-o", "out/", "a.nc", "b.nc"}, ""},
       {{"-b", "--report=r", "a.nc"}, "--report"},
-      {{"--standard"}, "--standard"},
-      {{"--home=0,0,0"}, "--home"},
-      {{"--home2=0,0,0"}, "--home2"},
+      {{"--standard", "--home=0,0,0", "--home2=1,2,3", "a.nc"}, ""},
       {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
       {{"--plot"}, ""},
   };

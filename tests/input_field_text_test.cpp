@@ -4,8 +4,10 @@
 // past 255 bytes by half a character.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "base/utf8.h"
 #include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -156,6 +158,50 @@ TEST(InputFieldLimit, ANameNeverGrowsPast255BytesByHalfACharacter) {
     KeyCode key = 0;
     TextString result = EditField(ui, 16, 5, Field, 79, 16 + c.cursor, MakeText(c.text), key);
     EXPECT_EQ(std::string(View(result)), c.result) << c.text.size() << " " << c.keys;
+  }
+}
+
+TEST(InputFieldRandomEdits, Utf8StaysUtf8AndTheFieldShowsTheText) {
+  // Random keys over UTF-8 text: whatever is moved, deleted, inserted or
+  // overwritten, no character is ever split, the name stays within 255
+  // bytes, and a text that fits is shown from its start, padded with blanks.
+  const std::string keys[] = {
+      "a",      " ",       eAcute,     euro,     zhong,    "e" + acute,
+      "{Left}", "{Right}", "{BS}",     "{Del}",  "{Home}", "{End}",
+      "{Ins}",  "{CLeft}", "{CRight}", "{CEnd}", "{CBS}",  "\xF0\x9F\x98\x80"};
+  std::mt19937 random(255);
+  for (int round = 0; round < 600; ++round) {
+    Ui ui;
+    testing_support::FillScreen(ui.screen, Sentinel, SentinelColor);
+    ui.clearOnFirstKey = round % 3 == 0;
+    std::string text;
+    for (int i = static_cast<int>(random() % 6); i > 0; --i) text += keys[random() % 6];
+    std::string script;
+    for (int i = static_cast<int>(random() % 40); i > 0; --i)
+      script += keys[random() % std::size(keys)];
+    if (round % 50 == 0) text = std::string(250, 'x') + eAcute;  // near the byte limit
+    testing_support::QueueKeyScript(ui.input, script + "{Enter}");
+    KeyCode key = 0;
+    int cursor = static_cast<int>(random() % 12);
+    TextString result = EditField(ui, C, R, Field, E, C + cursor, MakeText(text), key);
+    std::string_view edited = View(result);
+    for (int i = 0; i < static_cast<int>(edited.size());) {
+      Utf8Char c = DecodeUtf8(edited, i);
+      ASSERT_TRUE(c.valid) << "from '" << text << "' with " << script << ": '" << edited << "'";
+      i += c.length;
+    }
+    ASSERT_LE(edited.size(), 255u);
+    ASSERT_GE(CursorColumn(ui.screen), C);
+    ASSERT_LE(CursorColumn(ui.screen), E)
+        << "from '" << text << "' at " << cursor << " with " << script << ": '" << edited << "'";
+    for (int column : {C - 1, E + 1})
+      ASSERT_EQ(CellChar(ui.screen, CellIndex(column, R)), Sentinel);
+    int cells = TextCells(edited);
+    if (cells < E - C + 1) {
+      ASSERT_EQ(Shown(ui.screen, R, C, E),
+                std::string(edited) + std::string(static_cast<size_t>(E - C + 1 - cells), ' '))
+          << "from '" << text << "' with " << script;
+    }
   }
 }
 

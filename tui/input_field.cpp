@@ -262,8 +262,9 @@ void WordLeft(Field& f) {
 
 void WordRight(Field& f) {
   int n = Cells(f);
-  while (f.p < n && TextCharAt(f, f.p) != ' ') f.p = NextCell(f, f.p);
-  while (f.p < n && TextCharAt(f, f.p) == ' ') f.p = NextCell(f, f.p);
+  // Never past the start of the last character.
+  while (NextCell(f, f.p) <= n && TextCharAt(f, f.p) != ' ') f.p = NextCell(f, f.p);
+  while (NextCell(f, f.p) <= n && TextCharAt(f, f.p) == ' ') f.p = NextCell(f, f.p);
 }
 
 // Makes room for extra more bytes by dropping whole characters from the end
@@ -332,8 +333,9 @@ void PutChar(Field& f, std::string_view ch) {
     SetExtent(f);
   }
   // The last cell of a fixed field keeps the cursor: further characters
-  // overwrite it.
-  if (f.p < f.width || !f.fixedEnd) f.p = CellOfByte(f, b + static_cast<int>(ch.size()), true);
+  // overwrite it (a wide character ending there keeps it on its first cell).
+  const int next = CellOfByte(f, b + static_cast<int>(ch.size()), true);
+  if (next <= f.width || !f.fixedEnd) f.p = next;
 }
 
 void Type(Field& f, std::string_view ch) {

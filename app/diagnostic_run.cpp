@@ -111,6 +111,9 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   run.kept.clear();
   run.notKept = 0;
   run.lineOpen = false;
+  run.collector.standardReading = conversion.options.standard;
+  run.collector.homeGiven = conversion.options.standardOptions.home.given;
+  run.collector.home2Given = conversion.options.standardOptions.home2.given;
   StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
                    diagnosticSettings.arcTolerance);
   run.startSeconds = MonotonicSeconds();

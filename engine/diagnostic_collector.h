@@ -56,6 +56,11 @@ struct InputEnd {
 
 struct DiagnosticCollector {
   double arcTolerance = DefaultArcTolerance;
+  // The conversion reads the program as current controls do (--standard):
+  // what that reading gets right is not reported; with a home position,
+  // neither are G28 (home) and G30 (home2).
+  bool standardReading = false;
+  bool homeGiven = false, home2Given = false;
   DiagnosticSink sink;
   ConversionSummary summary;
 
@@ -84,7 +89,8 @@ struct DiagnosticCollector {
   bool notedPolarChar[2] = {};
 };
 
-// Starts a file: everything back to its start, the sink and tolerance kept.
+// Starts a file: everything back to its start, the sink, the tolerance and
+// the reading kept.
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink,
                       double arcTolerance = DefaultArcTolerance);
 // Before the line is converted. The line is copied.

@@ -22,6 +22,17 @@ namespace {
 bool plotWanted = false;
 std::string plotTarget;
 
+// The last conversion's top view, for F8 at the prompts.
+Backplot programBackplot;
+
+bool HandleExtraKey(Ui& ui, KeyCode key, bool& inputEnded) {
+  if (key == BackplotKey && programBackplot.ready) {
+    inputEnded = !ShowBackplot(ui, programBackplot);
+    return true;
+  }
+  return HandleDiagnosticListKey(ui, key, inputEnded);
+}
+
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
 constexpr std::string_view ShortCopyrightText = "(c) the millnci developers";
@@ -116,7 +127,7 @@ void DrawTitleScreen(Ui& ui) {
   for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
-void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
@@ -129,7 +140,14 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   if (plotWanted) {
     svgPath = PlotPathFor(View(nciFile.name), plotTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
-    WatchForPlots(plot, &svg, nullptr);
+  }
+  if (backplot != nullptr) {
+    DotBegin(backplot->dots);
+    backplot->ready = true;
+  }
+  if (plotWanted || backplot != nullptr) {
+    WatchForPlots(plot, plotWanted ? &svg : nullptr,
+                  backplot != nullptr ? &backplot->dots : nullptr);
     plotObserver = plot.observer;
   }
   // The diagnostics watch the conversion around the echo and the plot.
@@ -151,6 +169,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion) {
   // one stays as it was), and no plot.
   if (StrictFails(diagnosed)) {
     DiscardOutput(nciFile);
+    if (plotWanted) AbandonSvgPlotFile(svg);
     return;
   }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
@@ -226,8 +245,11 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   // the first one left.
   Conversion conversion;
   conversion.options = options;
-  // F2 at a prompt lists the last conversion's diagnostics.
-  negotiation.extraKey = HandleDiagnosticListKey;
+  // F2 at a prompt lists the last conversion's diagnostics; with a terminal
+  // F8 draws its top view.
+  bool attached = TerminalAttached();
+  programBackplot.braille = BrailleFromEnvironment();
+  negotiation.extraKey = HandleExtraKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -247,9 +269,12 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      ConvertOpenFiles(screen, conversion);
+      ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
       ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
                        negotiation.batchMode, &ui);
+      // With a terminal the output window's frame names the backplot's key;
+      // the prompts that follow take it.
+      if (attached) ShowBackplotKey(ui);
       ReportChangedInput(&ui);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;

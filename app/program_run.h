@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/backplot_screen.h"
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
@@ -25,7 +26,8 @@ void DrawTitleScreen(Ui& ui);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
-void ConvertOpenFiles(Screen& screen, Conversion& conversion);
+// With a backplot, the records are drawn into its dots too.
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot = nullptr);
 // After a conversion: when the NC file changed size while it was read, says
 // so with the bytes read against its size at opening (stderr headless, the
 // message line in the terminal, when there is an interface); the conversion

@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "base/utf8.h"
@@ -386,6 +387,64 @@ TEST_F(ScreenTextTest, LaterFramesKeepWideCharactersWhole) {
     EXPECT_EQ(widths, freshWidths);
   }
   EXPECT_EQ(EmulatorText(emulator, 7, 1, 12), "q" + zhong + zhong + zhong + "\xE2\x95\x90..  ");
+}
+
+TEST_F(ScreenTextTest, RandomWritesLeaveWhatAFreshDrawingShows) {
+  // Texts of characters, code page bytes and broken sequences written over
+  // one another anywhere, frame after frame: the terminal must end up
+  // showing, cell for cell and colour for colour, what drawing the same cells
+  // on a fresh terminal shows.
+  const std::string pieces[] = {"ab",
+                                "\xE4\xB8\xAD",
+                                "\xC3\xA9",
+                                "e\xCC\x81",
+                                "\xF0\x9F\x98\x80",
+                                "\xC3",
+                                "\xE2\x82",
+                                "\xCD\xCD\xBA",
+                                "  ",
+                                "\xE6\x96\x87\xE5\xAD\x97",
+                                "\xC2\x9B",
+                                "x"};
+  std::mt19937 random(25);
+  Render();
+  for (int step = 0; step < 300; ++step) {
+    std::string text;
+    for (int i = static_cast<int>(random() % 5) + 1; i > 0; --i)
+      text += pieces[random() % std::size(pieces)];
+    int row = static_cast<int>(random() % 3) + 1;
+    int column = static_cast<int>(random() % 80) + 1;
+    int attribute = static_cast<int>(random() % 3) == 0 ? 0x1F : 0x4E;
+    if (random() % 3 == 0) {
+      WriteAt(screen, column, row, attribute, 0, text.substr(0, 6));  // the program's own bytes
+    } else {
+      WriteTextAt(screen, column, row, attribute, static_cast<int>(random() % 12) + 1, text);
+    }
+    if (random() % 4 != 0) continue;
+    Render();
+    Emulator fresh;
+    RendererState freshState;
+    std::memset(&freshState, 0, sizeof freshState);
+    ResetRenderer(freshState, 16);
+    std::string all;
+    RenderFrame(freshState, screen.cells, screen.text, 1, 1, CursorUnderline, all);
+    fresh.Feed(all);
+    for (int r = 1; r <= 3; ++r) {
+      std::string widths, freshWidths;
+      ASSERT_EQ(EmulatorText(emulator, r, 1, 80, &widths),
+                EmulatorText(fresh, r, 1, 80, &freshWidths))
+          << "step " << step << " row " << r;
+      ASSERT_EQ(widths, freshWidths) << "step " << step << " row " << r;
+      for (int c = 1; c <= 80; ++c) {
+        VTermScreenCell got = emulator.Cell(c, r), want = fresh.Cell(c, r);
+        if (want.chars[0] == static_cast<uint32_t>(-1)) continue;
+        ASSERT_EQ(ColourIndex(got.bg), ColourIndex(want.bg))
+            << "step " << step << " " << c << "," << r;
+        ASSERT_EQ(ColourIndex(got.fg), ColourIndex(want.fg))
+            << "step " << step << " " << c << "," << r;
+      }
+    }
+  }
 }
 
 TEST_F(ScreenTextTest, RowAsTextCarriesCharacters) {

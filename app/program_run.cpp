@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/diagnostic_run.h"
@@ -90,23 +91,55 @@ struct NcLines {
 
 // The conversion's watcher of the lines: each line is echoed before it is
 // converted, so the screen after a failed write shows the line that failed.
+//
+// The lines are written into the window only when something reads the
+// cells (a frame, a wait for input, the end): until then the last lines are
+// kept in a ring. Every line takes at least one row, so once the ring has
+// dropped a line, its ScreenRows lines alone fill the window as all the
+// lines would have, cursor included.
 struct Echo {
   Screen& screen;
   unsigned linesSincePresent = 0;
   const ConversionObserver* observer = nullptr;  // no one watches the records
+  int keptFirst = 0;                             // ring index of the oldest line not yet written
+  int keptCount = 0;
+  TextString kept[ScreenRows];
 
   void OnLine(const TextString& line, uint32_t) {
-    WriteConsoleLine(screen, line);
+    int index = keptFirst + keptCount;
+    if (index >= ScreenRows) index -= ScreenRows;
+    if (keptCount < ScreenRows) {
+      ++keptCount;
+    } else if (++keptFirst == ScreenRows) {
+      keptFirst = 0;
+    }
+    TextString& slot = kept[index];
+    slot.length = line.length;
+    // Most lines are short: one fixed copy, else the line's own length.
+    if (line.length <= 48) {
+      std::memcpy(slot.chars, line.chars, 48);
+    } else {
+      std::memcpy(slot.chars, line.chars, static_cast<size_t>(line.length));
+    }
     // Also before the input is read from the file again: on a pipe that read
     // may wait, and the screen should show what came so far.
     if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
       linesSincePresent = 0;
       // Without a terminal nothing reads the cells before the echo ends.
       if (TerminalAttached()) {
+        WriteKept();
         SyncConsoleCells(screen);
         PresentIfDue(screen);
       }
     }
+  }
+  // The kept lines into the window, oldest first.
+  void WriteKept() {
+    for (int n = 0; n < keptCount; ++n) {
+      int index = keptFirst + n;
+      WriteConsoleLine(screen, kept[index >= ScreenRows ? index - ScreenRows : index]);
+    }
+    keptFirst = keptCount = 0;
   }
 };
 
@@ -132,7 +165,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
   NcLines lines{screen};
-  Echo echo{screen};
+  Echo echo{screen, 0, nullptr, 0, 0, {}};
   SvgPlotFile svg;
   PlotWatcher plot;
   std::string svgPath;
@@ -154,8 +187,10 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
   ConversionObserver records =
       StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
-  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
+  echo.observer = &records;
+  DiagnosingSource<NcLines> source{lines, diagnosed};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), echo);
+  echo.WriteKept();
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
@@ -270,7 +305,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
-      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(ncFile), View(nciFile.name),
                        negotiation.batchMode, &ui);
       // With a terminal the output window's frame names the backplot's key;
       // the prompts that follow take it.

@@ -42,10 +42,10 @@ void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
 LineHints HintsOf(const DiagnosedConversion& run) {
   const LineResult& line = run.conversion->line;
   LineHints hints;
-  hints.scan = line.marked;
+  hints.scan = line.marked || run.collector.standardReading;
   hints.motionCode = line.motionCode;
   hints.fullLength = run.lineFullLength;
-  hints.arcWordsKnown = true;
+  hints.arcWordsKnown = !run.collector.standardReading;
   hints.arcOffsetA = line.arcOffsetA;
   hints.arcOffsetB = line.arcOffsetB;
   hints.arcRadius = line.arcRadius;
@@ -127,6 +127,7 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   // The path figures are the report's (they cost more than the rest).
   StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
                    diagnosticSettings.arcTolerance, !diagnosticSettings.reportFile.empty());
+  run.collector.standardReading = conversion.options.standard;
   run.startSeconds = MonotonicSeconds();
   ConversionObserver observer;
   observer.context = &run;

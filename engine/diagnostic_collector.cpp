@@ -63,6 +63,7 @@ bool IsMotion(int code) {
 }
 
 void Report(DiagnosticCollector& c, Diagnostic diagnostic) {
+  if (c.standardReading && DiagnosticMendedByStandard(diagnostic.form)) return;
   AddDiagnosticToSummary(c.summary, diagnostic);
   if (c.sink.report != nullptr) c.sink.report(c.sink.context, diagnostic);
 }
@@ -158,6 +159,17 @@ void CheckGCode(DiagnosticCollector& c, const ScannedWord& word, int tenths, boo
   }
 }
 
+// A number that cannot be read, unless another diagnostic of the line says
+// why: text after ";" read as words (a comment's "SIMPLE" is five words
+// without numbers), a parameter or an expression.
+void ReportUnreadable(DiagnosticCollector& c, const ScannedWord& word) {
+  const LineScan& scan = c.scan;
+  if (scan.semicolon != NoMark && word.offset > scan.semicolon) return;
+  if (scan.parameter != NoMark || scan.expression != NoMark) return;
+  if (scan.subprogramWord != NoMark) return;
+  ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+}
+
 void CheckIntegerWord(DiagnosticCollector& c, const ScannedWord& word, std::string_view text) {
   // The conversion reads the digits alone, as ReadIntegerText does.
   uint64_t value = 0;
@@ -169,7 +181,7 @@ void CheckIntegerWord(DiagnosticCollector& c, const ScannedWord& word, std::stri
     if (value > INT32_MAX) break;
   }
   if (!anyDigit || value > INT32_MAX) {
-    ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+    ReportUnreadable(c, word);
     return;
   }
   if (value > 32767) {
@@ -198,7 +210,7 @@ void CheckWords(DiagnosticCollector& c) {
       case 'G': {
         int tenths;
         if (!ReadCodeTenths(text, tenths)) {
-          ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, 'G');
+          ReportUnreadable(c, word);
           break;
         }
         if (tenths % 10 == 0 && IsMotion(tenths / 10)) c.programmedMotion = tenths / 10;
@@ -208,7 +220,7 @@ void CheckWords(DiagnosticCollector& c) {
       case 'M': {
         int tenths;
         if (!ReadCodeTenths(text, tenths)) {
-          ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, 'M');
+          ReportUnreadable(c, word);
           break;
         }
         if (tenths == 980 || tenths == 970) {
@@ -244,9 +256,7 @@ void CheckWords(DiagnosticCollector& c) {
         if (!first) break;
         double value = 0;
         if (!ReadRealText(text, value)) {
-          // A parameter or an expression says more than the word it breaks.
-          bool macro = scan.parameter != NoMark || scan.expression != NoMark;
-          if (!macro) ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+          ReportUnreadable(c, word);
         } else if (word.letter == 'P' && DwellOf(value) != std::trunc(std::round(value) / 1000.0)) {
           Diagnostic diagnostic;
           diagnostic.line = c.lineNumber;
@@ -452,6 +462,28 @@ void CheckRecords(DiagnosticCollector& c) {
 }
 
 }  // namespace
+
+bool DiagnosticMendedByStandard(DiagnosticForm form) {
+  switch (form) {
+    case DiagnosticForm::IncrementalPositions:
+    case DiagnosticForm::AbsoluteAgain:
+    case DiagnosticForm::UnitsSwitched:
+    case DiagnosticForm::SemicolonWords:
+    case DiagnosticForm::ArcCentreMoved:
+    case DiagnosticForm::ArcDirectionReversed:
+    case DiagnosticForm::RapidAfterCycle:
+    case DiagnosticForm::RapidWithCancel:
+    case DiagnosticForm::ReferenceReturnMove:
+    case DiagnosticForm::OffsetSettingMove:
+    case DiagnosticForm::CoordinateShiftMove:
+    case DiagnosticForm::MachineCoordinateMove:
+    case DiagnosticForm::LinesAfterEnd:
+    case DiagnosticForm::WordsAfterComment:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink, double arcTolerance,
                       bool pathFigures) {

@@ -61,6 +61,9 @@ struct DiagnosticCollector {
 
   // Work out the path figures of the summary (lengths, time, extents).
   bool pathFigures = true;
+  // The conversion reads the program the standard way: what that reading
+  // mends is not reported (DiagnosticMendedByStandard).
+  bool standardReading = false;
 
   // The line being closed, as read, and its hints.
   const TextString* line = nullptr;
@@ -94,6 +97,10 @@ inline constexpr uint8_t LinearRecordNote = 1;
 inline constexpr uint8_t ArcRecordNote = 2;
 inline constexpr uint8_t CancelRecordNote = 4;
 inline constexpr uint8_t ToolChangeRecordNote = 8;
+
+// The sentences of what --standard reads differently: under that reading
+// the line was read as its programmer meant, and they are not reported.
+bool DiagnosticMendedByStandard(DiagnosticForm form);
 
 // Starts a file: everything back to its start.
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink,

@@ -13,6 +13,7 @@
 #include "app/diagnostic_output.h"
 #include "base/utf8.h"
 #include "engine/conversion_summary.h"
+#include "engine/diagnostic_collector.h"
 #include "tests/json_reader.h"
 
 namespace {
@@ -108,6 +109,21 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
   };
   for (const SentenceCase& test : cases) {
     EXPECT_EQ(View(DiagnosticSentence(test.diagnostic)), test.sentence);
+  }
+}
+
+// A sentence that says --standard reads the line differently is one that
+// reading mends, and the other way round (the rest say it does not, or say
+// nothing of it).
+TEST(DiagnosticSentences, TheMendedOnesNameTheStandardReading) {
+  for (int n = 0; n < DiagnosticFormCount; ++n) {
+    DiagnosticForm form = static_cast<DiagnosticForm>(n);
+    // Both readings raise it: the standard one keeps the centre it tells of.
+    if (form == DiagnosticForm::ArcRadiiDiffer) continue;
+    std::string sentence(View(DiagnosticSentence(Diagnostic{.form = form, .letter = 'G'})));
+    bool saysStandard = sentence.find("(--standard") != std::string::npos &&
+                        sentence.find("either)") == std::string::npos;
+    EXPECT_EQ(saysStandard, DiagnosticMendedByStandard(form)) << sentence;
   }
 }
 

@@ -42,10 +42,10 @@ void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
 LineHints HintsOf(const DiagnosedConversion& run) {
   const LineResult& line = run.conversion->line;
   LineHints hints;
-  hints.scan = line.marked || run.collector.standardReading;
+  hints.scan = line.marked;
   hints.motionCode = line.motionCode;
   hints.fullLength = run.lineFullLength;
-  hints.arcWordsKnown = !run.collector.standardReading;
+  hints.arcWordsKnown = true;
   hints.arcOffsetA = line.arcOffsetA;
   hints.arcOffsetB = line.arcOffsetB;
   hints.arcRadius = line.arcRadius;
@@ -124,10 +124,12 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   run.kept.clear();
   run.notKept = 0;
   run.lineOpen = false;
+  run.collector.standardReading = conversion.options.standard;
+  run.collector.homeGiven = conversion.options.standardOptions.home.given;
+  run.collector.home2Given = conversion.options.standardOptions.home2.given;
   // The path figures are the report's (they cost more than the rest).
   StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
                    diagnosticSettings.arcTolerance, !diagnosticSettings.reportFile.empty());
-  run.collector.standardReading = conversion.options.standard;
   run.startSeconds = MonotonicSeconds();
   ConversionObserver observer;
   observer.context = &run;

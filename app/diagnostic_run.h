@@ -73,11 +73,9 @@ inline void CloseDiagnosedLine(DiagnosedConversion& run, const TextString& line)
   const LineResult& result = run.conversion->line;
   DiagnosticCollector& c = run.collector;
   run.lineOpen = false;
-  // The standard reading notes nothing on the way: every line is read again.
-  bool marked = result.marked || c.standardReading;
+  bool marked = result.marked;
   if (CloseLineQuickly(c, marked, result.motionCode, run.lineFullLength)) return;
-  if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 &&
-      run.lineFullLength <= 255) {
+  if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 && run.lineFullLength <= 255) {
     CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
                  result.arcRadius);
     return;

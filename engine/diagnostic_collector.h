@@ -56,14 +56,16 @@ struct InputEnd {
 
 struct DiagnosticCollector {
   double arcTolerance = DefaultArcTolerance;
+  // The conversion reads the program as current controls do (--standard):
+  // what that reading gets right is not reported; with a home position,
+  // neither are G28 (home) and G30 (home2).
+  bool standardReading = false;
+  bool homeGiven = false, home2Given = false;
   DiagnosticSink sink;
   ConversionSummary summary;
 
   // Work out the path figures of the summary (lengths, time, extents).
   bool pathFigures = true;
-  // The conversion reads the program the standard way: what that reading
-  // mends is not reported (DiagnosticMendedByStandard).
-  bool standardReading = false;
 
   // The line being closed, as read, and its hints.
   const TextString* line = nullptr;
@@ -98,11 +100,7 @@ inline constexpr uint8_t ArcRecordNote = 2;
 inline constexpr uint8_t CancelRecordNote = 4;
 inline constexpr uint8_t ToolChangeRecordNote = 8;
 
-// The sentences of what --standard reads differently: under that reading
-// the line was read as its programmer meant, and they are not reported.
-bool DiagnosticMendedByStandard(DiagnosticForm form);
-
-// Starts a file: everything back to its start.
+// Starts a file: everything back to its start, the reading kept.
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink,
                       double arcTolerance = DefaultArcTolerance, bool pathFigures = true);
 // Before the line is converted.

@@ -164,7 +164,10 @@ TEST(DiagnosticsRunStandard, TheStandardReadingRaisesOnlyWhatItDoesNotMend) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err.find("[semicolon]"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("[incremental]"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("[after-end]"), std::string::npos) << run.err;
+  EXPECT_NE(
+      run.err.find("part.nc:8: note: 1 line after M30 is skipped, as controls do [after-end]"),
+      std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("part.nc:6:5: warning: # parameter"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("[units]"), std::string::npos) << run.err;
 }

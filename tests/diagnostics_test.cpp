@@ -13,7 +13,6 @@
 #include "app/diagnostic_output.h"
 #include "base/utf8.h"
 #include "engine/conversion_summary.h"
-#include "engine/diagnostic_collector.h"
 #include "tests/json_reader.h"
 
 namespace {
@@ -56,6 +55,7 @@ TEST(DiagnosticNames, SeverityFollowsTheRuleWithItsTwoExceptions) {
     DiagnosticName name = NameOfForm(form);
     bool note = std::find(std::begin(noteNames), std::end(noteNames), name) != std::end(noteNames);
     if (form == DiagnosticForm::UnitsSwitched) note = false;
+    if (form == DiagnosticForm::LinesSkippedAfterEnd) note = true;
     if (form == DiagnosticForm::AbsoluteAgain) note = true;
     EXPECT_EQ(SeverityOfForm(form), note ? DiagnosticSeverity::Note : DiagnosticSeverity::Warning)
         << View(DiagnosticSentence(Diagnostic{.form = form}));
@@ -109,21 +109,6 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
   };
   for (const SentenceCase& test : cases) {
     EXPECT_EQ(View(DiagnosticSentence(test.diagnostic)), test.sentence);
-  }
-}
-
-// A sentence that says --standard reads the line differently is one that
-// reading mends, and the other way round (the rest say it does not, or say
-// nothing of it).
-TEST(DiagnosticSentences, TheMendedOnesNameTheStandardReading) {
-  for (int n = 0; n < DiagnosticFormCount; ++n) {
-    DiagnosticForm form = static_cast<DiagnosticForm>(n);
-    // Both readings raise it: the standard one keeps the centre it tells of.
-    if (form == DiagnosticForm::ArcRadiiDiffer) continue;
-    std::string sentence(View(DiagnosticSentence(Diagnostic{.form = form, .letter = 'G'})));
-    bool saysStandard = sentence.find("(--standard") != std::string::npos &&
-                        sentence.find("either)") == std::string::npos;
-    EXPECT_EQ(saysStandard, DiagnosticMendedByStandard(form)) << sentence;
   }
 }
 

@@ -145,6 +145,18 @@ TEST(CommandLineRun, NoClobberInThePromptsShowsTheNoticeAndPromptsAgain) {
   EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), OldNci);
 }
 
+TEST(CommandLineRun, YesInThePromptsReplacesWithoutTheQuestion) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
+  WriteFileBytes(dir.File("out.NCI"), OldNci);
+  // Enter, Enter: converted at once (an "n" would have answered a question);
+  // then the prompts again, and Esc ends.
+  RunResult run = RunMillnci("-y a.nc out", "\r\rn\033", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("OverWrite"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), ReadFileBytes(GoldenOutput));
+}
+
 TEST(CommandLineRun, OutputNamesTheNciFileOrAFolder) {
   TempDir dir;
   WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));

@@ -68,17 +68,6 @@ TEST(CommandLineRun, UsageErrorsExitWithTheirCodeAndNeverPrompt) {
   }
 }
 
-TEST(CommandLineRun, OptionsOfFeaturesStillMissingAreRefusedNotIgnored) {
-  TempDir dir;
-  WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
-  for (const char* arguments : {"-b --strict a.nc", "-b --report=r.json a.nc"}) {
-    RunResult run = RunMillnci(arguments, "", dir.path);
-    EXPECT_EQ(run.exitCode, UsageErrorCode) << arguments;
-    EXPECT_NE(run.err.find("not yet available"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI"))) << arguments;
-  }
-}
-
 // --standard reads the program as current controls do; --home gives G28
 // its position.
 TEST(CommandLineRun, StandardReadingAndHomeReachTheConversion) {

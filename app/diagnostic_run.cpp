@@ -124,6 +124,9 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   run.kept.clear();
   run.notKept = 0;
   run.lineOpen = false;
+  run.collector.standardReading = conversion.options.standard;
+  run.collector.homeGiven = conversion.options.standardOptions.home.given;
+  run.collector.home2Given = conversion.options.standardOptions.home2.given;
   // The path figures are the report's (they cost more than the rest).
   StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
                    diagnosticSettings.arcTolerance, !diagnosticSettings.reportFile.empty());

@@ -187,6 +187,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
   ConversionObserver records =
       StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  plot.diagnostics = &diagnosed.kept;
   echo.observer = &records;
   DiagnosingSource<NcLines> source{lines, diagnosed};
   ConversionOutcome outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), echo);
@@ -209,6 +210,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
   if (plotWanted) {
+    MarkPlotDiagnostics(plot);
     std::string title(View(ncFile.name));
     if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
       RunTimeError(error, svgPath);

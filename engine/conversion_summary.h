@@ -13,6 +13,7 @@ inline constexpr int SummaryToolRoom = 64;
 
 struct ConversionSummary {
   uint64_t linesRead = 0;
+  bool standardReading = false;  // read with --standard
 
   // Records written, by kind (both tool-change records count as one kind,
   // both arc directions as one).

@@ -62,7 +62,30 @@ bool IsMotion(int code) {
          (code >= 81 && code <= 89);
 }
 
+// What the standard reading reads as its programmer meant.
+bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& diagnostic) {
+  switch (diagnostic.form) {
+    case DiagnosticForm::IncrementalPositions:
+    case DiagnosticForm::AbsoluteAgain:
+    case DiagnosticForm::OffsetSettingMove:
+    case DiagnosticForm::CoordinateShiftMove:
+    case DiagnosticForm::MachineCoordinateMove:
+    case DiagnosticForm::SemicolonWords:
+    case DiagnosticForm::WordsAfterComment:
+    case DiagnosticForm::RapidAfterCycle:
+    case DiagnosticForm::RapidWithCancel:
+    case DiagnosticForm::ArcCentreMoved:
+    case DiagnosticForm::ArcDirectionReversed:
+      return true;
+    case DiagnosticForm::ReferenceReturnMove:
+      return diagnostic.code / 10 == 28 ? c.homeGiven : c.home2Given;
+    default:
+      return false;
+  }
+}
+
 void Report(DiagnosticCollector& c, Diagnostic diagnostic) {
+  if (c.standardReading && StandardReadingGetsRight(c, diagnostic)) return;
   AddDiagnosticToSummary(c.summary, diagnostic);
   if (c.sink.report != nullptr) c.sink.report(c.sink.context, diagnostic);
 }
@@ -455,7 +478,13 @@ void CheckRecords(DiagnosticCollector& c) {
 
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink, double arcTolerance,
                       bool pathFigures) {
+  bool standard = collector.standardReading;
+  bool home = collector.homeGiven, home2 = collector.home2Given;
   collector = DiagnosticCollector{};
+  collector.standardReading = standard;
+  collector.homeGiven = home;
+  collector.home2Given = home2;
+  collector.summary.standardReading = standard;
   collector.sink = sink;
   collector.arcTolerance = arcTolerance > 0 ? arcTolerance : DefaultArcTolerance;
   collector.pathFigures = pathFigures;

@@ -56,6 +56,11 @@ struct InputEnd {
 
 struct DiagnosticCollector {
   double arcTolerance = DefaultArcTolerance;
+  // The conversion reads the program as current controls do (--standard):
+  // what that reading gets right is not reported; with a home position,
+  // neither are G28 (home) and G30 (home2).
+  bool standardReading = false;
+  bool homeGiven = false, home2Given = false;
   DiagnosticSink sink;
   ConversionSummary summary;
 
@@ -95,7 +100,7 @@ inline constexpr uint8_t ArcRecordNote = 2;
 inline constexpr uint8_t CancelRecordNote = 4;
 inline constexpr uint8_t ToolChangeRecordNote = 8;
 
-// Starts a file: everything back to its start.
+// Starts a file: everything back to its start, the reading kept.
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink,
                       double arcTolerance = DefaultArcTolerance, bool pathFigures = true);
 // Before the line is converted.

@@ -323,6 +323,7 @@ std::string SummaryLineText(const FileReport& file, int width) {
     }
     tail += ", ";
   }
+  if (summary.standardReading) tail += "--standard, ";
   tail += Plural(summary.warnings, "warning", "warnings");
   if (summary.notes > 0) tail += ", " + Plural(summary.notes, "note", "notes");
   std::string key = file.diagnostics.empty() ? "" : "  " + std::string(DiagnosticListKeyText);

@@ -1,6 +1,7 @@
 #include "app/diagnostic_run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/diagnostic_list.h"
@@ -30,7 +31,7 @@ constexpr int MessageEnd = 79;
 
 void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
-  if (run.kept.size() < run.kept.capacity()) {
+  if (run.kept.size() < KeptDiagnosticsLimit) {
     run.kept.push_back(diagnostic);
   } else {
     ++run.notKept;
@@ -60,11 +61,18 @@ void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
 }  // namespace
 
 void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
-  if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
-  OpenLineDiagnostics(run.collector, line);
+  if (run.lineOpen) CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  run.lineCopy.length = line.length;
+  std::memcpy(run.lineCopy.chars, line.chars, static_cast<size_t>(line.length));
+  OpenLineDiagnostics(run.collector);
   run.lineOpen = true;
   run.lineFullLength =
       run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
+}
+
+void CloseDiagnosedLineFully(DiagnosedConversion& run, const TextString& line) {
+  CloseLineDiagnostics(run.collector, line, HintsOf(run));
+  run.lineOpen = false;
 }
 
 namespace {
@@ -73,6 +81,11 @@ void OnRecord(void* context, const NciRecord& record) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
   if (run.inner.onRecord != nullptr) run.inner.onRecord(run.inner.context, record);
   DiagnoseRecord(run.collector, record);
+}
+
+// Without an inner observer.
+void OnRecordAlone(void* context, const NciRecord& record) {
+  DiagnoseRecord(static_cast<DiagnosedConversion*>(context)->collector, record);
 }
 
 void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
@@ -89,7 +102,7 @@ void PrintToStderr(const std::string& text) {
 
 }  // namespace
 
-std::string DiagnosticName(const TextFile& file) {
+std::string DiagnosticFileName(const TextFile& file) {
   std::string full(View(file.name));
   std::string folder = ExpandPathUncut(".");
   if (!folder.ends_with('/')) folder += '/';
@@ -111,19 +124,23 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   run.kept.clear();
   run.notKept = 0;
   run.lineOpen = false;
+  run.collector.standardReading = conversion.options.standard;
+  run.collector.homeGiven = conversion.options.standardOptions.home.given;
+  run.collector.home2Given = conversion.options.standardOptions.home2.given;
+  // The path figures are the report's (they cost more than the rest).
   StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
-                   diagnosticSettings.arcTolerance);
+                   diagnosticSettings.arcTolerance, !diagnosticSettings.reportFile.empty());
   run.startSeconds = MonotonicSeconds();
   ConversionObserver observer;
   observer.context = &run;
   observer.onLine = OnLine;
-  observer.onRecord = OnRecord;
+  observer.onRecord = inner.onRecord != nullptr ? OnRecord : OnRecordAlone;
   observer.onDiagnostic = OnDiagnostic;
   return observer;
 }
 
 void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
-  if (run.lineOpen) CloseLineDiagnostics(run.collector, HintsOf(run));
+  if (run.lineOpen) CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
   run.lineOpen = false;
   FinishDiagnostics(run.collector, end);
   run.collector.summary.conversionSeconds = MonotonicSeconds() - run.startSeconds;

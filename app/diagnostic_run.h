@@ -41,6 +41,8 @@ struct DiagnosedConversion {
   // was cut (taken when the line arrives); null for another source.
   const TextFile* source = nullptr;
   uint64_t lineFullLength = 0;
+  // The line, for an observer that sees it only before it is converted.
+  TextString lineCopy;
   // The observer the diagnostics wrap (the echo); its calls come first.
   ConversionObserver inner;
   // The diagnostics as they are found, in room reserved once
@@ -60,21 +62,45 @@ void PrepareDiagnosticRoom(DiagnosedConversion& run);
 ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
                                             const ConversionObserver& inner,
                                             const TextFile* source);
-// A line as it arrives, before it is converted (the observer's onLine does
-// this, and the inner observer's first).
+// A line as it arrives, before it is converted: the observer's onLine (for
+// ConvertLines) does this after the inner observer's, with a copy of the
+// line.
 void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line);
+// The same for a source that holds its line until the next read: closing
+// the line before the read, opening the next one after it.
+void CloseDiagnosedLineFully(DiagnosedConversion& run, const TextString& line);
+inline void CloseDiagnosedLine(DiagnosedConversion& run, const TextString& line) {
+  const LineResult& result = run.conversion->line;
+  DiagnosticCollector& c = run.collector;
+  run.lineOpen = false;
+  if (CloseLineQuickly(c, result.marked, result.motionCode, run.lineFullLength)) return;
+  if (c.recordNotes == ArcRecordNote && !result.marked && c.endCode == 0 &&
+      run.lineFullLength <= 255) {
+    CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
+                 result.arcRadius);
+    return;
+  }
+  CloseDiagnosedLineFully(run, line);
+}
+inline void OpenDiagnosedLine(DiagnosedConversion& run) {
+  OpenLineDiagnostics(run.collector);
+  run.lineOpen = true;
+  run.lineFullLength =
+      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
+}
 
-// The line watcher of ConvertLinesWith for a conversion with diagnostics:
-// the inner watcher sees each line first; the records reach the diagnostics
-// through observer (from StartDiagnosedConversion).
+// The line source of ConvertLinesWith for a conversion with diagnostics:
+// the line just converted is looked at in the buffer that still holds it,
+// just before the next one is read into it, so no line is copied.
 template <typename Inner>
-struct DiagnosingWatcher {
+struct DiagnosingSource {
   Inner& inner;
   DiagnosedConversion& run;
-  const ConversionObserver* observer;
-  void OnLine(const TextString& line, uint32_t lineNumber) {
-    inner.OnLine(line, lineNumber);
-    DiagnoseArrivingLine(run, line);
+  int Read(TextString& line, bool& got) {
+    if (run.lineOpen) CloseDiagnosedLine(run, line);
+    int error = inner.Read(line, got);
+    if (error == 0 && got) OpenDiagnosedLine(run);
+    return error;
   }
 };
 
@@ -89,7 +115,7 @@ bool StrictFails(const DiagnosedConversion& run);
 // interface, the message line and the list. The report keeps every entry.
 // The NC file's name as the diagnostic lines show it: relative to the
 // current folder when it lies inside it ("part.nc"), else the full path.
-std::string DiagnosticName(const TextFile& file);
+std::string DiagnosticFileName(const TextFile& file);
 // The names are those of the NC and NCI files; ui is the interface's (null
 // without one).
 void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,

@@ -34,16 +34,12 @@ void CopyView(void* context, PlotView view, const PlotSink& out) {
   if (std::ferror(source) && file.error == 0) file.error = ErrorNumber();
 }
 
-void OnRecord(void* context, const NciRecord& record) {
-  PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
-  if (watcher.svg != nullptr) AddSvgPlotRecord(*watcher.svg, record);
-  if (watcher.dots != nullptr) DotAddRecord(*watcher.dots, record);
-  if (IsMove(record.kind) || IsHole(record.kind)) watcher.position = RecordEnd(record);
-}
-
-void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
-  PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
-  if (watcher.svg == nullptr) return;
+void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
+  if (SvgCounts(watcher.svg->plot).diagnostics >= SvgMaxDiagnosticMarks) {
+    // Past the markers' cap a diagnostic is only counted.
+    AddSvgPlotDiagnostic(*watcher.svg, PlotDiagnostic{});
+    return;
+  }
   char name[32], sentence[160];
   std::string_view nameText = DiagnosticNameText(NameOf(diagnostic));
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(nameText.size()), nameText.data());
@@ -53,6 +49,21 @@ void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
   PlotDiagnostic marker{static_cast<int32_t>(diagnostic.line), diagnostic.column, name, sentence,
                         watcher.position};
   AddSvgPlotDiagnostic(*watcher.svg, marker);
+}
+
+void OnRecord(void* context, const NciRecord& record) {
+  PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
+  if (watcher.svg != nullptr) {
+    if (watcher.diagnostics != nullptr) MarkPlotDiagnostics(watcher);
+    AddSvgPlotRecord(*watcher.svg, record);
+  }
+  if (watcher.dots != nullptr) DotAddRecord(*watcher.dots, record);
+  if (IsMove(record.kind) || IsHole(record.kind)) watcher.position = RecordEnd(record);
+}
+
+void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
+  PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
+  if (watcher.svg != nullptr) MarkDiagnostic(watcher, diagnostic);
 }
 
 }  // namespace
@@ -100,7 +111,17 @@ void AbandonSvgPlotFile(SvgPlotFile& file) {
   file.plot.state.reset();
 }
 
+void MarkPlotDiagnostics(PlotWatcher& watcher) {
+  if (watcher.svg == nullptr || watcher.diagnostics == nullptr) return;
+  const std::vector<Diagnostic>& found = *watcher.diagnostics;
+  for (; watcher.diagnosticsMarked < found.size(); ++watcher.diagnosticsMarked) {
+    MarkDiagnostic(watcher, found[watcher.diagnosticsMarked]);
+  }
+}
+
 void WatchForPlots(PlotWatcher& watcher, SvgPlotFile* svg, DotPlot* dots) {
+  watcher.diagnostics = nullptr;
+  watcher.diagnosticsMarked = 0;
   watcher.svg = svg;
   watcher.dots = dots;
   watcher.position = {};

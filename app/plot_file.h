@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/conversion_seams.h"
+#include "engine/diagnostics.h"
 #include "engine/nci_record.h"
 #include "preview/dot_plot.h"
 #include "preview/svg_plot.h"
@@ -47,8 +49,15 @@ struct PlotWatcher {
   DotPlot* dots = nullptr;
   PlotPoint position;
   ConversionObserver observer;
+  // Diagnostics found beside the conversion (a line's come when the next
+  // line arrives): each new one is marked where the tool was at the end of
+  // its line, taken before the next record is drawn.
+  const std::vector<Diagnostic>* diagnostics = nullptr;
+  size_t diagnosticsMarked = 0;
 };
 void WatchForPlots(PlotWatcher& watcher, SvgPlotFile* svg, DotPlot* dots);
+// Marks the diagnostics not yet marked (after the conversion, for the last line's).
+void MarkPlotDiagnostics(PlotWatcher& watcher);
 
 // Where --plot puts the SVG file of an NCI file: beside it when target is
 // empty, into target when it names a folder (ends in "/" or is one), else

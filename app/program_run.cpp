@@ -187,8 +187,10 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
   ConversionObserver records =
       StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
-  DiagnosingWatcher<Echo> watcher{echo, diagnosed, &records};
-  ConversionOutcome outcome = ConvertLinesWith(conversion, lines, FileSink(nciFile), watcher);
+  plot.diagnostics = &diagnosed.kept;
+  echo.observer = &records;
+  DiagnosingSource<NcLines> source{lines, diagnosed};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), echo);
   echo.WriteKept();
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
@@ -208,6 +210,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
   if (plotWanted) {
+    MarkPlotDiagnostics(plot);
     std::string title(View(ncFile.name));
     if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
       RunTimeError(error, svgPath);
@@ -304,7 +307,7 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
     }
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
-      ReportConversion(ProgramDiagnosedConversion(), DiagnosticName(ncFile), View(nciFile.name),
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(ncFile), View(nciFile.name),
                        negotiation.batchMode, &ui);
       // With a terminal the output window's frame names the backplot's key;
       // the prompts that follow take it.

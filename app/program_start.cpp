@@ -95,7 +95,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   conversion.options = ConversionOptionsOf(options);
   ConvertOpenFiles(screen, conversion);
   ReportConversion(ProgramDiagnosedConversion(),
-                   options.ncFromStandardInput ? std::string("-") : DiagnosticName(ncFile),
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
                    View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr);
   FinishDiagnosticRun(screen);

@@ -6,6 +6,7 @@
 # output is checked against a single run of the file. The batch's summary
 # line gives the time its threads spent in fsync and rename ("sync", per
 # thread). BATCH_BENCH_DIR=/some/disk/folder measures on a disk instead.
+# The single runs get -q: their diagnostic lines would flood the terminal.
 #
 #   bench/batch_speed.sh [BUILD_DIR] [RUNS] [FILES] [LINES]
 set -euo pipefail
@@ -41,10 +42,10 @@ batch_j1() { "$millnci" -j 1 -o "$work/out/" "$work"/in/*.nc </dev/null 2>"$work
 batch_jn() { "$millnci" -j "$cores" -o "$work/out/" "$work"/in/*.nc </dev/null 2>"$work/summary"; }
 shell_loop() {
   local f
-  for f in "$work"/in/*.nc; do "$millnci" -o "$work/out/" "$f" </dev/null; done
+  for f in "$work"/in/*.nc; do "$millnci" -q -o "$work/out/" "$f" </dev/null; done
 }
 xargs_p() {
-  printf '%s\0' "$work"/in/*.nc | xargs -0 -n 1 -P "$cores" "$millnci" -o "$work/out/"
+  printf '%s\0' "$work"/in/*.nc | xargs -0 -n 1 -P "$cores" "$millnci" -q -o "$work/out/"
 }
 
 declare -A times syncs

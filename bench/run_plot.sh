@@ -24,8 +24,8 @@ now() { date +%s%N; }
 plain=()
 plotted=()
 for ((i = 0; i < runs; i++)); do
-  t0=$(now); "$millnci" -y "$work/big.nc" "$work/out" 1 </dev/null >/dev/null
-  t1=$(now); "$millnci" -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" </dev/null >/dev/null
+  t0=$(now); "$millnci" -q -y "$work/big.nc" "$work/out" 1 </dev/null >/dev/null
+  t1=$(now); "$millnci" -q -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" </dev/null >/dev/null
   t2=$(now)
   plain+=($(((t1 - t0) / 1000)))
   plotted+=($(((t2 - t1) / 1000)))
@@ -40,8 +40,8 @@ awk -v pm="$(median "${plain[@]}")" -v qm="$(median "${plotted[@]}")" \
          (qm-pm)/1e6, (qm-pm)/pm, (qb-pb)/1e6, (qb-pb)/pb }'
 echo "SVG: $(($(stat -c %s "$work/big.svg") / 1024)) KiB"
 xmllint --noout "$work/big.svg" 2>/dev/null && echo "SVG: well-formed (xmllint)"
-mem_plain=$(/usr/bin/time -f %M "$millnci" -y "$work/big.nc" "$work/out" 1 2>&1 </dev/null >/dev/null | tail -1)
-mem_plot=$(/usr/bin/time -f %M "$millnci" -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" \
+mem_plain=$(/usr/bin/time -f %M "$millnci" -q -y "$work/big.nc" "$work/out" 1 2>&1 </dev/null >/dev/null | tail -1)
+mem_plot=$(/usr/bin/time -f %M "$millnci" -q -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" \
   2>&1 </dev/null >/dev/null | tail -1)
 echo "peak memory (max RSS): conversion $mem_plain KiB, with --plot $mem_plot KiB"
 echo "pictures alone, 1,000,000 records:"

@@ -53,18 +53,45 @@ CodeKind GCodeKind(int tenths) {
   return CodeKind::Unknown;
 }
 
+double Hypot(double a, double b) {
+  return std::sqrt(a * a + b * b);
+}
+
 bool IsMotion(int code) {
   return (code >= 0 && code <= 3) || (code >= 73 && code <= 76) || code == 80 ||
          (code >= 81 && code <= 89);
 }
 
+// What the standard reading reads as its programmer meant.
+bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& diagnostic) {
+  switch (diagnostic.form) {
+    case DiagnosticForm::IncrementalPositions:
+    case DiagnosticForm::AbsoluteAgain:
+    case DiagnosticForm::OffsetSettingMove:
+    case DiagnosticForm::CoordinateShiftMove:
+    case DiagnosticForm::MachineCoordinateMove:
+    case DiagnosticForm::SemicolonWords:
+    case DiagnosticForm::WordsAfterComment:
+    case DiagnosticForm::RapidAfterCycle:
+    case DiagnosticForm::RapidWithCancel:
+    case DiagnosticForm::ArcCentreMoved:
+    case DiagnosticForm::ArcDirectionReversed:
+      return true;
+    case DiagnosticForm::ReferenceReturnMove:
+      return diagnostic.code / 10 == 28 ? c.homeGiven : c.home2Given;
+    default:
+      return false;
+  }
+}
+
 void Report(DiagnosticCollector& c, Diagnostic diagnostic) {
+  if (c.standardReading && StandardReadingGetsRight(c, diagnostic)) return;
   AddDiagnosticToSummary(c.summary, diagnostic);
   if (c.sink.report != nullptr) c.sink.report(c.sink.context, diagnostic);
 }
 
 uint16_t ColumnAt(const DiagnosticCollector& c, int offset) {
-  return static_cast<uint16_t>(ColumnOfByte(View(c.line), offset));
+  return static_cast<uint16_t>(ColumnOfByte(View(*c.line), offset));
 }
 
 // The form at the line's byte, with the word's letter and code.
@@ -240,7 +267,9 @@ void CheckWords(DiagnosticCollector& c) {
         if (!first) break;
         double value = 0;
         if (!ReadRealText(text, value)) {
-          ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+          // A parameter or an expression says more than the word it breaks.
+          bool macro = scan.parameter != NoMark || scan.expression != NoMark;
+          if (!macro) ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
         } else if (word.letter == 'P' && DwellOf(value) != std::trunc(std::round(value) / 1000.0)) {
           Diagnostic diagnostic;
           diagnostic.line = c.lineNumber;
@@ -260,7 +289,7 @@ void CheckWords(DiagnosticCollector& c) {
 
 void ScanIfNeeded(DiagnosticCollector& c) {
   if (c.scanned) return;
-  ScanLine(View(c.line), c.scan);
+  ScanLine(View(*c.line), c.scan);
   c.scanned = true;
 }
 
@@ -341,8 +370,8 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
   if ((hasA && offsetA != 0) || (hasB && offsetB != 0)) {
     double givenA = startA + offsetA;
     double givenB = startB + offsetB;
-    double startRadius = std::hypot(startA - givenA, startB - givenB);
-    double endRadius = std::hypot(endA - givenA, endB - givenB);
+    double startRadius = Hypot(startA - givenA, startB - givenB);
+    double endRadius = Hypot(endA - givenA, endB - givenB);
     double difference = std::fabs(endRadius - startRadius);
     if (difference > tolerance * std::fmax(startRadius, endRadius)) {
       Diagnostic diagnostic;
@@ -352,7 +381,7 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
       diagnostic.value2 = startRadius;
       Report(c, diagnostic);
     }
-    double moved = std::hypot(usedA - givenA, usedB - givenB);
+    double moved = Hypot(usedA - givenA, usedB - givenB);
     if (moved > tolerance * startRadius) {
       Diagnostic diagnostic;
       diagnostic.line = c.lineNumber;
@@ -363,7 +392,7 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
       centreReported = true;
     }
   } else if (radius != 0) {
-    double halfChord = std::hypot(endA - startA, endB - startB) / 2;
+    double halfChord = Hypot(endA - startA, endB - startB) / 2;
     if (std::fabs(radius) < halfChord * (1 - tolerance)) {
       Diagnostic diagnostic;
       diagnostic.line = c.lineNumber;
@@ -417,82 +446,111 @@ void CheckScannedLine(DiagnosticCollector& c) {
   CheckWords(c);
 }
 
+constexpr uint8_t LinearNote = LinearRecordNote;
+constexpr uint8_t ArcNote = ArcRecordNote;
+constexpr uint8_t CancelNote = CancelRecordNote;
+constexpr uint8_t ToolChangeNote = ToolChangeRecordNote;
+
+bool IsArcMotion(int motion) {
+  return motion == 2 || motion == 3;
+}
+
 void CheckRecords(DiagnosticCollector& c) {
-  for (int n = 0; n < c.recordCount; ++n) {
-    const NciRecord& record = c.records[n];
-    bool moved =
-        record.x != record.startX || record.y != record.startY || record.z != record.startZ;
-    switch (record.kind) {
-      case NciRecordKind::ArcClockwise:
-      case NciRecordKind::ArcCounterClockwise:
-        CheckArc(c, record);
-        break;
-      case NciRecordKind::Linear:
-        if (c.programmedMotion == 2 || c.programmedMotion == 3) {
-          ReportAt(c, DiagnosticForm::ArcWithoutRadius, NoMark, 'G', c.programmedMotion * 10);
-        }
-        break;
-      case NciRecordKind::CycleCancel:
-        ScanIfNeeded(c);
-        if (!LineHasCode(c.scan, 'G', 800)) {
-          ReportAt(c, DiagnosticForm::RapidAfterCycle, NoMark);
-        } else if (moved && LineHasCode(c.scan, 'G', 0)) {
-          ReportAt(c, DiagnosticForm::RapidWithCancel, NoMark);
-        }
-        break;
-      case NciRecordKind::FirstToolChange:
-      case NciRecordKind::ToolChange:
-        if (moved) ReportAt(c, DiagnosticForm::ToolChangeWithMove, NoMark);
-        break;
-      default:
-        break;
+  if ((c.recordNotes & LinearNote) && IsArcMotion(c.programmedMotion)) {
+    ReportAt(c, DiagnosticForm::ArcWithoutRadius, NoMark, 'G', c.programmedMotion * 10);
+  }
+  if (c.recordNotes & ArcNote) CheckArc(c, c.arc);
+  if (c.recordNotes & CancelNote) {
+    // A cancel written for a line in G80 is the ordinary one.
+    ScanIfNeeded(c);
+    if (!LineHasCode(c.scan, 'G', 800)) {
+      if (c.programmedMotion == 0) ReportAt(c, DiagnosticForm::RapidAfterCycle, NoMark);
+    } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
+      ReportAt(c, DiagnosticForm::RapidWithCancel, NoMark);
     }
+  }
+  if ((c.recordNotes & ToolChangeNote) && c.toolChangeMoved) {
+    ReportAt(c, DiagnosticForm::ToolChangeWithMove, NoMark);
   }
 }
 
 }  // namespace
 
-void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink, double arcTolerance) {
+void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink, double arcTolerance,
+                      bool pathFigures) {
+  bool standard = collector.standardReading;
+  bool home = collector.homeGiven, home2 = collector.home2Given;
   collector = DiagnosticCollector{};
+  collector.standardReading = standard;
+  collector.homeGiven = home;
+  collector.home2Given = home2;
+  collector.summary.standardReading = standard;
   collector.sink = sink;
   collector.arcTolerance = arcTolerance > 0 ? arcTolerance : DefaultArcTolerance;
+  collector.pathFigures = pathFigures;
 }
 
-void OpenLineDiagnostics(DiagnosticCollector& c, const TextString& line) {
-  ++c.lineNumber;
-  ++c.summary.linesRead;
-  c.line.length = line.length;
-  std::memcpy(c.line.chars, line.chars, static_cast<size_t>(line.length));
-  c.lineOpen = true;
-  c.scanned = false;
-  c.recordCount = 0;
-}
-
-void DiagnoseRecord(DiagnosticCollector& c, const NciRecord& record) {
-  AddRecordToSummary(c.summary, record);
-  if (!c.lineOpen || c.recordCount == 2) return;
+void DiagnoseRecordFully(DiagnosticCollector& c, const NciRecord& record) {
+  if (c.pathFigures) AddRecordPath(c.summary, record);
+  ConversionSummary& summary = c.summary;
+  auto moved = [&] {
+    return record.x != record.startX || record.y != record.startY || record.z != record.startZ;
+  };
+  // The counts of the summary, and what the line's close looks at.
   switch (record.kind) {
+    case NciRecordKind::Linear:
+      ++summary.linearRecords;
+      c.recordNotes |= LinearNote;
+      return;
     case NciRecordKind::Rapid:
-    case NciRecordKind::CycleStart:
-    case NciRecordKind::CycleRepeat:
-    case NciRecordKind::End:
+      ++summary.rapidRecords;
+      return;
+    case NciRecordKind::ArcClockwise:
+    case NciRecordKind::ArcCounterClockwise:
+      ++summary.arcRecords;
+      c.recordNotes |= ArcNote;
+      c.arc.kind = record.kind;
+      c.arc.plane = record.plane;
+      c.arc.startX = record.startX, c.arc.startY = record.startY, c.arc.startZ = record.startZ;
+      c.arc.x = record.x, c.arc.y = record.y, c.arc.z = record.z;
+      c.arc.centreX = record.centreX, c.arc.centreY = record.centreY;
+      c.arc.centreZ = record.centreZ;
+      return;
+    case NciRecordKind::CycleCancel:
+      ++summary.cycleCancelRecords;
+      c.recordNotes |= CancelNote;
+      c.cancelMoved = moved();
+      return;
+    case NciRecordKind::FirstToolChange:
+    case NciRecordKind::ToolChange:
+      c.recordNotes |= ToolChangeNote;
+      c.toolChangeMoved |= moved();
       break;
     default:
-      c.records[c.recordCount++] = record;
       break;
   }
+  CountRecord(summary, record);
 }
 
-void CloseLineDiagnostics(DiagnosticCollector& c, LineHints hints) {
+void CloseLineDiagnostics(DiagnosticCollector& c, const TextString& line, const LineHints& hints) {
   if (!c.lineOpen) return;
   c.lineOpen = false;
+  c.line = &line;
+  // Most lines: nothing marked, no record but a move, the arc in force
+  // known from the hints.
+  if (!hints.scan && c.endCode == 0 && hints.fullLength <= 255 &&
+      (c.recordNotes & ~LinearNote) == 0) {
+    if (hints.motionCode >= 0) c.programmedMotion = hints.motionCode;
+    if (c.recordNotes != 0 && IsArcMotion(c.programmedMotion)) CheckRecords(c);
+    return;
+  }
   c.hints = hints;
   if (hints.fullLength > 255) {
     Diagnostic diagnostic;
     diagnostic.line = c.lineNumber;
     diagnostic.column = ColumnAt(c, 255);
     diagnostic.form = DiagnosticForm::LineTooLong;
-    diagnostic.count = hints.fullLength;
+    diagnostic.count = static_cast<int64_t>(hints.fullLength);
     Report(c, diagnostic);
   }
   // Lines after the end are counted, so each is read.
@@ -505,12 +563,23 @@ void CloseLineDiagnostics(DiagnosticCollector& c, LineHints hints) {
   CheckRecords(c);
 }
 
+void CloseArcLine(DiagnosticCollector& c, const TextString& line, int motionCode, double offsetA,
+                  double offsetB, double radius) {
+  c.lineOpen = false;
+  c.line = &line;
+  if (motionCode >= 0) c.programmedMotion = motionCode;
+  c.hints.arcWordsKnown = true;
+  c.hints.arcOffsetA = offsetA;
+  c.hints.arcOffsetB = offsetB;
+  c.hints.arcRadius = radius;
+  CheckArc(c, c.arc);
+}
+
 void AddConversionDiagnostic(DiagnosticCollector& c, const Diagnostic& diagnostic) {
   Report(c, diagnostic);
 }
 
 void FinishDiagnostics(DiagnosticCollector& c, InputEnd end) {
-  CloseLineDiagnostics(c);
   if (c.linesAfterEnd > 0) {
     Diagnostic diagnostic;
     diagnostic.line = c.firstLineAfterEnd;

@@ -4,8 +4,8 @@
 // (after it), and at the end what the line source knows of the file. It
 // keeps the summary too. Pure: the diagnostics go to a sink it is handed.
 //
-// The calls for each line: OpenLineDiagnostics (the line as read), then
-// DiagnoseRecord for each of its records, then CloseLineDiagnostics.
+// The calls for each line: OpenLineDiagnostics, then DiagnoseRecord for each
+// of its records, then CloseLineDiagnostics with the line as read.
 //
 // The cost stays off the conversion: a line is read again (ScanLine) only
 // when its hints say it may hold something to report, or when it writes an
@@ -56,19 +56,29 @@ struct InputEnd {
 
 struct DiagnosticCollector {
   double arcTolerance = DefaultArcTolerance;
+  // The conversion reads the program as current controls do (--standard):
+  // what that reading gets right is not reported; with a home position,
+  // neither are G28 (home) and G30 (home2).
+  bool standardReading = false;
+  bool homeGiven = false, home2Given = false;
   DiagnosticSink sink;
   ConversionSummary summary;
 
-  // The line being converted.
-  TextString line;
-  LineHints hints;  // of the line being closed
+  // Work out the path figures of the summary (lengths, time, extents).
+  bool pathFigures = true;
+
+  // The line being closed, as read, and its hints.
+  const TextString* line = nullptr;
+  LineHints hints;
   bool lineOpen = false;
   bool scanned = false;
   LineScan scan;
-  // The line's records that ask for a look at its words (a line writes one
-  // record, or a tool-change header).
-  NciRecord records[2];
-  int recordCount = 0;
+  // The kinds of the line's records that ask for a look (RecordNote bits),
+  // whether a cycle cancel or tool change moved, and the line's arc record.
+  uint8_t recordNotes = 0;
+  bool cancelMoved = false;
+  bool toolChangeMoved = false;
+  NciRecord arc;
 
   // Carried from line to line.
   uint32_t lineNumber = 0;
@@ -84,17 +94,63 @@ struct DiagnosticCollector {
   bool notedPolarChar[2] = {};
 };
 
-// Starts a file: everything back to its start, the sink and tolerance kept.
+// The bits of DiagnosticCollector::recordNotes.
+inline constexpr uint8_t LinearRecordNote = 1;
+inline constexpr uint8_t ArcRecordNote = 2;
+inline constexpr uint8_t CancelRecordNote = 4;
+inline constexpr uint8_t ToolChangeRecordNote = 8;
+
+// Starts a file: everything back to its start, the reading kept.
 void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink,
-                      double arcTolerance = DefaultArcTolerance);
-// Before the line is converted. The line is copied.
-void OpenLineDiagnostics(DiagnosticCollector& collector, const TextString& line);
-// Every record the conversion writes, in order.
-void DiagnoseRecord(DiagnosticCollector& collector, const NciRecord& record);
-// After the line is converted.
-void CloseLineDiagnostics(DiagnosticCollector& collector, LineHints hints = {});
+                      double arcTolerance = DefaultArcTolerance, bool pathFigures = true);
+// Before the line is converted.
+inline void OpenLineDiagnostics(DiagnosticCollector& c) {
+  ++c.lineNumber;
+  ++c.summary.linesRead;
+  c.lineOpen = true;
+  c.scanned = false;
+  c.recordNotes = 0;
+  c.toolChangeMoved = false;
+}
+// Every record the conversion writes, in order (the usual moves inline).
+void DiagnoseRecordFully(DiagnosticCollector& collector, const NciRecord& record);
+inline void DiagnoseRecord(DiagnosticCollector& c, const NciRecord& record) {
+  if (!c.pathFigures) {
+    if (record.kind == NciRecordKind::Linear) {
+      ++c.summary.linearRecords;
+      c.recordNotes |= LinearRecordNote;
+      return;
+    }
+    if (record.kind == NciRecordKind::Rapid) {
+      ++c.summary.rapidRecords;
+      return;
+    }
+  }
+  DiagnoseRecordFully(c, record);
+}
+// The close of the usual line, inline: nothing marked, no record but a
+// move, no arc in force, the line not cut and the program not ended. True
+// when it closed the line; otherwise CloseLineDiagnostics does.
+inline bool CloseLineQuickly(DiagnosticCollector& c, bool marked, int motionCode,
+                             uint64_t fullLength) {
+  if (marked || c.endCode != 0 || fullLength > 255 || (c.recordNotes & ~LinearRecordNote) != 0) {
+    return false;
+  }
+  if (motionCode >= 0) c.programmedMotion = motionCode;
+  if (c.recordNotes != 0 && (c.programmedMotion == 2 || c.programmedMotion == 3)) return false;
+  c.lineOpen = false;
+  return true;
+}
+// The close of a line whose one record is an arc and which is not marked,
+// with the arc words the conversion read (0 when not given).
+void CloseArcLine(DiagnosticCollector& collector, const TextString& line, int motionCode,
+                  double offsetA, double offsetB, double radius);
+// After the line is converted, with the line as it was read (still the
+// same text: the conversion does not change it).
+void CloseLineDiagnostics(DiagnosticCollector& collector, const TextString& line,
+                          const LineHints& hints = {});
 // A diagnostic the conversion itself reports.
 void AddConversionDiagnostic(DiagnosticCollector& collector, const Diagnostic& diagnostic);
-// After the last line (and its CloseLineDiagnostics): the diagnostics about
-// the whole file.
+// After the last line's CloseLineDiagnostics: the diagnostics about the
+// whole file.
 void FinishDiagnostics(DiagnosticCollector& collector, InputEnd end = {});

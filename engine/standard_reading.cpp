@@ -51,8 +51,9 @@ struct BlockCodes {
   bool cancel = false;  // G80
   int nonModal = -1;    // G10, G28, G30, G52, G53, G92 and their decimals, in tenths
   int plane = -1, comp = -1, distance = -1, centre = -1, units = -1, returnLevel = -1;
-  int coolant = -1;  // 2, 1, 0 after M7, M8, M9
-  bool end = false;  // M2, M30
+  int coolant = -1;    // 2, 1, 0 after M7, M8, M9
+  bool end = false;    // M2, M30
+  bool other = false;  // a code that is no motion or coolant code: the diagnostics look
 };
 
 // Half away from zero; code numbers are small.
@@ -63,14 +64,25 @@ long RoundToLong(double value) {
 
 void ReadCode(char letter, std::string_view text, BlockCodes& codes) {
   double value;
-  if (!ReadRealText(text, value)) return;
+  if (!ReadRealText(text, value)) {
+    codes.other = true;
+    return;
+  }
   if (letter == 'M') {
     long code = RoundToLong(value);
     if (code == 2 || code == 30) codes.end = true;
-    if (code >= 7 && code <= 9) codes.coolant = static_cast<int>(9 - code);
+    if (code >= 7 && code <= 9) {
+      codes.coolant = static_cast<int>(9 - code);
+    } else {
+      codes.other = true;
+    }
     return;
   }
   long tenths = RoundToLong(value * 10);
+  if (!(tenths % 10 == 0 && tenths >= 0 && tenths < 1000 &&
+        IsMotionCode(static_cast<int>(tenths / 10)))) {
+    codes.other = true;
+  }
   switch (tenths) {
     case Rapid:
     case Linear:
@@ -184,8 +196,17 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
   result.empty = block.length == 0;
   if (result.empty) return;
 
+  // The hints for the diagnostics, as the first reading gives them.
+  result.marked = words.marked;
+  result.motionCode = -1;
+  result.arcOffsetA = result.arcOffsetB = result.arcRadius = 0.0;
   BlockCodes codes;
-  if (words.present & (LetterBit('G') | LetterBit('M'))) ReadCodes(block, words, codes);
+  if (words.present & (LetterBit('G') | LetterBit('M'))) {
+    ReadCodes(block, words, codes);
+    if (codes.other || (words.repeated & (LetterBit('G') | LetterBit('M')))) result.marked = true;
+    if (codes.motion >= 0) result.motionCode = static_cast<int8_t>(codes.motion);
+    if (codes.cancel) result.motionCode = static_cast<int8_t>(Motion::CycleCancel);
+  }
   if (codes.plane >= 0) modal.plane = static_cast<Plane>(codes.plane);
   if (codes.comp >= 0) modal.cutterComp = static_cast<CutterComp>(codes.comp);
   if (codes.coolant >= 0) modal.coolant = static_cast<int16_t>(codes.coolant);
@@ -216,7 +237,9 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
   }
 
   auto readLength = [&](unsigned char letter, double& value) {
-    if (!HasWord(words, letter) || !ReadRealText(WordText(block, words, letter), value)) {
+    if (!HasWord(words, letter)) return false;
+    if (!ReadRealText(WordText(block, words, letter), value)) {
+      result.marked = true;
       return false;
     }
     value *= scale;
@@ -355,6 +378,9 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
     bool hasA = readLength(axes.letterA, offsetA);
     bool hasB = readLength(axes.letterB, offsetB);
     bool hasR = readLength('R', radius);
+    result.arcOffsetA = hasA ? offsetA : 0.0;
+    result.arcOffsetB = hasB ? offsetB : 0.0;
+    result.arcRadius = hasR ? radius : 0.0;
     result.arcNormalStart = start[axes.n];
     bool closed = start[axes.a] == end[axes.a] && start[axes.b] == end[axes.b];
     if (hasA || hasB) {
@@ -405,6 +431,7 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
   if (result.hasFeed) result.feed *= scale;
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
+  if (words.present & (integerLetters | LetterBit('P'))) result.marked = true;
   if (words.present & integerLetters) {
     readInteger('D', modal.diameterOffset);
     readInteger('H', modal.lengthOffset);

@@ -479,6 +479,7 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   p.ui.screen.outputAttribute = p.ui.colors.list;
   // 7. One reading per directory visited.
   bool done = false;
+  KeyCode endKey = NoKey;
   do {
     HideMouse(p.ui.mouse);
     // Going up with "../" puts the bar on the folder one came from.
@@ -495,6 +496,7 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
       FreeList(p.list);
       return {p.list.pickedPath, false, NoKey, true};
     }
+    endKey = p.key;
     const PathParts picked = SplitPath(p.list.pickedPath);
     if (picked.name.length == 0) p.key = NoKey;  // a directory or an empty cell
     FreeList(p.list);
@@ -505,5 +507,5 @@ PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoCo
   SetMouseYRange(p.ui.mouse, 0, 192);
   HideMouse(p.ui.mouse);
   SetCursorShape(p.ui.screen, p.ui.colors, 1);
-  return {p.list.pickedPath, p.pickerCancelled, p.key, false};
+  return {p.list.pickedPath, p.pickerCancelled, endKey, false};
 }

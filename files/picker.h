@@ -8,7 +8,8 @@
 
 // How the picker ended: the chosen path, or with cancelled set, the path of
 // the entry that was highlighted when it was closed; and the key it ended
-// with (Enter, Esc, F10 or "D", or NoKey after a directory was entered).
+// with: Enter (also for a right click), Esc (also for a middle click), or 68
+// for F10 and "D".
 // inputEnded: the input ended while the picker waited; nothing else counts.
 struct PickedFile {
   TextString path;

@@ -395,7 +395,8 @@ Parse ParseFront(KeyDecoder& decoder, const unsigned char* b, int n) {
   if (c == Esc) return ParseEscape(decoder, b, n);
   // Bytes of typed text beyond ASCII pass as they are: names are byte
   // strings, so a UTF-8 name typed here must reach the file system exactly
-  // as the terminal sent it (and shows through the code page like any text).
+  // as the terminal sent it. The input field gathers the bytes of one
+  // UTF-8 sequence into one character.
   if (c >= 0x80) return Produce(1, Ordinary(c));
   if (c == 0) return Swallow(1);  // Ctrl+Space: a lone 0 would start an extended key
   if (c == decoder.eraseChar) return Produce(1, Ordinary(8));

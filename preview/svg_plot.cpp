@@ -287,10 +287,12 @@ struct Marking {
 // (the piece is then drawn without being marked).
 bool HoldsBox(SvgPlotState& state, ViewStream& stream, PlotView view, double minH, double maxH,
               double minV, double maxV) {
+  // A cell to spare on every side: the cell walks need no bounds checks.
   auto inside = [&] {
-    return stream.gridValid && minH >= stream.gridH && minV >= stream.gridV &&
-           maxH < stream.gridH + (stream.gridWidth - 1) * stream.cellSize &&
-           maxV < stream.gridV + (stream.gridHeight - 1) * stream.cellSize;
+    return stream.gridValid && minH >= stream.gridH + stream.cellSize &&
+           minV >= stream.gridV + stream.cellSize &&
+           maxH < stream.gridH + (stream.gridWidth - 2) * stream.cellSize &&
+           maxV < stream.gridV + (stream.gridHeight - 2) * stream.cellSize;
   };
   if (inside()) return true;
   Regrid(state, stream, view);
@@ -340,14 +342,9 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   int64_t dv = static_cast<int64_t>((tv - fv) / steps * One);
   Marking marking;
   uint8_t* raster = stream.cells.get();
-  int64_t width = stream.gridWidth, lastColumn = stream.gridWidth - 1,
-          lastRow = stream.gridHeight - 1;
+  int64_t width = stream.gridWidth;
   for (int i = 0; i <= steps; ++i, h += dh, v += dv) {
     int64_t column = h >> 16, row = v >> 16;
-    if (column > lastColumn) column = lastColumn;
-    if (row > lastRow) row = lastRow;
-    if (column < 0) column = 0;
-    if (row < 0) row = 0;
     size_t index = static_cast<size_t>(row * width + column);
     // Without a branch on what the cell holds (it is anyone's guess): the
     // first SkipCells new cells are remembered, a cell of the style only
@@ -697,10 +694,14 @@ void WriteMarks(Document& doc, const SvgPlotState& state, const Layout& layout) 
     DocText(doc, mark.sentence);
     DocPrint(doc, " (");
     DocText(doc, mark.name);
-    DocPrint(doc, ")</title><circle cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/><text x=\"%.2f\" y=\"%.2f\">",
-             px, py, px + 7, py + 4);
-    DocText(doc, mark.name);
-    DocPrint(doc, "</text></g>\n");
+    DocPrint(doc, ")</title><circle cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>", px, py);
+    // Names beside the markers while they are few enough to be read.
+    if (state.counts.diagnostics <= SvgNamedDiagnostics) {
+      DocPrint(doc, "<text x=\"%.2f\" y=\"%.2f\">", px + 7, py + 4);
+      DocText(doc, mark.name);
+      DocPrint(doc, "</text>");
+    }
+    DocPrint(doc, "</g>\n");
   }
 }
 
@@ -881,7 +882,7 @@ struct Rewriter {
   size_t used = 0;
   // Where the bytes are: 0 markup, 1 path data, 2 a hole's x or y value.
   int mode = 0;
-  char tail[8] = {};  // the last markup bytes, to find d=" x=" y="
+  uint32_t tail = 0;  // the last four markup bytes, to find d=" x=" y="
   // Path data: the command, the number of its argument, the number read.
   char command = 0;
   int argument = 0;
@@ -999,21 +1000,27 @@ void EndNumber(Rewriter& r) {
   }
 }
 
+// Four characters as the tail holds them, the last one lowest.
+constexpr uint32_t Bytes(const char (&text)[5]) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
 void Rewrite(void* context, const char* bytes, size_t count) {
   Rewriter& r = *static_cast<Rewriter*>(context);
   for (size_t i = 0; i < count; ++i) {
     char c = bytes[i];
     if (r.mode == 0) {
       RewriterPutChar(r, c);
-      std::memmove(r.tail, r.tail + 1, sizeof r.tail - 1);
-      r.tail[sizeof r.tail - 1] = c;
-      const char* end = r.tail + sizeof r.tail;
-      if (std::memcmp(end - 4, " d=\"", 4) == 0) {
+      r.tail = r.tail << 8 | static_cast<unsigned char>(c);
+      if (r.tail == Bytes(" d=\"")) {
         r.mode = 1;
         r.command = 0;
         r.argument = 0;
         r.lastLetter = 0;
-      } else if (std::memcmp(end - 4, " x=\"", 4) == 0 || std::memcmp(end - 4, " y=\"", 4) == 0) {
+      } else if (r.tail == Bytes(" x=\"") || r.tail == Bytes(" y=\"")) {
         r.mode = 2;
       }
       continue;
@@ -1037,7 +1044,7 @@ void Rewrite(void* context, const char* bytes, size_t count) {
     if (c == '"') {
       RewriterPutChar(r, c);
       r.mode = 0;
-      std::memset(r.tail, 0, sizeof r.tail);
+      r.tail = 0;
     } else if (c != ' ') {
       r.command = c;
       r.argument = 0;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/diagnostic_output.h"
 #include "engine/conversion.h"
 #include "tests/engine_convert.h"
 
@@ -231,6 +232,17 @@ TEST(StandardReading, EachFileStartsAbsoluteUnshiftedAndNotEnded) {
   EXPECT_EQ(ConvertText(conversion, "G0 X10\nG92 X0\nG91 G0 X1\nM30\nG0 X50\n"),
             "0\r\n0 10. 0. 0. -1.\r\n0\r\n0 11. 0. 0. -1.\r\n");
   EXPECT_EQ(ConvertText(conversion, "G0 X2 Y1\n"), "0\r\n0 2. 1. 0. -1.\r\n");
+}
+
+// The message line after a conversion says which reading was used.
+TEST(StandardReading, SummaryLineNamesTheReading) {
+  FileReport file;
+  file.nciName = "part.NCI";
+  file.nciWritten = true;
+  EXPECT_EQ(SummaryLineText(file, 80).find("--standard"), std::string::npos);
+  file.summary.standardReading = true;
+  EXPECT_NE(SummaryLineText(file, 80).find("--standard, 0 warnings"), std::string::npos)
+      << SummaryLineText(file, 80);
 }
 
 }  // namespace

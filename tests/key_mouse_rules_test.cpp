@@ -119,6 +119,39 @@ TEST_F(MouseRules, WithoutADriverEverythingIsANoOp) {
   EXPECT_EQ(ui.mouse.state.MouseButtons, 0);
 }
 
+// The pointer the waits hand to the presentation: only a shown pointer of a
+// mouse that is there, in cells, with the driver's masks.
+TEST_F(MouseRules, ThePointerHandedToThePresentation) {
+  struct Case {
+    bool present;
+    bool shown;
+    int x, y;
+    TextPointer expected;
+  };
+  const Case cases[] = {
+      {false, false, 0, 0, NoPointer},
+      {false, true, 80, 16, NoPointer},
+      {true, false, 80, 16, NoPointer},
+      {true, true, 0, 0, {true, 1, 1, 0xFFFF, 0x7700}},
+      {true, true, 87, 23, {true, 11, 3, 0xFFFF, 0x7700}},
+      {true, true, 632, 192, {true, 80, 25, 0xFFFF, 0x7700}},
+  };
+  for (const Case& c : cases) {
+    MouseDriverState driver;
+    driver.present = c.present;
+    driver.pointerShown = c.shown;
+    driver.x = c.x;
+    driver.y = c.y;
+    TextPointer pointer = MouseDriverPointer(driver);
+    EXPECT_EQ(pointer.shown, c.expected.shown) << c.x << "," << c.y;
+    if (!c.expected.shown) continue;
+    EXPECT_EQ(pointer.column, c.expected.column) << c.x;
+    EXPECT_EQ(pointer.row, c.expected.row) << c.y;
+    EXPECT_EQ(pointer.screenMask, c.expected.screenMask);
+    EXPECT_EQ(pointer.cursorMask, c.expected.cursorMask);
+  }
+}
+
 TEST_F(MouseRules, ButtonsWithTheMiddleAndAnotherKeepThePreviousValue) {
   ui.mouse.driver.pretendPresent = true;
   MouseReset(ui.mouse);

@@ -71,6 +71,7 @@ class PickerTest : public ::testing::Test {
  protected:
   TempDir dir;
   bool cancelled = false;
+  KeyCode endKey = NoKey;  // the key the last pick ended with
   Ui ui;
 
   void SetUp() override {
@@ -99,6 +100,7 @@ class PickerTest : public ::testing::Test {
   std::string Pick(const std::string& mask) {
     PickedFile result = PickFile(ui, 5, 10, 75, 19, 16, 79, 5, MakeText(mask));
     cancelled = result.cancelled;
+    endKey = result.key;
     return std::string(View(result.path));
   }
 };
@@ -344,12 +346,20 @@ TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
     end();  // on SX.NC: taken
     EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SX.NC");
     EXPECT_FALSE(cancelled);
+    EXPECT_EQ(endKey, ScanF10);  // F10's scan code and "D" are both 68
   }
   // Other typed letters do nothing.
   ui = Ui{};
   ScriptKeys(ui.input, "xd\x1b");
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/");
   EXPECT_TRUE(cancelled);
+  EXPECT_EQ(endKey, KeyEsc);
+  // Enter on a file takes it with Enter.
+  ui = Ui{};
+  Key(ui.input, ScanDown, 2);  // SUB/, SUB2/, SX.NC
+  QueueKey(ui.input, KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SX.NC");
+  EXPECT_EQ(endKey, KeyEnter);
 }
 
 TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {

@@ -167,6 +167,19 @@ wait_for interrupt "EXIT=130" || fail "Ctrl+C did not end by SIGINT (130)"
 t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
 wait_for interrupt "icanonecho." || fail "terminal modes not restored"
 
+# --- A bare LF (Ctrl+J) in a name field is Ctrl+Enter: the offered name
+# is kept (the first-key flag goes) and the rest deleted; Tab and Ctrl+A
+# put nothing into the name.
+shell lf 80 25
+run lf "'$EXE'"
+wait_for lf "NC Filename: $DIR/*" || fail "no NC prompt for Ctrl+J"
+t send-keys -t lf C-j
+t send-keys -t lf Tab C-a
+t send-keys -t lf -l "Z"
+wait_for lf "NC Filename: $DIR/*Z " || fail "Ctrl+J did not keep the offered name, or a control went in"
+t send-keys -t lf Escape Escape
+t send-keys -t lf Escape
+
 # --- Ctrl+C in the picker: the terminal back with the mouse off, the
 # closing block and one line, death by SIGINT.
 shell pickint 80 25

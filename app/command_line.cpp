@@ -319,15 +319,21 @@ std::string HelpText() {
          "See millnci(1) for the interface, its keys and examples.\n";
 }
 
-std::string_view UnavailableOption(const CommandLineOptions& options) {
-  // Each feature's engineer deletes its line when the run honours it.
-  if (options.form == RunForm::Many) return "-b/--batch (many files)";
-  if (options.standard) return "--standard";
-  if (options.homeGiven) return "--home";
-  if (options.home2Given) return "--home2";
-  if (options.reportGiven) return "--report";
-  if (options.strict) return "--strict";
-  if (options.arcToleranceGiven) return "--arc-tolerance";
-  if (options.plotGiven) return "--plot";
+std::string_view UnavailableOption(const CommandLineOptions&) {
+  // Every option's feature is in the program now. One still being built
+  // adds its line here ("if (options.x) return "--x";"), so that the run
+  // refuses it instead of ignoring it, and takes the line out once the run
+  // honours it.
   return {};
+}
+
+ConversionOptions ConversionOptionsOf(const CommandLineOptions& options) {
+  ConversionOptions conversion;
+  conversion.standard = options.standard;
+  auto home = [](bool given, const Point3& point) {
+    return HomePosition{given, point.x, point.y, point.z};
+  };
+  conversion.standardOptions.home = home(options.homeGiven, options.home);
+  conversion.standardOptions.home2 = home(options.home2Given, options.home2);
+  return conversion;
 }

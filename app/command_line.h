@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/conversion.h"
+
 // What an existing NCI file meets.
 enum class ExistingNciAnswer {
   Ask,      // the question, as always
@@ -109,3 +111,7 @@ std::string VersionText();
 // such an option instead of ignoring it; a feature that lands takes its
 // line out of this one function.
 std::string_view UnavailableOption(const CommandLineOptions& options);
+
+// How the conversion reads the NC program, from the command line
+// (--standard, --home, --home2).
+ConversionOptions ConversionOptionsOf(const CommandLineOptions& options);

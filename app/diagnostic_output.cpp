@@ -290,3 +290,92 @@ std::string ReportJson(std::span<const FileReport> files) {
   out += firstFile ? "]\n}\n" : "\n  ]\n}\n";
   return out;
 }
+
+namespace {
+
+std::string Plural(uint64_t count, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count == 1 ? one : many;
+  return text;
+}
+
+std::string_view BaseName(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string SummaryLineText(const FileReport& file, int width) {
+  const ConversionSummary& summary = file.summary;
+  std::string tail;
+  if (!file.nciWritten) {
+    tail = " not written (--strict): ";
+  } else {
+    tail = ": " + Plural(RecordCount(summary), "record", "records") + ", ";
+    if (summary.toolCount + summary.toolsNotKept == 0) {
+      tail += "no tool change";
+    } else {
+      tail += summary.toolCount + summary.toolsNotKept == 1 ? "tool" : "tools";
+      for (int n = 0; n < summary.toolCount; ++n) tail += " " + std::to_string(summary.tools[n]);
+      if (summary.toolsNotKept > 0) tail += " ...";
+    }
+    tail += ", ";
+  }
+  if (summary.standardReading) tail += "--standard, ";
+  tail += Plural(summary.warnings, "warning", "warnings");
+  if (summary.notes > 0) tail += ", " + Plural(summary.notes, "note", "notes");
+  std::string key = file.diagnostics.empty() ? "" : "  " + std::string(DiagnosticListKeyText);
+  // The tools give way first, then the name's head. Widths are cells: a
+  // name is shown as its characters.
+  std::string name(BaseName(file.nciName));
+  auto cells = [](const std::string& text) { return static_cast<size_t>(TextCells(text)); };
+  auto fits = [&] { return cells(name) + tail.size() + key.size() <= static_cast<size_t>(width); };
+  if (!fits()) {
+    size_t tools = tail.find("tools ");
+    size_t end = tail.find(", ", tools);
+    if (tools != std::string::npos && end != std::string::npos) {
+      tail.replace(tools, end - tools,
+                   Plural(summary.toolCount + summary.toolsNotKept, "tool", "tools"));
+    }
+  }
+  if (!fits()) {
+    int room = width - static_cast<int>(tail.size() + key.size()) - 3;
+    if (room > 0) {
+      CellCut end = TailInCells(name, room);
+      name = "..." + name.substr(name.size() - static_cast<size_t>(end.bytes));
+    }
+  }
+  return name + tail + key;
+}
+
+std::vector<std::string> DiagnosticListRows(std::span<const Diagnostic> diagnostics, int width) {
+  constexpr size_t Indent = 4;
+  std::vector<std::string> rows;
+  const size_t room =
+      width > static_cast<int>(Indent) + 8 ? static_cast<size_t>(width) : Indent + 8;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    // The compiler form without the file's name.
+    std::string text = DiagnosticLine("", diagnostic);
+    if (text.starts_with(":")) text.erase(0, 1);
+    if (text.starts_with(" ")) text.erase(0, 1);
+    size_t limit = room;
+    bool first = true;
+    while (!text.empty()) {
+      std::string row = first ? "" : std::string(Indent, ' ');
+      size_t take = text.size();
+      if (take > limit) {
+        take = text.rfind(' ', limit);
+        if (take == std::string::npos || take == 0) take = limit;
+      }
+      row += text.substr(0, take);
+      rows.push_back(row);
+      text.erase(0, take);
+      while (text.starts_with(" ")) text.erase(0, 1);
+      first = false;
+      limit = room - Indent;
+    }
+  }
+  return rows;
+}

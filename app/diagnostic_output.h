@@ -46,3 +46,15 @@ std::string JsonString(std::string_view bytes, bool& escaped);
 
 // The whole report: {"program": "millnci", "files": [...]}.
 std::string ReportJson(std::span<const FileReport> files);
+
+// The message line after an interactive conversion (at most width
+// characters): what was written, and the key that lists the diagnostics
+// when there are any. The NCI file is named by its own name, without the
+// folder.
+inline constexpr std::string_view DiagnosticListKeyText = "F2 List";
+std::string SummaryLineText(const FileReport& file, int width);
+
+// The rows of the diagnostics list window, each at most width characters:
+// "12:5: warning: sentence [name]", a sentence too long for one row going
+// on in rows indented by four.
+std::vector<std::string> DiagnosticListRows(std::span<const Diagnostic> diagnostics, int width);

@@ -1,40 +1,69 @@
 #include "app/plot_file.h"
 
 #include <cerrno>
+#include <cstring>
+
+#include "engine/diagnostics.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
-struct FileSink {
-  std::FILE* file;
-  int* error;
-};
-
-void WriteToFile(void* context, const char* bytes, size_t count) {
-  auto* sink = static_cast<FileSink*>(context);
-  if (*sink->error != 0) return;
-  if (std::fwrite(bytes, 1, count, sink->file) != count) *sink->error = errno != 0 ? errno : EIO;
+int ErrorNumber() {
+  return errno != 0 ? errno : EIO;
 }
 
-// The view sinks live as long as the plot does.
-FileSink viewSinks[PlotViewCount];
-
-struct CopyContext {
-  SvgPlotFile* file;
-};
+void WriteToFile(void* context, const char* bytes, size_t count) {
+  auto* sink = static_cast<SvgFileSink*>(context);
+  if (sink->owner->error != 0) return;
+  if (std::fwrite(bytes, 1, count, sink->file) != count) sink->owner->error = ErrorNumber();
+}
 
 void CopyView(void* context, PlotView view, const PlotSink& out) {
-  SvgPlotFile& file = *static_cast<CopyContext*>(context)->file;
+  SvgPlotFile& file = *static_cast<SvgPlotFile*>(context);
   std::FILE* source = file.views[static_cast<int>(view)];
   if (file.error != 0) return;
   if (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0) {
-    file.error = errno != 0 ? errno : EIO;
+    file.error = ErrorNumber();
     return;
   }
-  static char buffer[1 << 16];
+  char buffer[1 << 15];
   size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+  while ((count = std::fread(buffer, 1, sizeof buffer, source)) > 0) {
     out.write(out.context, buffer, count);
-  if (std::ferror(source) && file.error == 0) file.error = errno != 0 ? errno : EIO;
+  }
+  if (std::ferror(source) && file.error == 0) file.error = ErrorNumber();
+}
+
+void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
+  if (SvgCounts(watcher.svg->plot).diagnostics >= SvgMaxDiagnosticMarks) {
+    // Past the markers' cap a diagnostic is only counted.
+    AddSvgPlotDiagnostic(*watcher.svg, PlotDiagnostic{});
+    return;
+  }
+  char name[32], sentence[160];
+  std::string_view nameText = DiagnosticNameText(NameOf(diagnostic));
+  std::snprintf(name, sizeof name, "%.*s", static_cast<int>(nameText.size()), nameText.data());
+  TextString sentenceText = DiagnosticSentence(diagnostic);
+  std::snprintf(sentence, sizeof sentence, "%.*s", static_cast<int>(View(sentenceText).size()),
+                View(sentenceText).data());
+  PlotDiagnostic marker{static_cast<int32_t>(diagnostic.line), diagnostic.column, name, sentence,
+                        watcher.position};
+  AddSvgPlotDiagnostic(*watcher.svg, marker);
+}
+
+void OnRecord(void* context, const NciRecord& record) {
+  PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
+  if (watcher.svg != nullptr) {
+    if (watcher.diagnostics != nullptr) MarkPlotDiagnostics(watcher);
+    AddSvgPlotRecord(*watcher.svg, record);
+  }
+  if (watcher.dots != nullptr) DotAddRecord(*watcher.dots, record);
+  if (IsMove(record.kind) || IsHole(record.kind)) watcher.position = RecordEnd(record);
+}
+
+void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
+  PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
+  if (watcher.svg != nullptr) MarkDiagnostic(watcher, diagnostic);
 }
 
 }  // namespace
@@ -46,12 +75,12 @@ int BeginSvgPlotFile(SvgPlotFile& file) {
     errno = 0;
     file.views[v] = std::tmpfile();
     if (file.views[v] == nullptr) {
-      int error = errno != 0 ? errno : EIO;
+      int error = ErrorNumber();
       AbandonSvgPlotFile(file);
       return error;
     }
-    viewSinks[v] = {file.views[v], &file.error};
-    sinks[v] = {&viewSinks[v], WriteToFile};
+    file.sinks[v] = {file.views[v], &file};
+    sinks[v] = {&file.sinks[v], WriteToFile};
   }
   SvgBegin(file.plot, sinks);
   return 0;
@@ -62,13 +91,12 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
   errno = 0;
   std::FILE* out = file.error == 0 ? std::fopen(path, "wb") : nullptr;
   if (out == nullptr) {
-    if (file.error == 0) file.error = errno != 0 ? errno : EIO;
+    if (file.error == 0) file.error = ErrorNumber();
   } else {
-    FileSink outSink{out, &file.error};
-    CopyContext copy{&file};
-    SvgFinish(file.plot, {&outSink, WriteToFile}, CopyView, &copy, title);
+    SvgFileSink outSink{out, &file};
+    SvgFinish(file.plot, {&outSink, WriteToFile}, CopyView, &file, title);
     errno = 0;
-    if (std::fclose(out) != 0 && file.error == 0) file.error = errno != 0 ? errno : EIO;
+    if (std::fclose(out) != 0 && file.error == 0) file.error = ErrorNumber();
   }
   int error = file.error;
   AbandonSvgPlotFile(file);
@@ -81,4 +109,42 @@ void AbandonSvgPlotFile(SvgPlotFile& file) {
     view = nullptr;
   }
   file.plot.state.reset();
+}
+
+void MarkPlotDiagnostics(PlotWatcher& watcher) {
+  if (watcher.svg == nullptr || watcher.diagnostics == nullptr) return;
+  const std::vector<Diagnostic>& found = *watcher.diagnostics;
+  for (; watcher.diagnosticsMarked < found.size(); ++watcher.diagnosticsMarked) {
+    MarkDiagnostic(watcher, found[watcher.diagnosticsMarked]);
+  }
+}
+
+void WatchForPlots(PlotWatcher& watcher, SvgPlotFile* svg, DotPlot* dots) {
+  watcher.diagnostics = nullptr;
+  watcher.diagnosticsMarked = 0;
+  watcher.svg = svg;
+  watcher.dots = dots;
+  watcher.position = {};
+  watcher.observer.context = &watcher;
+  watcher.observer.onRecord = OnRecord;
+  watcher.observer.onDiagnostic = OnDiagnostic;
+}
+
+bool PlotTargetIsFolder(const std::string& target) {
+  return !target.empty() && (target.back() == '/' || IsFolder(target.c_str()));
+}
+
+std::string PlotPathFor(std::string_view nciPath, const std::string& target) {
+  if (!target.empty() && !PlotTargetIsFolder(target)) return target;
+  std::string name(nciPath);
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".NCI") == 0) {
+    name.resize(name.size() - 4);
+  }
+  name += ".svg";
+  if (target.empty()) return name;
+  size_t slash = name.find_last_of('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string folder = target;
+  if (folder.back() != '/') folder += '/';
+  return folder + base;
 }

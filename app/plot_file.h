@@ -1,16 +1,30 @@
 // The SVG preview written to a file: the three views stream into temporary
 // files while the conversion runs, and the finished document (header first)
-// is written to the named file at the end.
+// is written to the named file at the end. Also the observer that feeds the
+// pictures from a conversion, and where --plot puts each SVG file.
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/conversion_seams.h"
+#include "engine/diagnostics.h"
 #include "engine/nci_record.h"
+#include "preview/dot_plot.h"
 #include "preview/svg_plot.h"
+
+struct SvgPlotFile;
+struct SvgFileSink {
+  std::FILE* file = nullptr;
+  SvgPlotFile* owner = nullptr;
+};
 
 struct SvgPlotFile {
   SvgPlot plot;
   std::FILE* views[PlotViewCount] = {nullptr, nullptr, nullptr};
+  SvgFileSink sinks[PlotViewCount];
   int error = 0;  // the first failed read or write (an errno value)
 };
 
@@ -27,3 +41,27 @@ inline void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagno
 int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title);
 // Closes the temporary files without writing a document.
 void AbandonSvgPlotFile(SvgPlotFile& file);
+
+// Feeds the pictures a conversion is drawn into (either may be null): each
+// record, and each diagnostic at the point the tool had reached.
+struct PlotWatcher {
+  SvgPlotFile* svg = nullptr;
+  DotPlot* dots = nullptr;
+  PlotPoint position;
+  ConversionObserver observer;
+  // Diagnostics found beside the conversion (a line's come when the next
+  // line arrives): each new one is marked where the tool was at the end of
+  // its line, taken before the next record is drawn.
+  const std::vector<Diagnostic>* diagnostics = nullptr;
+  size_t diagnosticsMarked = 0;
+};
+void WatchForPlots(PlotWatcher& watcher, SvgPlotFile* svg, DotPlot* dots);
+// Marks the diagnostics not yet marked (after the conversion, for the last line's).
+void MarkPlotDiagnostics(PlotWatcher& watcher);
+
+// Where --plot puts the SVG file of an NCI file: beside it when target is
+// empty, into target when it names a folder (ends in "/" or is one), else
+// target itself. The name is the NCI file's with ".svg" for ".NCI".
+std::string PlotPathFor(std::string_view nciPath, const std::string& target);
+// True when target names a folder (see above).
+bool PlotTargetIsFolder(const std::string& target);

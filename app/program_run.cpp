@@ -1,19 +1,38 @@
 #include "app/program_run.h"
 
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 
+#include "app/diagnostic_run.h"
+#include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 #include "tui/screen.h"
 
-TextString versionText;
-
 namespace {
+
+bool plotWanted = false;
+std::string plotTarget;
+
+// The last conversion's top view, for F8 at the prompts.
+Backplot programBackplot;
+
+bool HandleExtraKey(Ui& ui, KeyCode key, bool& inputEnded) {
+  if (key == BackplotKey && programBackplot.ready) {
+    inputEnded = !ShowBackplot(ui, programBackplot);
+    return true;
+  }
+  return HandleDiagnosticListKey(ui, key, inputEnded);
+}
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
 constexpr std::string_view CopyrightText = "Copyright (c) the millnci developers";
@@ -22,8 +41,8 @@ constexpr std::string_view ShortCopyrightText = "(c) the millnci developers";
 // The echo area inside the title screen's frame, between its separators.
 constexpr ConsoleWindow EchoWindow = {2, 10, 79, 22};
 
-void SetEchoWindow() {
-  SetOutputWindow(EchoWindow.left, EchoWindow.top, EchoWindow.right, EchoWindow.bottom);
+void SetEchoWindow(Screen& screen) {
+  SetOutputWindow(screen, EchoWindow.left, EchoWindow.top, EchoWindow.right, EchoWindow.bottom);
 }
 
 // Presenting is the terminal's business; the conversion only offers it a
@@ -31,129 +50,273 @@ void SetEchoWindow() {
 // so a long file shows progress without slowing down.
 constexpr unsigned PresentEveryLines = 64;
 
-void WriteVersionLine() {
+void WriteVersionLine(Ui& ui) {
+  Screen& screen = ui.screen;
   TextString version = MakeText("Version ");
-  AppendText(version, View(versionText));
-  WriteAt(33, 3, NormalColor, 0, version);
+  AppendText(version, ScreenVersionText);
+  WriteAt(screen, 33, 3, ui.colors.normal, 0, version);
 }
 
-void WriteSeparator(int row) {
+void WriteSeparator(Ui& ui, int row) {
+  Screen& screen = ui.screen;
   TextString line;
   AppendChar(line, DoubleLeftTee);
   AppendText(line, View(RepeatChar(78, DoubleHorizontal)));
   AppendChar(line, DoubleRightTee);
-  WriteAt(1, row, FrameColor, 0, line);
+  WriteAt(screen, 1, row, ui.colors.frame, 0, line);
 }
 
-void DrawClosingScreen() {
-  DrawFrame(2, 1, 1, 80, 5, FrameColor);
-  WriteAt(16, 2, NormalColor, 0, TitleText);
-  WriteVersionLine();
-  WriteAt(22, 4, NormalColor, 0, ShortCopyrightText);
-  SetOutputWindow(1, 6, 80, 25);
-  OutputAttribute = 7;
-  ClearOutputWindow();
+void DrawClosingScreen(Ui& ui) {
+  Screen& screen = ui.screen;
+  DrawFrame(screen, 2, 1, 1, 80, 5, ui.colors.frame);
+  WriteAt(screen, 16, 2, ui.colors.normal, 0, TitleText);
+  WriteVersionLine(ui);
+  WriteAt(screen, 22, 4, ui.colors.normal, 0, ShortCopyrightText);
+  SetOutputWindow(screen, 1, 6, 80, 25);
+  screen.outputAttribute = 7;
+  ClearOutputWindow(screen);
 }
 
-// The conversion's observer of the lines: each line is echoed before it is
-// converted, so the screen after a failed write shows the line that failed.
-struct Echo {
-  unsigned linesSincePresent = 0;
+// The NC file as the conversion's source.
+struct NcLines {
+  const Screen& screen;
+
+  int Read(TextString& line, bool& got) {
+    // A read that may wait (a named pipe) waits here instead, so that a
+    // resize meanwhile is redrawn.
+    if (ReadBufferEmpty(ncFile) && TerminalAttached()) WaitUntilReadable(ncFile.fd, screen);
+    return ReadNextLine(ncFile, line, got);
+  }
 };
 
-void EchoLine(void* context, const TextString& line, uint32_t) {
-  Echo& echo = *static_cast<Echo*>(context);
-  WriteConsoleLine(line);
-  // Also before the input is read from the file again: on a pipe that read
-  // may wait, and the screen should show what came so far.
-  if (++echo.linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
-    echo.linesSincePresent = 0;
-    // Without a terminal nothing reads the cells before the echo ends.
-    if (TerminalAttached()) {
-      SyncConsoleCells();
-      PresentIfDue();
+// The conversion's watcher of the lines: each line is echoed before it is
+// converted, so the screen after a failed write shows the line that failed.
+//
+// The lines are written into the window only when something reads the
+// cells (a frame, a wait for input, the end): until then the last lines are
+// kept in a ring. Every line takes at least one row, so once the ring has
+// dropped a line, its ScreenRows lines alone fill the window as all the
+// lines would have, cursor included.
+struct Echo {
+  Screen& screen;
+  unsigned linesSincePresent = 0;
+  const ConversionObserver* observer = nullptr;  // no one watches the records
+  int keptFirst = 0;                             // ring index of the oldest line not yet written
+  int keptCount = 0;
+  TextString kept[ScreenRows];
+
+  void OnLine(const TextString& line, uint32_t) {
+    int index = keptFirst + keptCount;
+    if (index >= ScreenRows) index -= ScreenRows;
+    if (keptCount < ScreenRows) {
+      ++keptCount;
+    } else if (++keptFirst == ScreenRows) {
+      keptFirst = 0;
+    }
+    TextString& slot = kept[index];
+    slot.length = line.length;
+    // Most lines are short: one fixed copy, else the line's own length.
+    if (line.length <= 48) {
+      std::memcpy(slot.chars, line.chars, 48);
+    } else {
+      std::memcpy(slot.chars, line.chars, static_cast<size_t>(line.length));
+    }
+    // Also before the input is read from the file again: on a pipe that read
+    // may wait, and the screen should show what came so far.
+    if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
+      linesSincePresent = 0;
+      // Without a terminal nothing reads the cells before the echo ends.
+      if (TerminalAttached()) {
+        WriteKept();
+        SyncConsoleCells(screen);
+        PresentIfDue(screen);
+      }
     }
   }
-}
+  // The kept lines into the window, oldest first.
+  void WriteKept() {
+    for (int n = 0; n < keptCount; ++n) {
+      int index = keptFirst + n;
+      WriteConsoleLine(screen, kept[index >= ScreenRows ? index - ScreenRows : index]);
+    }
+    keptFirst = keptCount = 0;
+  }
+};
 
 }  // namespace
 
-void ResetProgramRun() {
-  versionText = TextString{};
+void SetPlotTarget(const std::string& target) {
+  plotWanted = true;
+  plotTarget = target;
 }
 
-void DrawTitleScreen() {
-  SetEchoWindow();
-  DrawFrame(2, 1, 1, 80, 25, FrameColor);
-  WriteAt(16, 2, NormalColor, 0, TitleText);
-  WriteVersionLine();
-  WriteAt(20, 24, NormalColor, 0, CopyrightText);
-  for (int row : {4, 7, 9, 23}) WriteSeparator(row);
+void DrawTitleScreen(Ui& ui) {
+  Screen& screen = ui.screen;
+  SetEchoWindow(screen);
+  DrawFrame(screen, 2, 1, 1, 80, 25, ui.colors.frame);
+  WriteAt(screen, 16, 2, ui.colors.normal, 0, TitleText);
+  WriteVersionLine(ui);
+  WriteAt(screen, 20, 24, ui.colors.normal, 0, CopyrightText);
+  for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
-void ConvertOpenFiles(Conversion& conversion) {
-  SetEchoWindow();
-  ClearOutputWindow();
-  HoldConsoleEcho();
-  Echo echo;
-  ConversionObserver observer;
-  observer.context = &echo;
-  observer.onLine = EchoLine;
-  ConversionOutcome outcome =
-      ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile), &observer);
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
+  SetEchoWindow(screen);
+  ClearOutputWindow(screen);
+  HoldConsoleEcho(screen);
+  NcLines lines{screen};
+  Echo echo{screen, 0, nullptr, 0, 0, {}};
+  SvgPlotFile svg;
+  PlotWatcher plot;
+  std::string svgPath;
+  ConversionObserver plotObserver;
+  if (plotWanted) {
+    svgPath = PlotPathFor(View(nciFile.name), plotTarget);
+    if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
+  }
+  if (backplot != nullptr) {
+    DotBegin(backplot->dots);
+    backplot->ready = true;
+  }
+  if (plotWanted || backplot != nullptr) {
+    WatchForPlots(plot, plotWanted ? &svg : nullptr,
+                  backplot != nullptr ? &backplot->dots : nullptr);
+    plotObserver = plot.observer;
+  }
+  // The diagnostics watch the conversion around the echo and the plot.
+  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  plot.diagnostics = &diagnosed.kept;
+  echo.observer = &records;
+  DiagnosingSource<NcLines> source{lines, diagnosed};
+  ConversionOutcome outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), echo);
+  echo.WriteKept();
   if (outcome.stop == ConversionStop::ReadFailed) {
     RunTimeError(outcome.errorNumber, View(ncFile.name));
   }
   if (outcome.stop == ConversionStop::WriteFailed) {
     RunTimeError(outcome.errorNumber, View(nciFile.name));
   }
-  ReleaseConsoleEcho();
+  ReleaseConsoleEcho(screen);
+  EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  // --strict: a conversion with warnings leaves no NCI file (an existing
+  // one stays as it was), and no plot.
+  if (StrictFails(diagnosed)) {
+    DiscardOutput(nciFile);
+    if (plotWanted) AbandonSvgPlotFile(svg);
+    return;
+  }
   if (int error = CloseFile(nciFile); error != 0) RunTimeError(error, View(nciFile.name));
+  if (plotWanted) {
+    MarkPlotDiagnostics(plot);
+    std::string title(View(ncFile.name));
+    if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
+      RunTimeError(error, svgPath);
+    }
+  }
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation) {
+void FinishDiagnosticRun(const Screen& screen) {
+  // The closing screen stays on the terminal; lines held while it was
+  // drawn come below it.
+  PresentScreen(screen, NoPointer);
+  RestoreTerminalKeepingRows(screen, 5);
+  PrintHeldDiagnostics();
+  if (int error = WriteDiagnosticReport(); error != 0) {
+    RunTimeError(error, diagnosticSettings.reportFile);
+  }
+  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
+}
+
+void ReportChangedInput(Ui* ui) {
+  if (!ChangedWhileRead(ncFile)) return;
+  // The conversion stands as it is; the user is told that the NC file
+  // changed under it (written to while it was read, or cut short).
+  constexpr std::string_view Notice = "NC File Changed While Converted:";
+  std::string figures = " (" + std::to_string(ncFile.bytesRead) + " bytes read, " +
+                        std::to_string(ncFile.sizeAtOpening) + " at opening";
+  if (ncFile.sizeAtClose >= 0 && ncFile.sizeAtClose != ncFile.sizeAtOpening) {
+    figures += ", " + std::to_string(ncFile.sizeAtClose) + " now";
+  }
+  figures += ")";
+  if (ui != nullptr && TerminalAttached()) {
+    ShowNoticeAfterName(*ui, View(ncFile.name), Notice, figures);
+  } else {
+    ReportMessage(std::string(Notice) + " " + std::string(View(ncFile.name)) + figures);
+  }
+}
+
+void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
+  // First of all for the run: whether there is a terminal decides the
+  // display mode that the screen module's start-up reads, and where the keys
+  // come from. Without a terminal the keys are the bytes of standard input,
+  // so scripts can answer the prompts; when they run out, a waiting prompt
+  // ends the run. The run's screen, input and mouse live here, for all its prompts.
+  Ui ui;
+  Screen& screen = ui.screen;
+  if (AttachTerminal()) {
+    TerminalKeys keys = TerminalKeySource();
+    InputFromFd(ui.input, keys.fd, keys.eraseChar);
+    screen.monochromeMode = TerminalMonochrome();
+  } else {
+    InputFromFd(ui.input, STDIN_FILENO);
+  }
   SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
-  ScreenInit();
+  ScreenInit(ui.colors, screen);
 
-  SetText(versionText, "1.00");
-  ChooseColorScheme();
+  ChooseColorScheme(ui.colors);
   // A signal that ends the program leaves the closing screen's block too.
-  SaveScreen();
-  DrawClosingScreen();
-  KeepRowsForSignal(5);
-  RestoreScreen();
-  DrawTitleScreen();
-  OutputAttribute = FieldColor;
+  SaveScreen(screen, ui.saved);
+  DrawClosingScreen(ui);
+  KeepRowsForSignal(screen, 5);
+  RestoreScreen(screen, ui.saved);
+  DrawTitleScreen(ui);
+  screen.outputAttribute = ui.colors.field;
   negotiation.batchMode = CommandArgument(3) == "1";
 
   // One conversion for the whole run: a second file goes on from the state
   // the first one left.
   Conversion conversion;
+  conversion.options = options;
+  // F2 at a prompt lists the last conversion's diagnostics; with a terminal
+  // F8 draws its top view.
+  bool attached = TerminalAttached();
+  programBackplot.braille = BrailleFromEnvironment();
+  negotiation.extraKey = HandleExtraKey;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
     NegotiationEnd end =
-        NegotiateFiles(negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
+        NegotiateFiles(ui, negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
-      ExitProgram(ExitFailure);
+      ExitProgramShowing(screen, ExitFailure);
     }
-    if (end == NegotiationEnd::Failed) ExitProgram(ExitFailure);
+    if (end == NegotiationEnd::Failed) ExitProgramShowing(screen, ExitFailure);
     if (end == NegotiationEnd::NciKept) {
       // The screen goes first, so that a terminal keeps the line too.
       RestoreTerminal();
       if (!negotiation.quietRun)
         ReportMessage(std::string(NciKeptNotice) + " " +
                       std::string(View(negotiation.nciFileName)));
-      ExitProgram(ExitNciKept);
+      ExitProgramShowing(screen, ExitNciKept);
     }
-    if (end == NegotiationEnd::Opened) ConvertOpenFiles(conversion);
+    if (end == NegotiationEnd::Opened) {
+      ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
+      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(ncFile), View(nciFile.name),
+                       negotiation.batchMode, &ui);
+      // With a terminal the output window's frame names the backplot's key;
+      // the prompts that follow take it.
+      if (attached) ShowBackplotKey(ui);
+      ReportChangedInput(&ui);
+    }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
-  DrawClosingScreen();
-  ExitProgram(ExitSuccess);
+  DrawClosingScreen(ui);
+  FinishDiagnosticRun(screen);
 }

@@ -3,25 +3,45 @@
 // screen.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "app/backplot_screen.h"
 #include "base/strings.h"
 #include "engine/conversion.h"
 #include "files/negotiation.h"
+#include "platform/video.h"
+#include "tui/ui.h"
 
 // Shown after "Version " on the title and closing screens.
-extern TextString versionText;
+inline constexpr std::string_view ScreenVersionText = "1.00";
 
-void ResetProgramRun();
+// --plot: every conversion of the run also writes its SVG preview (see
+// PlotPathFor in app/plot_file.h for where).
+void SetPlotTarget(const std::string& target);
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.
-void DrawTitleScreen();
+void DrawTitleScreen(Ui& ui);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
-void ConvertOpenFiles(Conversion& conversion);
+// With a backplot, the records are drawn into its dots too.
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot = nullptr);
+// After a conversion: when the NC file changed size while it was read, says
+// so with the bytes read against its size at opening (stderr headless, the
+// message line in the terminal, when there is an interface); the conversion
+// stands as it is.
+void ReportChangedInput(Ui* ui);
+
+// The end of a run that converted: the held diagnostics printed once the
+// terminal is restored, the --report file written, and the exit code (the
+// one of --strict when a conversion failed by it).
+[[noreturn]] void FinishDiagnosticRun(const Screen& screen);
 
 // Runs the whole program with its command line and ends it through
 // ExitProgram: 0 after a normal end, the negotiation's failures with their
 // codes. The negotiation starts from what the command line settled (the
 // answer for an existing NCI file, -q); the third argument makes it batch.
-[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation);
+[[noreturn]] void RunProgram(int argc, char** argv, Negotiation negotiation,
+                             ConversionOptions options = {});

@@ -1,22 +1,20 @@
 #include "app/program_start.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/command_line.h"
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
 #include "platform/file_probe.h"
-#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/report_text.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "tui/screen.h"
 
@@ -56,7 +54,8 @@ TextString FinalName(const std::string& given, bool nciForm) {
 // The runs that read standard input or write standard output: no interface
 // and no question, ever; an existing NCI file needs -y.
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
-  ScreenInit();
+  // Nothing is drawn, but the conversion's echo has its screen as ever.
+  Screen screen;
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {
@@ -93,8 +92,13 @@ TextString FinalName(const std::string& given, bool nciForm) {
     }
   }
   Conversion conversion;
-  ConvertOpenFiles(conversion);
-  ExitProgram(ExitSuccess);
+  conversion.options = ConversionOptionsOf(options);
+  ConvertOpenFiles(screen, conversion);
+  ReportConversion(ProgramDiagnosedConversion(),
+                   options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
+                   View(nciFile.name), true, nullptr);
+  ReportChangedInput(nullptr);
+  FinishDiagnosticRun(screen);
 }
 
 // -o naming a folder for one NC file: the NCI file goes there under the NC
@@ -125,10 +129,26 @@ void StartProgram(int argc, char** argv) {
   CommandLineOptions options = std::move(parsed.options);
   if (options.form == RunForm::Help) EndWithText(stdout, HelpText(), ExitSuccess);
   if (options.form == RunForm::Version) EndWithText(stdout, VersionText() + "\n", ExitSuccess);
+  diagnosticSettings.quiet = options.quiet;
+  diagnosticSettings.strict = options.strict;
+  if (options.reportGiven) diagnosticSettings.reportFile = ExpandPathUncut(options.reportFile);
+  if (options.arcToleranceGiven && options.arcTolerance > 0) {
+    diagnosticSettings.arcTolerance = options.arcTolerance;
+  }
   if (std::string_view missing = UnavailableOption(options); !missing.empty()) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  if (options.plotGiven) {
+    // A folder named with a final "/" is made when it is missing.
+    if (options.plotPath.ends_with('/')) {
+      std::string folder = ExpandPathUncut(options.plotPath);
+      if (int error = MakeFolder(folder.c_str()); error != 0)
+        OpeningFailed(options.plotPath, error);
+    }
+    SetPlotTarget(options.plotPath);
+  }
+  if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
   }
@@ -147,16 +167,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  // First of all for the run: whether there is a terminal decides the
-  // display mode that the screen module's start-up reads, and where the keys
-  // come from. Without a terminal the keys are the bytes of standard input,
-  // so scripts can answer the prompts; when they run out, a waiting prompt
-  // ends the run.
-  if (AttachTerminal()) {
-    TerminalKeys keys = TerminalKeySource();
-    InputFromFd(keys.fd, keys.eraseChar);
-  } else {
-    InputFromFd(STDIN_FILENO);
-  }
-  RunProgram(4, names.data(), negotiation);
+  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options));
 }

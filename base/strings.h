@@ -1,8 +1,10 @@
 // Fixed-capacity text strings and the small string functions built on them.
 //
-// A TextString holds 0 to 255 bytes with its length kept beside them: on the
-// screen each byte shows as a code page 437 character, in a file name it
-// reaches the file system unchanged. It never allocates, so the conversion
+// A TextString holds 0 to 255 bytes with its length kept beside them: in a
+// file name they reach the file system unchanged; on the screen the
+// program's own texts show each byte as a code page 437 character, while
+// names and NC lines show as UTF-8 characters where they are UTF-8
+// (base/utf8.h). It never allocates, so the conversion
 // path copies them freely. Positions in these helpers are 0-based; a value
 // that would grow past the capacity is cut.
 #pragma once

@@ -158,21 +158,24 @@ int PreviousClusterStart(std::string_view text, int index) {
 
 bool IsAsciiText(std::string_view text) {
   const char* p = text.data();
-  size_t left = text.size();
+  const size_t size = text.size();
   constexpr uint64_t High = 0x8080808080808080ULL;
-  while (left >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & High) return false;
-    p += 8;
-    left -= 8;
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i) {
+      if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    }
+    return true;
   }
-  while (left > 0) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    ++p;
-    --left;
+  // Eight bytes at a time; the last eight (which may overlap the words
+  // before them) take the tail.
+  uint64_t any = 0;
+  uint64_t word;
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    any |= word;
   }
-  return true;
+  std::memcpy(&word, p + size - 8, 8);
+  return ((any | word) & High) == 0;
 }
 
 int TextCells(std::string_view text) {
@@ -197,4 +200,23 @@ CellCut CutToCells(std::string_view text, int cells) {
     cut.cells += c.width;
   }
   return cut;
+}
+
+CellCut TailInCells(std::string_view text, int cells) {
+  const int size = static_cast<int>(text.size());
+  if (IsAsciiText(text)) {
+    int bytes = size < cells ? size : (cells > 0 ? cells : 0);
+    return CellCut{bytes, bytes};
+  }
+  CellCut tail{0, 0};
+  int start = size;
+  while (start > 0) {
+    const int before = PreviousClusterStart(text, start);
+    const int width = ClusterAt(text, before).width;
+    if (tail.cells + width > cells) break;
+    tail.cells += width;
+    start = before;
+  }
+  tail.bytes = size - start;
+  return tail;
 }

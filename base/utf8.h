@@ -75,3 +75,6 @@ struct CellCut {
 // The longest start of the text that takes at most `cells` cells; it never
 // ends inside a cluster.
 CellCut CutToCells(std::string_view text, int cells);
+// The longest end of the text that takes at most `cells` cells (bytes is
+// the length of that end); it never starts inside a cluster.
+CellCut TailInCells(std::string_view text, int cells);

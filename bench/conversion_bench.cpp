@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/program_run.h"
@@ -47,6 +48,7 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
   const std::string& input = ProgramFile();
   std::string output = input + ".NCI";
   Conversion conversion;
+  std::unique_ptr<Screen> screen = std::make_unique<Screen>();
   for (auto _ : state) {
     BindFile(ncFile, MakeText(input));
     BindFile(nciFile, MakeText(output));
@@ -54,7 +56,7 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
       state.SkipWithError("cannot open the bench files");
       break;
     }
-    ConvertOpenFiles(conversion);
+    ConvertOpenFiles(*screen, conversion);
   }
   state.SetItemsProcessed(state.iterations() * ProgramLines);
   std::remove(output.c_str());
@@ -63,17 +65,19 @@ BENCHMARK(BM_ConvertOpenFiles)->Unit(benchmark::kMillisecond);
 
 // As the conversion echoes: held, synced every 256 lines.
 void BM_WriteConsoleLine(benchmark::State& state) {
-  SetOutputWindow(2, 10, 79, 22);
-  ClearOutputWindow();
-  HoldConsoleEcho();
+  std::unique_ptr<Screen> storage = std::make_unique<Screen>();
+  Screen& screen = *storage;
+  SetOutputWindow(screen, 2, 10, 79, 22);
+  ClearOutputWindow(screen);
+  HoldConsoleEcho(screen);
   unsigned lines = 0;
   TextString line = MakeText("N1230 G1 X1.2345 Y-0.5021 Z-0.25 F40.");
   for (auto _ : state) {
-    WriteConsoleLine(line);
-    if (++lines % 256 == 0) SyncConsoleCells();
+    WriteConsoleLine(screen, line);
+    if (++lines % 256 == 0) SyncConsoleCells(screen);
     benchmark::ClobberMemory();
   }
-  ReleaseConsoleEcho();
+  ReleaseConsoleEcho(screen);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WriteConsoleLine);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,14 +49,17 @@ struct BenchDirectory {
 void ReadLargeDirectory(benchmark::State& state) {
   // 8,190 files and 1 directory: with ".." the list holds 8,192 entries.
   BenchDirectory directory(8190, 1);
-  PickerWindow = {5, 10, 75, 19};
+  Ui ui;
+  std::unique_ptr<DirList> storage = std::make_unique<DirList>();
+  DirList& list = *storage;
+  list.window = {5, 10, 75, 19};
   int entries = 0;
   for (auto _ : state) {
-    listMask = MakeText(directory.path + "/*.*");
-    CreateList();
-    ReadDirectory();
-    entries = entryCount;
-    FreeList();
+    list.listMask = MakeText(directory.path + "/*.*");
+    CreateList(list);
+    ReadDirectory(list, ui);
+    entries = list.entryCount;
+    FreeList(list);
   }
   state.counters["entries"] = entries;
 }
@@ -70,10 +74,12 @@ void InsertLargeList(benchmark::State& state) {
     results[static_cast<size_t>(i)] = {ArchiveAttr, 0, 0, MakeText(name)};
   }
   std::shuffle(results.begin(), results.end(), std::mt19937(7));
+  std::unique_ptr<DirList> storage = std::make_unique<DirList>();
+  DirList& list = *storage;
   for (auto _ : state) {
-    CreateList();
-    for (const SearchResult& result : results) AddEntry(result);
-    FreeList();
+    CreateList(list);
+    for (const SearchResult& result : results) AddEntry(list, result);
+    FreeList(list);
   }
 }
 BENCHMARK(InsertLargeList)->Unit(benchmark::kMillisecond);

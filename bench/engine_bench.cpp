@@ -61,23 +61,47 @@ void BM_InterpretLine(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpretLine);
 
-void BM_ConvertLine(benchmark::State& state) {
-  std::vector<TextString> lines = TypicalLines();
-  Conversion conversion;
-  // A sink that drops what it is given.
+// A sink that drops what it is given.
+TextSink DroppingSink() {
   static char buffer[64 * 1024];
   TextSink sink;
   sink.buffer = buffer;
   sink.capacity = sizeof buffer;
   sink.drain = [](void*, const char*, int) { return 0; };
+  return sink;
+}
+
+// Without an observer of the records, and with one (which builds each
+// record in numbers): the difference is what observing costs.
+void ConvertTypicalLines(benchmark::State& state, const ConversionObserver* observer) {
+  std::vector<TextString> lines = TypicalLines();
+  Conversion conversion;
+  TextSink sink = DroppingSink();
   size_t i = 0;
   for (auto _ : state) {
-    ConvertLine(conversion, lines[i], sink);
+    ConvertLine(conversion, lines[i], sink, observer);
     if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ConvertLine(benchmark::State& state) {
+  ConvertTypicalLines(state, nullptr);
+}
 BENCHMARK(BM_ConvertLine);
+
+void BM_ConvertLineObserved(benchmark::State& state) {
+  long records = 0;
+  ConversionObserver observer;
+  observer.context = &records;
+  observer.onRecord = [](void* context, const NciRecord& record) {
+    benchmark::DoNotOptimize(record);
+    ++*static_cast<long*>(context);
+  };
+  ConvertTypicalLines(state, &observer);
+  benchmark::DoNotOptimize(records);
+}
+BENCHMARK(BM_ConvertLineObserved);
 
 void BM_NciNumberText(benchmark::State& state) {
   const double values[] = {1.2345, -2.3456, 0.1, 20.0, -32000.0, 1.0 / 3.0, 123.4567, 0.0};

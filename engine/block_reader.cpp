@@ -6,14 +6,22 @@
 #include <cstring>
 
 #include "engine/machine_state.h"
+#include "engine/nci_number.h"
 #include "engine/powers_of_ten.h"
 
 namespace {
 
 // What normalisation makes of each byte: the kept (upper-cased) character,
-// Dropped for one that becomes a space and is then removed, or CommentStart.
+// Dropped for one that becomes a space and is then removed, CommentStart, or
+// DroppedMarked for a dropped byte that the diagnostics look at.
 constexpr unsigned char Dropped = 0;
 constexpr unsigned char CommentStart = 1;
+constexpr unsigned char DroppedMarked = 2;
+
+constexpr bool IsMarkedByte(int c) {
+  return c == ';' || c == '#' || c == '[' || c == ']' || c == '^' || c == '@' ||
+         (c < 32 && c != '\t' && c != '\f') || c == 127;
+}
 
 constexpr std::array<unsigned char, 256> MakeNormalTable() {
   std::array<unsigned char, 256> table{};
@@ -25,7 +33,7 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
     } else if (IsCapital(upper) || IsDigit(upper) || upper == '+' || upper == '-' || upper == '.') {
       table[c] = upper;
     } else {
-      table[c] = Dropped;
+      table[c] = IsMarkedByte(c) ? DroppedMarked : Dropped;
     }
   }
   return table;
@@ -55,13 +63,81 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   uint32_t repeated = 0;
   int open = -1;      // the letter whose first word is being read, or -1
   int openStart = 0;  // where that word's number text starts
-  for (; in < inEnd; ++in) {
-    unsigned char kept = normalTable[*in];
-    if (kept <= CommentStart) {
-      if (kept == CommentStart) break;
-      continue;
+  // Dropped bytes the diagnostics look at, and a comment start.
+  bool marked = false;
+  // One byte; true at a comment start, which ends the block text.
+  auto take = [&](unsigned char byte) {
+    unsigned char kept = normalTable[byte];
+    if (kept <= DroppedMarked) {
+      marked |= kept != Dropped;
+      return kept == CommentStart;
     }
     // Every kept character from "A" up is a capital letter.
+    if (kept >= 'A') {
+      int at = static_cast<int>(out - outStart);
+      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
+      int n = kept - 'A';
+      open = -1;
+      if (!((present >> n) & 1u)) {
+        present |= 1u << n;
+        openStart = at + 1;
+        words.start[n] = static_cast<uint8_t>(openStart);
+        open = n;
+      } else {
+        repeated |= 1u << n;
+      }
+    }
+    *out++ = static_cast<char>(kept);
+    return false;
+  };
+  // Eight bytes to one end test. In place (block is line) every byte is read
+  // before its place can be written.
+  bool comment = false;
+  for (; inEnd - in >= 8 && !comment; in += 8) {
+    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
+              take(in[5]) || take(in[6]) || take(in[7]);
+  }
+  for (; in < inEnd && !comment; ++in) comment = take(*in);
+  int total = static_cast<int>(out - outStart);
+  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
+  block.length = total;
+  words.present = present;
+  words.repeated = repeated;
+  words.marked = marked;
+}
+
+// As IndexBlock, byte by byte, where a "(" comment ends at its ")" and ";"
+// ends the block text.
+void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
+  // Most lines hold neither: the unrolled indexer reads them.
+  size_t size = static_cast<size_t>(line.length);
+  if (std::memchr(line.chars, '(', size) == nullptr &&
+      std::memchr(line.chars, ';', size) == nullptr) {
+    IndexBlock(line, block, words);
+    return;
+  }
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
+  const unsigned char* inEnd = in + line.length;
+  char* out = block.chars;
+  char* const outStart = out;
+  uint32_t present = 0;
+  uint32_t repeated = 0;
+  int open = -1;
+  int openStart = 0;
+  bool marked = false;
+  for (; in < inEnd; ++in) {
+    unsigned char kept = normalTable[*in];
+    if (kept <= DroppedMarked) {
+      marked |= kept != Dropped;
+      if (*in == '(') {
+        while (++in < inEnd && *in != ')') {
+        }
+        if (in == inEnd) break;
+        continue;
+      }
+      if (kept == CommentStart || *in == ';') break;
+      continue;
+    }
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
       if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
@@ -83,6 +159,7 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   block.length = total;
   words.present = present;
   words.repeated = repeated;
+  words.marked = marked;
 }
 
 bool ReadIntegerText(std::string_view text, int16_t& value) {
@@ -127,8 +204,10 @@ bool ReadFourDigits(const char* p, uint32_t& value) {
 // are short plain decimals: those are read in one pass and one exact
 // division. A text with a sign or point out of place is no number; one with
 // more than 15 digits is read by the library's correctly rounded conversion,
-// which gives the same double the division gives wherever both apply.
-bool ReadRealText(std::string_view text, double& value) {
+// which gives the same double the division gives wherever both apply. With
+// a text to fill, the NCI text of a short decimal is taken from its digits.
+template <bool WithText>
+[[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
   const char* p = text.data();
   const char* end = p + text.size();
   bool negative = false;
@@ -142,6 +221,7 @@ bool ReadRealText(std::string_view text, double& value) {
   int fractionDigits = 0;
   bool point = false;
   for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  const int integerDigits = digitCount;
 
   if (p < end && *p == '.') {
     point = true;
@@ -158,7 +238,7 @@ bool ReadRealText(std::string_view text, double& value) {
     digitCount += fractionDigits;
   }
   // Empty, a sign alone, a second sign or a second point.
-  if (p != end || (digitCount == 0 && !point)) return false;
+  if (p != end || (digitCount == 0 && !point)) return {0.0, false};
   double magnitude;
   if (digitCount <= 15) {
     // Both operands are exact, so the one division is correctly rounded.
@@ -168,11 +248,48 @@ bool ReadRealText(std::string_view text, double& value) {
     // At most 255 characters stay far inside the range of a double.
     magnitude = 0.0;
     auto result = std::from_chars(digitsStart, end, magnitude);
-    if (result.ec != std::errc{} || result.ptr != end) return false;
-    if (!(magnitude < LargestWordMagnitude)) return false;
+    if (result.ec != std::errc{} || result.ptr != end) return {0.0, false};
+    if (!(magnitude < LargestWordMagnitude)) return {0.0, false};
   }
   double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return false;
-  value = signedValue;
-  return true;
+  if (signedValue == AbsentRealValue) return {0.0, false};
+  if constexpr (WithText) {
+    // Most words are written as the NCI text writes them (a point, no
+    // leading zero but the units, no trailing zero, at most 11 digits, not
+    // zero, no plus sign): their text is the word's text itself, put in with
+    // two overlapping copies.
+    size_t size = text.size();
+    const char* chars = text.data();
+    if (point && digitCount <= 11 && magnitude != 0 && integerDigits >= 1 &&
+        (integerDigits == 1 || digitsStart[0] != '0') && end[-1] != '0' && chars[0] != '+') {
+      char* out = nciText->chars;
+      if (size >= 8) {
+        std::memcpy(out, chars, 8);
+        std::memcpy(out + size - 8, chars + size - 8, 8);
+      } else if (size >= 4) {
+        std::memcpy(out, chars, 4);
+        std::memcpy(out + size - 4, chars + size - 4, 4);
+      } else {
+        out[0] = chars[0];
+        out[size / 2] = chars[size / 2];
+        out[size - 1] = chars[size - 1];
+      }
+      nciText->value = signedValue;
+      nciText->length = static_cast<int>(size);
+    } else {
+      NciNumberCharsFromDigits(signedValue, negative, digitsStart, integerDigits,
+                               end - fractionDigits, fractionDigits, *nciText);
+    }
+  }
+  return {signedValue, true};
+}
+
+RealReading ReadRealValue(std::string_view text) {
+  return ReadReal<false>(text, nullptr);
+}
+
+bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciText) {
+  RealReading reading = ReadReal<true>(text, &nciText);
+  if (reading.present) value = reading.value;
+  return reading.present;
 }

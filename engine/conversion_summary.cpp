@@ -37,7 +37,8 @@ void FromPlane(NciPlane plane, double a, double b, double n, double& x, double& 
   }
 }
 
-void Extend(ConversionSummary& summary, double x, double y, double z) {
+// Plain comparisons: fmin and fmax are calls, and no coordinate is NaN.
+inline void Extend(ConversionSummary& summary, double x, double y, double z) {
   if (!summary.hasExtents) {
     summary.hasExtents = true;
     summary.minX = summary.maxX = x;
@@ -45,12 +46,12 @@ void Extend(ConversionSummary& summary, double x, double y, double z) {
     summary.minZ = summary.maxZ = z;
     return;
   }
-  summary.minX = std::fmin(summary.minX, x);
-  summary.maxX = std::fmax(summary.maxX, x);
-  summary.minY = std::fmin(summary.minY, y);
-  summary.maxY = std::fmax(summary.maxY, y);
-  summary.minZ = std::fmin(summary.minZ, z);
-  summary.maxZ = std::fmax(summary.maxZ, z);
+  if (x < summary.minX) summary.minX = x;
+  if (x > summary.maxX) summary.maxX = x;
+  if (y < summary.minY) summary.minY = y;
+  if (y > summary.maxY) summary.maxY = y;
+  if (z < summary.minZ) summary.minZ = z;
+  if (z > summary.maxZ) summary.maxZ = z;
 }
 
 double Distance(double x0, double y0, double z0, double x1, double y1, double z1) {
@@ -67,34 +68,84 @@ void AddFeedLength(ConversionSummary& summary, double length) {
   }
 }
 
-// The angle of the point around the centre, 0 <= angle < 2 pi.
-double AngleAround(double a, double b, double centreA, double centreB) {
-  double angle = std::atan2(b - centreB, a - centreA);
-  return angle < 0 ? angle + TwoPi : angle;
+// A number that grows with the angle of (a, b) round the origin, 0 <= p < 4
+// (0 along +a, 1 along +b, 2 along -a, 3 along -b): it orders directions
+// as their angles do, without a trigonometric call. (0, 0) gives 0.
+double PseudoAngle(double a, double b) {
+  double sum = std::fabs(a) + std::fabs(b);
+  if (sum == 0) return 0;
+  double t = b / sum;  // -1 to 1
+  if (a >= 0) return t >= 0 ? t : 4 + t;
+  return 2 - t;
+}
+
+// The sweep of the arc record in radians (a start equal to the end is a full
+// circle), its radius, and the start and end around the centre.
+struct ArcShape {
+  double sweep = 0, radius = 0;
+  double startA = 0, startB = 0, endA = 0, endB = 0;  // relative to the centre
+  double rise = 0;                                    // along the normal
+  bool counterClockwise = false;
+};
+
+ArcShape ShapeOf(const NciRecord& record) {
+  PlanePoint start = InPlane(record.plane, record.startX, record.startY, record.startZ);
+  PlanePoint end = InPlane(record.plane, record.x, record.y, record.z);
+  PlanePoint centre = InPlane(record.plane, record.centreX, record.centreY, record.centreZ);
+  ArcShape shape;
+  shape.startA = start.a - centre.a, shape.startB = start.b - centre.b;
+  shape.endA = end.a - centre.a, shape.endB = end.b - centre.b;
+  shape.rise = end.n - start.n;
+  shape.counterClockwise = record.kind == NciRecordKind::ArcCounterClockwise;
+  shape.radius = std::sqrt(shape.startA * shape.startA + shape.startB * shape.startB);
+  if (!(shape.radius > 0) || !std::isfinite(shape.radius)) return shape;
+  // The angle from start to end, counter-clockwise, in one call.
+  double cross = shape.startA * shape.endB - shape.startB * shape.endA;
+  double dot = shape.startA * shape.endA + shape.startB * shape.endB;
+  double turn = std::atan2(cross, dot);  // -pi to pi
+  if (turn < 0) turn += TwoPi;
+  double sweep = shape.counterClockwise ? turn : (turn == 0 ? 0 : TwoPi - turn);
+  bool sameEnds = start.a == end.a && start.b == end.b;
+  shape.sweep = sameEnds || sweep == 0 ? TwoPi : sweep;
+  return shape;
 }
 
 void AddArc(ConversionSummary& summary, const NciRecord& record) {
-  double sweep = 0;
-  AddFeedLength(summary, ArcPathLength(record, &sweep));
+  ArcShape shape = ShapeOf(record);
+  double along = shape.radius * shape.sweep;
+  AddFeedLength(summary, std::sqrt(along * along + shape.rise * shape.rise));
   Extend(summary, record.x, record.y, record.z);
-  PlanePoint start = InPlane(record.plane, record.startX, record.startY, record.startZ);
+  if (shape.sweep == 0) return;
   PlanePoint centre = InPlane(record.plane, record.centreX, record.centreY, record.centreZ);
-  double radius = std::hypot(start.a - centre.a, start.b - centre.b);
-  if (!(radius > 0) || !std::isfinite(radius)) return;
-  // The quadrant points the arc passes through.
-  bool counterClockwise = record.kind == NciRecordKind::ArcCounterClockwise;
-  double startAngle = AngleAround(start.a, start.b, centre.a, centre.b);
+  PlanePoint end = InPlane(record.plane, record.x, record.y, record.z);
+  // The quadrant points the arc passes: those whose direction lies within
+  // the sweep, counted from the start in the arc's own direction.
+  double from = PseudoAngle(shape.startA, shape.startB);
+  double to = PseudoAngle(shape.endA, shape.endB);
+  bool full = shape.sweep == TwoPi;
+  double span = shape.counterClockwise ? to - from : from - to;
+  if (span < 0) span += 4;
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
-    double angle = quadrant * std::numbers::pi / 2;
-    double along = counterClockwise ? angle - startAngle : startAngle - angle;
-    along = std::fmod(along + 2 * TwoPi, TwoPi);
-    if (along > sweep) continue;
-    // The normal coordinate of a helix at that point.
-    PlanePoint end = InPlane(record.plane, record.x, record.y, record.z);
-    double n = start.n + (sweep > 0 ? (end.n - start.n) * along / sweep : 0);
+    double at = shape.counterClockwise ? quadrant - from : from - quadrant;
+    if (at < 0) at += 4;
+    if (!full && at > span) continue;
+    double a = centre.a, b = centre.b;
+    switch (quadrant) {
+      case 0:
+        a += shape.radius;
+        break;
+      case 1:
+        b += shape.radius;
+        break;
+      case 2:
+        a -= shape.radius;
+        break;
+      default:
+        b -= shape.radius;
+        break;
+    }
     double x, y, z;
-    FromPlane(record.plane, centre.a + radius * std::cos(angle),
-              centre.b + radius * std::sin(angle), n, x, y, z);
+    FromPlane(record.plane, a, b, end.n, x, y, z);
     Extend(summary, x, y, z);
   }
 }
@@ -114,52 +165,29 @@ void AddCycleHole(ConversionSummary& summary, const NciRecord& record) {
 }  // namespace
 
 double ArcPathLength(const NciRecord& record, double* sweepOut) {
-  PlanePoint start = InPlane(record.plane, record.startX, record.startY, record.startZ);
-  PlanePoint end = InPlane(record.plane, record.x, record.y, record.z);
-  PlanePoint centre = InPlane(record.plane, record.centreX, record.centreY, record.centreZ);
-  double radius = std::hypot(start.a - centre.a, start.b - centre.b);
-  double sweep = 0;
-  if (radius > 0 && std::isfinite(radius)) {
-    double from = AngleAround(start.a, start.b, centre.a, centre.b);
-    double to = AngleAround(end.a, end.b, centre.a, centre.b);
-    bool sameEnds = start.a == end.a && start.b == end.b;
-    sweep = record.kind == NciRecordKind::ArcCounterClockwise ? to - from : from - to;
-    if (sweep < 0) sweep += TwoPi;
-    if (sameEnds || sweep == 0) sweep = TwoPi;
-  }
-  if (sweepOut != nullptr) *sweepOut = sweep;
-  double along = radius * sweep;
-  double rise = end.n - start.n;
-  return std::sqrt(along * along + rise * rise);
+  ArcShape shape = ShapeOf(record);
+  if (sweepOut != nullptr) *sweepOut = shape.sweep;
+  double along = shape.radius * shape.sweep;
+  return std::sqrt(along * along + shape.rise * shape.rise);
 }
 
-void AddRecordToSummary(ConversionSummary& summary, const NciRecord& record) {
-  if (record.feed > 0) summary.modalFeed = record.feed;
+void CountRecord(ConversionSummary& summary, const NciRecord& record) {
   switch (record.kind) {
     case NciRecordKind::Rapid:
       ++summary.rapidRecords;
-      summary.rapidLength +=
-          Distance(record.startX, record.startY, record.startZ, record.x, record.y, record.z);
-      Extend(summary, record.x, record.y, record.z);
       break;
     case NciRecordKind::Linear:
       ++summary.linearRecords;
-      AddFeedLength(summary, Distance(record.startX, record.startY, record.startZ, record.x,
-                                      record.y, record.z));
-      Extend(summary, record.x, record.y, record.z);
       break;
     case NciRecordKind::ArcClockwise:
     case NciRecordKind::ArcCounterClockwise:
       ++summary.arcRecords;
-      AddArc(summary, record);
       break;
     case NciRecordKind::CycleStart:
       ++summary.cycleStartRecords;
-      AddCycleHole(summary, record);
       break;
     case NciRecordKind::CycleRepeat:
       ++summary.cycleRepeatRecords;
-      AddCycleHole(summary, record);
       break;
     case NciRecordKind::CycleCancel:
       ++summary.cycleCancelRecords;
@@ -177,6 +205,38 @@ void AddRecordToSummary(ConversionSummary& summary, const NciRecord& record) {
       ++summary.endRecords;
       break;
   }
+}
+
+void AddRecordPath(ConversionSummary& summary, const NciRecord& record) {
+  summary.hasPathFigures = true;
+  if (record.feed > 0) summary.modalFeed = record.feed;
+  switch (record.kind) {
+    case NciRecordKind::Rapid:
+      summary.rapidLength +=
+          Distance(record.startX, record.startY, record.startZ, record.x, record.y, record.z);
+      Extend(summary, record.x, record.y, record.z);
+      break;
+    case NciRecordKind::Linear:
+      AddFeedLength(summary, Distance(record.startX, record.startY, record.startZ, record.x,
+                                      record.y, record.z));
+      Extend(summary, record.x, record.y, record.z);
+      break;
+    case NciRecordKind::ArcClockwise:
+    case NciRecordKind::ArcCounterClockwise:
+      AddArc(summary, record);
+      break;
+    case NciRecordKind::CycleStart:
+    case NciRecordKind::CycleRepeat:
+      AddCycleHole(summary, record);
+      break;
+    default:
+      break;
+  }
+}
+
+void AddRecordToSummary(ConversionSummary& summary, const NciRecord& record) {
+  CountRecord(summary, record);
+  AddRecordPath(summary, record);
 }
 
 void AddDiagnosticToSummary(ConversionSummary& summary, const Diagnostic& diagnostic) {

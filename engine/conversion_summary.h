@@ -13,6 +13,7 @@ inline constexpr int SummaryToolRoom = 64;
 
 struct ConversionSummary {
   uint64_t linesRead = 0;
+  bool standardReading = false;  // read with --standard
 
   // Records written, by kind (both tool-change records count as one kind,
   // both arc directions as one).
@@ -53,10 +54,19 @@ struct ConversionSummary {
   uint64_t warnings = 0;
   uint64_t notes = 0;
 
+  // The path figures above are worked out only when they were asked for
+  // (the report); without, they stay 0 and this false.
+  bool hasPathFigures = false;
+
   // Measured by the caller around the conversion.
   double conversionSeconds = 0;
 };
 
+// The record's kind counted (and a tool change's tool kept).
+void CountRecord(ConversionSummary& summary, const NciRecord& record);
+// Its path: lengths, time and extents (hasPathFigures is then set).
+void AddRecordPath(ConversionSummary& summary, const NciRecord& record);
+// Both.
 void AddRecordToSummary(ConversionSummary& summary, const NciRecord& record);
 void AddDiagnosticToSummary(ConversionSummary& summary, const Diagnostic& diagnostic);
 uint64_t RecordCount(const ConversionSummary& summary);

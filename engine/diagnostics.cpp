@@ -21,7 +21,8 @@ constexpr std::string_view nameTexts[DiagnosticNameCount] = {
 
 // One sentence: its name, its severity, and its text, in which %c stands
 // for the code (letter and number), %l for the letter alone, %n for the
-// count, %1 and %2 for the two values.
+// count (%s gives "s" and %v "are" when it is not 1, else "" and "is"), %1
+// and %2 for the two values.
 struct FormEntry {
   DiagnosticForm form;
   DiagnosticName name;
@@ -109,7 +110,9 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
      "%c machine coordinates are not known: the line's words are converted as an ordinary move "
      "in the modal motion (--standard writes a move in machine coordinates)"},
     {LinesAfterEnd, DiagnosticName::AfterEnd, W,
-     "%n lines after %c are still converted (--standard skips them)"},
+     "%n line%s after %c %v still converted (--standard skips them)"},
+    {LinesSkippedAfterEnd, DiagnosticName::AfterEnd, N,
+     "%n line%s after %c %v skipped, as controls do"},
     {WordsAfterComment, DiagnosticName::CommentWords, W,
      "words after the closing parenthesis are dropped (--standard reads them)"},
     {ToolChangeWithMove, DiagnosticName::ToolChangeMove, N,
@@ -223,6 +226,12 @@ TextString DiagnosticSentence(const Diagnostic& diagnostic) {
         break;
       case 'n':
         AppendInteger(sentence, diagnostic.count);
+        break;
+      case 's':
+        if (diagnostic.count != 1) AppendChar(sentence, 's');
+        break;
+      case 'v':
+        AppendText(sentence, diagnostic.count == 1 ? "is" : "are");
         break;
       case '1':
         AppendValue(sentence, diagnostic.value1);

@@ -23,7 +23,7 @@ int CodeTextLength(const TextString& block, int index) {
 
 // A G or M number: an optional sign followed by digits only (at most four
 // characters, so it always fits); false when it cannot be read.
-bool ReadCodeNumber(std::string_view text, int& value) {
+[[gnu::always_inline]] inline bool ReadCodeNumber(std::string_view text, int& value) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -45,6 +45,18 @@ bool ReadCodeNumber(std::string_view text, int& value) {
 void ApplyGText(std::string_view text, ModalState& modal) {
   int code;
   if (ReadCodeNumber(text, code) && IsMotionCode(code)) modal.motion = static_cast<Motion>(code);
+}
+
+// The same for the usual line with one G word: whether it was a motion code
+// is noted for the diagnostics.
+void ApplyOneGText(std::string_view text, ModalState& modal, LineResult& result) {
+  int code;
+  if (ReadCodeNumber(text, code) && IsMotionCode(code)) {
+    modal.motion = static_cast<Motion>(code);
+    result.motionCode = static_cast<int8_t>(code);
+  } else {
+    result.marked = true;
+  }
 }
 
 // What an M word's number text does; a text that cannot be read counts as
@@ -127,15 +139,16 @@ bool CodeWordsLeaveNoTrace(const TextString& block, const BlockWords& words) {
 // only read and the text and its index stay as they are (no later step reads
 // a G or an M word); otherwise they leave the text and the block is indexed
 // again.
-void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal) {
+void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal, LineResult& result) {
   bool hasG = HasWord(words, 'G');
   bool hasM = HasWord(words, 'M');
   if (!hasG && !hasM) return;
   if (CodeWordsLeaveNoTrace(block, words)) {
-    if (hasG) ApplyGText(WordText(block, words, 'G'), modal);
-    if (hasM) ApplyMText(WordText(block, words, 'M'), modal);
+    if (hasG) ApplyOneGText(WordText(block, words, 'G'), modal, result);
+    if (hasM && !ApplyMText(WordText(block, words, 'M'), modal)) result.marked = true;
     return;
   }
+  result.marked = true;
   if (hasG) {
     if (HasPlaneOrCompensationText(block)) {
       ApplyPlaneWords(block, modal);
@@ -190,12 +203,23 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   TextString& block = result.block;
   BlockWords words;
   IndexBlock(line, block, words);
+  result.marked = words.marked;
+  result.motionCode = -1;
   result.empty = block.length == 0;
   if (result.empty) return;
-  ApplyCodeWords(block, words, modal);
+  ApplyCodeWords(block, words, modal, result);
 
   auto readReal = [&](unsigned char letter, double& field) {
-    if (HasWord(words, letter)) ReadRealText(WordText(block, words, letter), field);
+    if (HasWord(words, letter) && !ReadRealText(WordText(block, words, letter), field)) {
+      result.marked = true;
+    }
+  };
+  // An axis word also keeps its NCI text, for the writer.
+  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText) {
+    if (HasWord(words, letter) &&
+        !ReadRealTextWithNci(WordText(block, words, letter), field, nciText)) {
+      result.marked = true;
+    }
   };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
     if (HasWord(words, letter)) ReadIntegerText(WordText(block, words, letter), field);
@@ -205,9 +229,9 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   result.startX = modal.x;
   result.startY = modal.y;
   result.startZ = modal.z;
-  readReal('X', modal.x);
-  readReal('Y', modal.y);
-  readReal('Z', modal.z);
+  readAxis('X', modal.x, result.readX);
+  readAxis('Y', modal.y, result.readY);
+  readAxis('Z', modal.z, result.readZ);
   // The move in the plane, and the arc.
   double startA, startB, startN, endA, endB;
   unsigned char letterA, letterB;
@@ -233,6 +257,9 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     readReal(letterA, arcWords.offsetA);
     readReal(letterB, arcWords.offsetB);
     readReal('R', arcWords.radius);
+    result.arcOffsetA = arcWords.offsetA;
+    result.arcOffsetB = arcWords.offsetB;
+    result.arcRadius = arcWords.radius;
     ArcResult arc = ArcGeometry(startA, startB, startN, move, arcWords, modal.motion, modal.plane);
     // The arc's direction (or the line it became) stays modal.
     modal.motion = arc.motion;
@@ -243,12 +270,14 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     result.arcCentre1 = result.arcCentre2 = result.arcNormalStart = 0.0;
   }
   // F is not modal.
-  result.hasFeed = HasWord(words, 'F') && ReadRealText(WordText(block, words, 'F'), result.feed);
+  result.hasFeed = HasWord(words, 'F') &&
+                   ReadRealTextWithNci(WordText(block, words, 'F'), result.feed, result.readFeed);
   // (N is not used.) Most blocks hold none of these words, nor of the next
   // step's, so one test passes over each step.
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
   if (words.present & integerLetters) {
+    result.marked = true;
     readInteger('D', modal.diameterOffset);
     readInteger('H', modal.lengthOffset);
     readInteger('O', modal.programNumber);
@@ -257,6 +286,7 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   }
   // R is the canned-cycle level in arc blocks too.
   if (words.present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
+    if (HasWord(words, 'P')) result.marked = true;
     readReal('P', modal.dwellP);
     readReal('Q', modal.peckQ);
     readReal('R', modal.levelR);

@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "engine/codes.h"
+#include "engine/nci_number.h"
 
 // The number that stands for "absent": a word whose text reads as exactly
 // this value counts as not programmed (so "X-32000." leaves X alone), and the
@@ -53,7 +54,8 @@ struct LineResult {
   bool hasFeed = false;
   double feed = 0;
 
-  // Direction (degrees, 0 <= a < 360) and length of the move in the plane.
+  // Direction (degrees, 0 <= a < 360) and length of the move in the plane
+  // (in the standard reading on arc lines only).
   double moveAngle = 0;
   double moveLength = 0;
 
@@ -62,6 +64,21 @@ struct LineResult {
   double arcCentre2 = 0;      // centre on the plane's second axis
   double arcNormalStart = 0;  // start on the axis normal to the plane
 
+  // The NCI texts of the last X, Y, Z and F values read from the words' own
+  // digits (where those give the text exactly), for the writer to copy
+  // wherever the value is written.
+  NumberMemo readX, readY, readZ, readFeed;
+
   // Counted from 1 in each run of ConvertLines.
   uint32_t lineNumber = 0;
+
+  // For the diagnostics (engine/diagnostic_collector.h), noted on the way at
+  // the cost of a test or two: whether the line may hold something to report
+  // (a mark the block reader drops, a comment, a code other than a motion or
+  // coolant code, an integer or P word, a number that cannot be read), the
+  // motion code it programs (-1: none, or not known when the line is
+  // marked), and the arc words as the line gives them (0 when not given).
+  bool marked = false;
+  int8_t motionCode = -1;
+  double arcOffsetA = 0, arcOffsetB = 0, arcRadius = 0;
 };

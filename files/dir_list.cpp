@@ -10,20 +10,10 @@
 #include "tui/keys.h"
 #include "tui/screen.h"
 
-PickerWindowRect PickerWindow = {5, 10, 75, 19};
-DirEntry* listHead = nullptr;
-DirEntry* currentEntry = nullptr;
-int entryCount = 0;
-TextString listMask;
-TextString pickedPath;
-
 namespace {
 
-// The head never leaves this storage, so making a list cannot fail.
-DirEntry headStorage;
-
-int WindowWidth() {
-  return PickerWindow.right - PickerWindow.left;
+int WindowWidth(const DirList& list) {
+  return list.window.right - list.window.left;
 }
 
 // A directory's kind includes the archive bit, so files with and without it
@@ -45,8 +35,9 @@ TextString FrameText(std::string_view inner) {
   return text;
 }
 
-void WriteCentred(int row, int attribute, const TextString& text) {
-  WriteAt(PickerWindow.left + (WindowWidth() - text.length) / 2, row, attribute, 0, text);
+void WriteCentred(Ui& ui, const DirList& list, int row, int attribute, const TextString& text) {
+  WriteAt(ui.screen, list.window.left + (WindowWidth(list) - text.length) / 2, row, attribute, 0,
+          text);
 }
 
 TextString TwoDigits(int value) {
@@ -56,40 +47,24 @@ TextString TwoDigits(int value) {
 }
 
 // The place the walk of the insertion rule finds for e.
-DirEntry* WalkedPlace(const DirEntry* e) {
+DirEntry* WalkedPlace(const DirList& list, const DirEntry* e) {
   const bool directory = IsDirectory(e);
   // 1. A directory starts its walk at the first listed directory.
-  DirEntry* p = listHead->next;
+  DirEntry* p = list.listHead->next;
   if (directory) {
-    while (p != listHead && !IsDirectory(p)) p = p->next;
-    if (p == listHead) p = listHead->next;
+    while (p != list.listHead && !IsDirectory(p)) p = p->next;
+    if (p == list.listHead) p = list.listHead->next;
   }
   // 2. Ahead of the first later name of its kind; a directory also ahead of
   //    the first plain archive file.
   const uint8_t kind = Kind(e->attr);
-  for (; p != listHead; p = p->next) {
+  for (; p != list.listHead; p = p->next) {
     if (Kind(p->attr) == kind && CompareNames(p->name, e->name) > 0) break;
     if (directory && p->attr == ArchiveAttr) break;
   }
   // 3. Reaching the head appends.
   return p;
 }
-
-// The walk is quadratic: 8,192 entries would take a good part of a second.
-// While every entry is a directory (16), a file (32) or a read-only file
-// (33), which is all the search reports, the rule keeps each of the three
-// in name order in the list and every directory ahead of every file of 32;
-// so the first later name of a kind is its upper bound among the kind's
-// entries, and a directory with no later directory goes ahead of the first
-// file of 32. One sorted array per kind finds that place by bisection.
-// Any other attribute switches the index off for the rest of the list.
-struct ListIndex {
-  bool valid;
-  bool enabled;  // tests switch it off to compare with the walk
-  int count[3];
-  DirEntry* sorted[3][DefaultListBlockBudget];
-};
-ListIndex listIndex = {false, true, {}, {}};
 
 int IndexedKind(uint8_t attr) {
   switch (attr) {
@@ -105,12 +80,12 @@ int IndexedKind(uint8_t attr) {
 }
 
 // The first position of the kind's array whose name comes after e's.
-int UpperBound(int kind, const DirEntry* e) {
+int UpperBound(const DirList& list, int kind, const DirEntry* e) {
   int low = 0;
-  int high = listIndex.count[kind];
+  int high = list.index.count[kind];
   while (low < high) {
     int middle = (low + high) / 2;
-    if (CompareNames(listIndex.sorted[kind][middle]->name, e->name) > 0) {
+    if (CompareNames(list.index.sorted[kind][middle]->name, e->name) > 0) {
       high = middle;
     } else {
       low = middle + 1;
@@ -119,85 +94,76 @@ int UpperBound(int kind, const DirEntry* e) {
   return low;
 }
 
-void ClearIndex() {
-  listIndex.valid = listIndex.enabled;
-  listIndex.count[0] = listIndex.count[1] = listIndex.count[2] = 0;
+void ClearIndex(DirList& list) {
+  list.index.valid = list.index.enabled;
+  list.index.count[0] = list.index.count[1] = list.index.count[2] = 0;
 }
 
 }  // namespace
 
-void ResetDirList() {
-  if (listHead != nullptr) FreeList();
-  UseListIndex(true);
-  PickerWindow = {5, 10, 75, 19};
-  currentEntry = nullptr;
-  entryCount = 0;
-  listMask = TextString{};
-  pickedPath = TextString{};
+DirList::~DirList() {
+  FreeList(*this);
 }
 
-void CreateList() {
-  if (listHead != nullptr) FreeList();
-  listHead = &headStorage;
-  listHead->attr = 0;
-  listHead->time = 0;
-  listHead->size = 0;
-  listHead->name = TextString{};
-  listHead->next = listHead;
-  listHead->prev = listHead;
-  currentEntry = listHead;
-  ClearIndex();
+void CreateList(DirList& list) {
+  if (list.listHead != nullptr) FreeList(list);
+  list.listHead = &list.head;
+  list.listHead->attr = 0;
+  list.listHead->time = 0;
+  list.listHead->size = 0;
+  list.listHead->name = TextString{};
+  list.listHead->next = list.listHead;
+  list.listHead->prev = list.listHead;
+  list.currentEntry = list.listHead;
+  ClearIndex(list);
 }
 
-void FreeList() {
-  if (listHead == nullptr) return;
-  while (listHead->next != listHead) {
-    DirEntry* entry = listHead->next;
+void FreeList(DirList& list) {
+  if (list.listHead == nullptr) return;
+  while (list.listHead->next != list.listHead) {
+    DirEntry* entry = list.listHead->next;
     entry->next->prev = entry->prev;
     entry->prev->next = entry->next;
     entry->~DirEntry();
-    ReleaseMemory(entry);
+    ReleaseMemory(list.memory, entry);
   }
-  listHead = nullptr;
-  currentEntry = nullptr;
-  ClearIndex();
+  list.listHead = nullptr;
+  list.currentEntry = nullptr;
+  ClearIndex(list);
 }
 
-void ReadDirectory() {
-  const int w = WindowWidth();
+bool ReadDirectory(DirList& list, Ui& ui) {
+  const int w = WindowWidth(list);
   // 1. The full path; a ".." component that expanding left behind takes the
   //    directory name before it along. Only a whole component counts: "a.."
   //    is an ordinary name here.
-  listMask = ExpandPath(listMask);
-  int parent = FindText(listMask, "/../");
+  list.listMask = ExpandPath(list.listMask);
+  int parent = FindText(list.listMask, "/../");
   if (parent >= 0) {
     ++parent;
-    DeleteChars(listMask, parent, 3);
+    DeleteChars(list.listMask, parent, 3);
     do {
       if (parent == 0) break;
-      DeleteChars(listMask, --parent, 1);
-    } while (parent > 0 && listMask.chars[parent - 1] != '/');
+      DeleteChars(list.listMask, --parent, 1);
+    } while (parent > 0 && list.listMask.chars[parent - 1] != '/');
   }
   // 2. A bare directory lists everything in it.
-  SplitPath(listMask);
-  TextString name = pathName.length == 0 ? MakeText("*") : pathName;
-  TextString extension = pathExt.length == 0 ? MakeText(".*") : pathExt;
-  listMask = pathDir;
-  AppendText(listMask, View(name));
-  AppendText(listMask, View(extension));
+  const PathParts mask = SplitPath(list.listMask);
+  TextString name = mask.name.length == 0 ? MakeText("*") : mask.name;
+  TextString extension = mask.ext.length == 0 ? MakeText(".*") : mask.ext;
+  list.listMask = mask.dir;
+  AppendText(list.listMask, View(name));
+  AppendText(list.listMask, View(extension));
   // 3. The reading title on the frame's top edge.
   const char* title = w < 28   ? " Reading "
                       : w < 42 ? " Reading Directory... "
                                : "           Reading Directory...         ";
-  WriteCentred(PickerWindow.top - 1, WhiteOnBlack, FrameText(title));
+  WriteCentred(ui, list, list.window.top - 1, WhiteOnBlack, FrameText(title));
   // 4, 5. Every accepted result rewrites the count, so it counts up while a
   //    large directory is read.
-  SearchResult result;
-  bool found = FindFirstEntry(listMask, FilesAndDirectories, result);
-  entryCount = 0;
-  while (found && AddEntry(result)) {
+  auto writeCount = [&ui, &list, w] {
     char number[16];
-    std::snprintf(number, sizeof number, "%d", entryCount);
+    std::snprintf(number, sizeof number, "%d", list.entryCount);
     TextString count;
     AppendChar(count, DoubleHorizontal);
     AppendChar(count, DoubleRightTee);
@@ -206,23 +172,48 @@ void ReadDirectory() {
     AppendText(count, w > 28 ? " Files(s) " : " ");
     AppendChar(count, DoubleLeftTee);
     AppendChar(count, DoubleHorizontal);
-    WriteCentred(PickerWindow.bottom + 1, FrameColor, count);
-    found = FindNextEntry(result);
+    WriteCentred(ui, list, list.window.bottom + 1, ui.colors.frame, count);
+  };
+  DirSearch search;
+  SearchResult result;
+  bool found = FindFirstEntry(search, list.listMask, FilesAndDirectories, result);
+  list.entryCount = 0;
+  bool added = true;
+  while (found && (added = AddEntry(list, result))) {
+    writeCount();
+    found = FindNextEntry(search, result);
   }
-  EndDirSearch();
+  EndDirSearch(search);
+  if (list.entryCount == 0) {
+    // Nothing to highlight, so no entry's line replaces the reading title:
+    // the count says 0, and the title gives way to the frame, or to the
+    // reason when the folder could not be read.
+    writeCount();
+    TextString edge = RepeatChar(static_cast<int16_t>(std::strlen(title) + 2), DoubleHorizontal);
+    WriteCentred(ui, list, list.window.top - 1, ui.colors.frame, edge);
+    if (int error = DirSearchError(search); error != 0) {
+      TextString reason = MakeText(" ");
+      AppendText(reason, std::strerror(error));
+      AppendText(reason, " ");
+      CutText(reason, w - 4);
+      WriteCentred(ui, list, list.window.top - 1, WhiteOnBlack, FrameText(View(reason)));
+    }
+  }
+  if (added) return true;
+  WriteAt(ui.screen, list.window.left, list.window.top + 1, ui.colors.message, 0,
+          " Too Many Files ");
+  WriteAt(ui.screen, list.window.left, list.window.top + 2, ui.colors.message, 0,
+          "   Press <ESC>  ");
+  if (!TerminalAttached()) ReportMessage("Too Many Files");
+  Beep(ui, 900, 100);
+  return WaitForEsc(ui);
 }
 
-bool AddEntry(const SearchResult& result) {
+bool AddEntry(DirList& list, const SearchResult& result) {
   if (result.name == ".") return true;
-  void* block = MemoryNearlyExhausted() ? nullptr : GetMemory(sizeof(DirEntry));
-  if (block == nullptr) {
-    WriteAt(PickerWindow.left, PickerWindow.top + 1, MessageColor, 0, " Too Many Files ");
-    WriteAt(PickerWindow.left, PickerWindow.top + 2, MessageColor, 0, "   Press <ESC>  ");
-    if (!TerminalAttached()) ReportMessage("Too Many Files");
-    Beep(900, 100);
-    WaitForEsc();
-    return false;
-  }
+  void* block =
+      MemoryNearlyExhausted(list.memory) ? nullptr : GetMemory(list.memory, sizeof(DirEntry));
+  if (block == nullptr) return false;
   DirEntry* entry = new (block) DirEntry;
   entry->attr = result.attr;
   entry->time = result.time;
@@ -230,38 +221,38 @@ bool AddEntry(const SearchResult& result) {
   entry->name = result.name;
   entry->next = entry;
   entry->prev = entry;
-  currentEntry = entry;
-  InsertSorted();
-  ++entryCount;
+  list.currentEntry = entry;
+  InsertSorted(list);
+  ++list.entryCount;
   return true;
 }
 
-void InsertSorted() {
-  DirEntry* e = currentEntry;
+void InsertSorted(DirList& list) {
+  DirEntry* e = list.currentEntry;
   const int kind = IndexedKind(e->attr);
-  if (kind < 0 || listIndex.count[kind] == DefaultListBlockBudget) listIndex.valid = false;
-  if (!listIndex.valid) {
-    InsertBefore(WalkedPlace(e), e);
+  if (kind < 0 || list.index.count[kind] == DefaultListBlockBudget) list.index.valid = false;
+  if (!list.index.valid) {
+    InsertBefore(WalkedPlace(list, e), e);
     return;
   }
-  const int at = UpperBound(kind, e);
-  DirEntry* p = listHead;
-  if (at < listIndex.count[kind]) {
-    p = listIndex.sorted[kind][at];
-  } else if (kind == 0 && listIndex.count[1] > 0) {
-    p = listIndex.sorted[1][0];
+  const int at = UpperBound(list, kind, e);
+  DirEntry* p = list.listHead;
+  if (at < list.index.count[kind]) {
+    p = list.index.sorted[kind][at];
+  } else if (kind == 0 && list.index.count[1] > 0) {
+    p = list.index.sorted[1][0];
   }
   InsertBefore(p, e);
-  DirEntry** sorted = listIndex.sorted[kind];
+  DirEntry** sorted = list.index.sorted[kind];
   std::memmove(sorted + at + 1, sorted + at,
-               static_cast<size_t>(listIndex.count[kind] - at) * sizeof(DirEntry*));
+               static_cast<size_t>(list.index.count[kind] - at) * sizeof(DirEntry*));
   sorted[at] = e;
-  ++listIndex.count[kind];
+  ++list.index.count[kind];
 }
 
-void UseListIndex(bool enabled) {
-  listIndex.enabled = enabled;
-  ClearIndex();
+void UseListIndex(DirList& list, bool enabled) {
+  list.index.enabled = enabled;
+  ClearIndex(list);
 }
 
 int CompareNames(const TextString& a, const TextString& b) {
@@ -280,26 +271,25 @@ void InsertBefore(DirEntry* p, DirEntry* e) {
   p->prev = e;
 }
 
-TextString EntryInfoText() {
-  // The picker builds pickedPath as the listed directory + the entry's name
+TextString EntryInfoText(const DirList& list) {
+  // The picker builds list.pickedPath as the listed directory + the entry's name
   // (+ "/" for a directory), so an entry is matched on exactly that. Matching
   // only the tail of the path would take directory B for a highlighted AB.
-  SplitPath(listMask);
-  TextString listDir = pathDir;
-  SplitPath(pickedPath);
-  TextString fileName = pathName;
-  AppendText(fileName, View(pathExt));
-  const DirEntry* p = currentEntry != nullptr ? currentEntry->prev : nullptr;
-  for (; p != nullptr && p != listHead; p = p->prev) {
+  TextString listDir = SplitPath(list.listMask).dir;
+  const PathParts picked = SplitPath(list.pickedPath);
+  TextString fileName = picked.name;
+  AppendText(fileName, View(picked.ext));
+  const DirEntry* p = list.currentEntry != nullptr ? list.currentEntry->prev : nullptr;
+  for (; p != nullptr && p != list.listHead; p = p->prev) {
     if (IsDirectory(p)) {
       TextString wanted = listDir;
       AppendText(wanted, View(p->name));
       AppendChar(wanted, '/');
-      if (pathDir == wanted && pathName.length == 0 && pathExt.length == 0) break;
+      if (picked.dir == wanted && picked.name.length == 0 && picked.ext.length == 0) break;
     }
-    if (pathDir == listDir && p->name == fileName) break;
+    if (picked.dir == listDir && p->name == fileName) break;
   }
-  if (p == nullptr || p == listHead) return TextString{};
+  if (p == nullptr || p == list.listHead) return TextString{};
   // 4. Size, date and time; a size that needs more than 9 characters is
   //    shown whole.
   char size[32];
@@ -324,7 +314,7 @@ TextString EntryInfoText() {
   // 6. Narrow windows keep the size and what fits after it. The cut drops
   //    the size field's first character, which is a blank for every size
   //    below 100,000,000; a larger size keeps all its digits.
-  const int w = WindowWidth();
+  const int w = WindowWidth(list);
   if (w < 42) {
     int first = CharAt(text, 0) == ' ' ? 1 : 0;
     int keep = (w < 28 ? 9 : 22) + (sizeLength - 9) + (1 - first);

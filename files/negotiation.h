@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "tui/keys.h"
+#include "tui/ui.h"
 
 // What an existing NCI file meets: the overwrite question, or the answer
 // the command line gave (-y replaces it, -n leaves it and says so; an
@@ -33,6 +34,10 @@ struct Negotiation {
   // kept) and nciFileName ends in ".NCI".
   TextString ncFileName;
   TextString nciFileName;
+  // A key the prompts do not use, offered to the program run (the list of
+  // the last conversion's diagnostics): true when it took the key; it sets
+  // inputEnded when the input ended while it had the keys.
+  bool (*extraKey)(Ui& ui, KeyCode key, bool& inputEnded) = nullptr;
 };
 
 // How a negotiation ended. Failed and InputEnded end the program with exit
@@ -50,23 +55,27 @@ inline constexpr std::string_view NciKeptNotice = "Exists, Not Replaced (-n):";
 
 // Takes the proposed names (command-line arguments, empty when missing),
 // prompts as needed and opens both files.
-NegotiationEnd NegotiateFiles(Negotiation& negotiation, std::string_view ncName,
+NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& negotiation, std::string_view ncName,
                               std::string_view nciName);
 
 // One prompt on row 5 (NC) or row 6 (NCI); leaves its ending key in
 // negotiation.lastKey.
 // False when the input ended.
-bool PromptFileName(Negotiation& negotiation, TextString& name, std::string_view caption, int row);
+bool PromptFileName(Ui& ui, Negotiation& negotiation, TextString& name, std::string_view caption,
+                    int row);
 
 // The message-line routines. Each text also goes to stderr as one line, so
 // an unattended run says why it stopped. FatalError waits for Esc: Failed,
 // or InputEnded; the others return false when the input ended.
-NegotiationEnd FatalError(std::string_view text);
-bool ShowNotice(std::string_view name, std::string_view text);
+NegotiationEnd FatalError(Ui& ui, std::string_view text);
+bool ShowNotice(Ui& ui, std::string_view name, std::string_view text);
 // The same with the system's reason after the name ("Can Not Read NAME:
 // Permission denied").
-bool ShowNoticeWithReason(std::string_view name, std::string_view text, int errorNumber);
-bool AskOverwrite(Negotiation& negotiation, std::string_view name);
+bool ShowNoticeWithReason(Ui& ui, std::string_view name, std::string_view text, int errorNumber);
+// The same with any text after the name.
+bool ShowNoticeAfterName(Ui& ui, std::string_view name, std::string_view text,
+                         std::string_view after);
+bool AskOverwrite(Ui& ui, Negotiation& negotiation, std::string_view name);
 
 bool FileExists(const TextString& name);
 bool HasWildcard(const TextString& name);

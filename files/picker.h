@@ -4,12 +4,12 @@
 
 #include "base/strings.h"
 #include "tui/keys.h"
-
-void ResetPicker();
+#include "tui/ui.h"
 
 // How the picker ended: the chosen path, or with cancelled set, the path of
 // the entry that was highlighted when it was closed; and the key it ended
-// with (Enter, Esc, F10 or "D", or NoKey after a directory was entered).
+// with: Enter (also for a right click), Esc (also for a middle click), or 68
+// for F10 and "D".
 // inputEnded: the input ended while the picker waited; nothing else counts.
 struct PickedFile {
   TextString path;
@@ -18,5 +18,5 @@ struct PickedFile {
   bool inputEnded;
 };
 
-PickedFile PickFile(int left, int top, int right, int bottom, int echoColumn, int echoRightColumn,
-                    int echoRow, const TextString& mask);
+PickedFile PickFile(Ui& ui, int left, int top, int right, int bottom, int echoColumn,
+                    int echoRightColumn, int echoRow, const TextString& mask);

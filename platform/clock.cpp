@@ -2,24 +2,13 @@
 
 #include <time.h>
 
-namespace {
-
-struct FakeClock {
-  int readsPerTick;
-  int reads;
-  uint32_t ticks;
-};
-FakeClock fake = {0, 0, 0};
-
-}  // namespace
-
-uint16_t TickCount() {
-  if (fake.readsPerTick > 0) {
-    if (++fake.reads >= fake.readsPerTick) {
-      fake.reads = 0;
-      ++fake.ticks;
+uint16_t TickCount(Clock& clock) {
+  if (clock.readsPerTick > 0) {
+    if (++clock.reads >= clock.readsPerTick) {
+      clock.reads = 0;
+      ++clock.ticks;
     }
-    return static_cast<uint16_t>(fake.ticks);
+    return static_cast<uint16_t>(clock.ticks);
   }
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -30,16 +19,16 @@ uint16_t TickCount() {
   return static_cast<uint16_t>(ticks);
 }
 
-void PauseBetweenSamples() {
-  if (fake.readsPerTick > 0) return;
+void PauseBetweenSamples(const Clock& clock) {
+  if (clock.readsPerTick > 0) return;
   timespec pause = {0, 1000000};
   nanosleep(&pause, nullptr);
 }
 
-void UseFakeClock(int readsPerTick) {
-  fake = {readsPerTick, 0, 0};
+void UseFakeClock(Clock& clock, int readsPerTick) {
+  clock = {readsPerTick, 0, 0};
 }
 
-uint32_t FakeClockTicks() {
-  return fake.ticks;
+uint32_t FakeClockTicks(const Clock& clock) {
+  return clock.ticks;
 }

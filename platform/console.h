@@ -4,26 +4,19 @@
 #pragma once
 
 #include "base/strings.h"
+#include "platform/video.h"
 
-// The attribute in which console output and clearing are done.
-extern unsigned char OutputAttribute;
+// The window, its attribute (screen.outputAttribute, in which output and
+// clearing are done) and the held echo are the screen value's.
 
-struct ConsoleWindow {
-  int left, top, right, bottom;  // absolute screen positions, inclusive
-};
-extern ConsoleWindow consoleWindow;
-
-// Whole-screen window, attribute 7, cursor at the top left.
-void ResetConsole();
-
-void SetOutputWindow(int left, int top, int right, int bottom);
-void ClearOutputWindow();
+void SetOutputWindow(Screen& screen, int left, int top, int right, int bottom);
+void ClearOutputWindow(Screen& screen);
 // Positions relative to the window's top left (1, 1); outside: ignored.
-void MoveCursor(int column, int row);
-int CursorColumn();
-int CursorRow();
-// The text at the cursor in OutputAttribute, then a line end.
-void WriteConsoleLine(const TextString& text);
+void MoveCursor(Screen& screen, int column, int row);
+int CursorColumn(const Screen& screen);
+int CursorRow(const Screen& screen);
+// The text at the cursor in the output attribute, then a line end.
+void WriteConsoleLine(Screen& screen, const TextString& text);
 
 // A long echo (the conversion) holds the window's rows in the console's own
 // ring, where a scroll costs nothing. While it is held, the window's cells
@@ -31,6 +24,6 @@ void WriteConsoleLine(const TextString& text);
 // cell buffer (presenting a frame), and ReleaseConsoleEcho when the echo is
 // over. Nothing but WriteConsoleLine may touch the window's cells meanwhile;
 // SetOutputWindow and ClearOutputWindow release it themselves.
-void HoldConsoleEcho();
-void SyncConsoleCells();
-void ReleaseConsoleEcho();
+void HoldConsoleEcho(Screen& screen);
+void SyncConsoleCells(Screen& screen);
+void ReleaseConsoleEcho(Screen& screen);

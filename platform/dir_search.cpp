@@ -5,25 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 namespace {
-
-struct DirSearch {
-  DIR* dir;
-  bool atRoot;  // "/" has no parent to offer as ".."
-  int attributes;
-  TextString pattern;  // the final component of the search pattern
-};
-DirSearch search = {nullptr, false, 0, {}};
-
-struct ListMemory {
-  int blocksHeld;
-  int blockBudget;
-};
-ListMemory listMemory = {0, DefaultListBlockBudget};
 
 unsigned char Lower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
@@ -59,10 +46,11 @@ void SplitName(std::string_view name, std::string_view& base, std::string_view& 
 }
 
 // Reads entries until one matches; fills result from it.
-bool NextMatch(SearchResult& result) {
+bool NextMatch(DirSearch& search, SearchResult& result) {
   if (search.dir == nullptr) return false;
-  int fd = dirfd(search.dir);
-  while (dirent* entry = readdir(search.dir)) {
+  DIR* dir = static_cast<DIR*>(search.dir);
+  int fd = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     bool dots = name == "." || name == "..";
     if (name[0] == '.' && !dots) continue;  // hidden
@@ -85,7 +73,7 @@ bool NextMatch(SearchResult& result) {
     result.name = MakeText(name);
     return true;
   }
-  EndDirSearch();
+  EndDirSearch(search);
   return false;
 }
 
@@ -98,8 +86,13 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return MatchPart(patternBase, base) && MatchPart(patternExtension, extension);
 }
 
-bool FindFirstEntry(const TextString& pattern, int attributes, SearchResult& result) {
-  EndDirSearch();
+DirSearch::~DirSearch() {
+  EndDirSearch(*this);
+}
+
+bool FindFirstEntry(DirSearch& search, const TextString& pattern, int attributes,
+                    SearchResult& result) {
+  EndDirSearch(search);
   std::string_view whole = View(pattern);
   size_t slash = whole.rfind('/');
   std::string directory =
@@ -108,15 +101,20 @@ bool FindFirstEntry(const TextString& pattern, int attributes, SearchResult& res
   search.atRoot = directory == "/";
   search.attributes = attributes;
   search.dir = opendir(directory.c_str());
-  return NextMatch(result);
+  search.openError = search.dir == nullptr ? errno : 0;
+  return NextMatch(search, result);
 }
 
-bool FindNextEntry(SearchResult& result) {
-  return NextMatch(result);
+bool FindNextEntry(DirSearch& search, SearchResult& result) {
+  return NextMatch(search, result);
 }
 
-void EndDirSearch() {
-  if (search.dir != nullptr) closedir(search.dir);
+int DirSearchError(const DirSearch& search) {
+  return search.openError;
+}
+
+void EndDirSearch(DirSearch& search) {
+  if (search.dir != nullptr) closedir(static_cast<DIR*>(search.dir));
   search.dir = nullptr;
 }
 
@@ -140,28 +138,19 @@ int64_t PackTimeStamp(const TimeStamp& stamp) {
   return static_cast<int64_t>(mktime(&local));
 }
 
-void* GetMemory(size_t bytes) {
-  if (listMemory.blocksHeld >= listMemory.blockBudget) return nullptr;
+void* GetMemory(ListMemory& memory, size_t bytes) {
+  if (memory.blocksHeld >= memory.blockBudget) return nullptr;
   void* block = std::malloc(bytes);
-  if (block != nullptr) ++listMemory.blocksHeld;
+  if (block != nullptr) ++memory.blocksHeld;
   return block;
 }
 
-void ReleaseMemory(void* block) {
+void ReleaseMemory(ListMemory& memory, void* block) {
   if (block == nullptr) return;
   std::free(block);
-  --listMemory.blocksHeld;
+  --memory.blocksHeld;
 }
 
-bool MemoryNearlyExhausted() {
-  return listMemory.blocksHeld >= listMemory.blockBudget;
-}
-
-void SetListBlockBudget(int blocks) {
-  listMemory.blockBudget = blocks;
-}
-
-void ResetDirSearch() {
-  EndDirSearch();
-  listMemory.blockBudget = DefaultListBlockBudget;
+bool MemoryNearlyExhausted(const ListMemory& memory) {
+  return memory.blocksHeld >= memory.blockBudget;
 }

@@ -23,17 +23,36 @@ struct SearchResult {
   TextString name;
 };
 
+// One directory search in progress (its directory stays open until the
+// search ends, or the value goes).
+struct DirSearch {
+  void* dir = nullptr;  // the open directory (a DIR)
+  bool atRoot = false;  // "/" has no parent to offer as ".."
+  int attributes = 0;
+  TextString pattern;  // the final component of the search pattern
+  int openError = 0;   // the directory could not be read: why
+
+  DirSearch() = default;
+  DirSearch(const DirSearch&) = delete;
+  DirSearch& operator=(const DirSearch&) = delete;
+  ~DirSearch();
+};
+
 // Starts a search of the directory part of pattern (up to its last "/")
 // for the names that match its final component. Symbolic links are
 // followed; names beginning with "." are hidden except "." and ".." (".."
 // is not reported in "/", which has no parent); entries that are neither
 // regular files nor directories, and links that lead nowhere, are left out.
 // False when the directory cannot be read or nothing matches.
-bool FindFirstEntry(const TextString& pattern, int attributes, SearchResult& result);
+bool FindFirstEntry(DirSearch& search, const TextString& pattern, int attributes,
+                    SearchResult& result);
 // The next match of the search; false at its end (the search is then over).
-bool FindNextEntry(SearchResult& result);
+bool FindNextEntry(DirSearch& search, SearchResult& result);
 // Ends a search that was not read to its end.
-void EndDirSearch();
+void EndDirSearch(DirSearch& search);
+// Why FindFirstEntry found nothing: the system's error number when its
+// directory could not be read, 0 when it was read (nothing matched).
+int DirSearchError(const DirSearch& search);
 
 // PC wildcard matching, case-insensitive: the name part (up to the last ".")
 // and the extension part are matched separately; "*" matches the rest of
@@ -49,15 +68,14 @@ TimeStamp UnpackTimeStamp(int64_t packed);
 // A time stamp for a local date and time (tests build file times with it).
 int64_t PackTimeStamp(const TimeStamp& stamp);
 
-// Memory for list entries. A request that cannot be met returns nullptr;
-// the caller asks MemoryNearlyExhausted first, which becomes true once
-// listBlockBudget blocks are held (8,192 list entries).
+// Memory for the entries of one list. A request that cannot be met returns
+// nullptr; the caller asks MemoryNearlyExhausted first, which becomes true
+// once blockBudget blocks are held (8,192 list entries; tests set fewer).
 inline constexpr int DefaultListBlockBudget = 8192;
-void* GetMemory(size_t bytes);
-void ReleaseMemory(void* block);
-bool MemoryNearlyExhausted();
-// Tests: a smaller budget (blocks held at once).
-void SetListBlockBudget(int blocks);
-
-// Closes any search and puts the budget back; the blocks held stay counted.
-void ResetDirSearch();
+struct ListMemory {
+  int blocksHeld = 0;
+  int blockBudget = DefaultListBlockBudget;
+};
+void* GetMemory(ListMemory& memory, size_t bytes);
+void ReleaseMemory(ListMemory& memory, void* block);
+bool MemoryNearlyExhausted(const ListMemory& memory);

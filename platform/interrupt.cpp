@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/batch_files.h"
 #include "platform/safe_output.h"
 #include "platform/terminal.h"
 
@@ -46,6 +47,8 @@ void OnEndingSignal(int signalNumber) {
   RemoveSafeOutputFromSignal();
   RestoreTerminalFromSignal();
   Line line;
+  // Many files: the progress line on the terminal gives way first.
+  if (ProgressLineShown()) line.Add("\r\033[K");
   line.Add("millnci: ended by ");
   line.Add(SignalName(signalNumber));
   if (kind == OutputKind::Replacement) {

@@ -241,7 +241,12 @@ Parse MouseSgr(KeyDecoder& decoder, const Parameters& p, bool release, int consu
   int b = p.values[0];
   int column = p.values[1];
   int row = p.values[2];
-  if (b & 64) return Swallow(consumed);               // wheel
+  if (b & 64) {
+    // The wheel (reported only while the mouse is on, in the picker) moves
+    // as the arrows do: up is Up, down is Down; sideways is nothing.
+    if (release || (b & 2)) return Swallow(consumed);
+    return Produce(consumed, Extended((b & 1) ? ScanDown : ScanUp));
+  }
   static constexpr uint8_t ButtonBit[3] = {1, 4, 2};  // left, middle, right
   int button = b & 3;
   if (!(b & 32) && button < 3) {
@@ -390,7 +395,8 @@ Parse ParseFront(KeyDecoder& decoder, const unsigned char* b, int n) {
   if (c == Esc) return ParseEscape(decoder, b, n);
   // Bytes of typed text beyond ASCII pass as they are: names are byte
   // strings, so a UTF-8 name typed here must reach the file system exactly
-  // as the terminal sent it (and shows through the code page like any text).
+  // as the terminal sent it. The input field gathers the bytes of one
+  // UTF-8 sequence into one character.
   if (c >= 0x80) return Produce(1, Ordinary(c));
   if (c == 0) return Swallow(1);  // Ctrl+Space: a lone 0 would start an extended key
   if (c == decoder.eraseChar) return Produce(1, Ordinary(8));

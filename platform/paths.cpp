@@ -7,10 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-TextString pathDir;
-TextString pathName;
-TextString pathExt;
-
 std::string ExpandPathUncut(std::string_view name, std::string_view currentDir,
                             std::string_view homeDir) {
   std::string full;
@@ -67,12 +63,13 @@ TextString ExpandPath(const TextString& name) {
   return MakeText(ExpandPathUncut(View(name)));
 }
 
-void SplitPath(const TextString& path) {
+PathParts SplitPath(const TextString& path) {
+  PathParts parts;
   int lastSlash = -1;
   for (int i = 0; i < path.length; ++i) {
     if (path.chars[i] == '/') lastSlash = i;
   }
-  pathDir = SubText(path, 0, lastSlash + 1);
+  parts.dir = SubText(path, 0, lastSlash + 1);
   TextString final = SubText(path, lastSlash + 1, path.length);
   int dot = -1;
   for (int i = final.length - 1; i > 0; --i) {  // a leading "." belongs to the name
@@ -82,10 +79,10 @@ void SplitPath(const TextString& path) {
     }
   }
   if (dot < 0) {
-    pathName = final;
-    pathExt = TextString{};
+    parts.name = final;
   } else {
-    pathName = SubText(final, 0, dot);
-    pathExt = SubText(final, dot, final.length);
+    parts.name = SubText(final, 0, dot);
+    parts.ext = SubText(final, dot, final.length);
   }
+  return parts;
 }

@@ -8,11 +8,6 @@
 
 #include "base/strings.h"
 
-// The parts of the path last split by SplitPath.
-extern TextString pathDir;   // up to and including the last "/"
-extern TextString pathName;  // from there up to the last "." of the final component
-extern TextString pathExt;   // that "." and the rest (empty when there is none)
-
 // An absolute path: relative names are taken from the current directory, a
 // leading "~/" from the home directory; "." components are dropped and ".."
 // removes the directory before it, never above "/". A name that ends in "/",
@@ -24,4 +19,10 @@ std::string ExpandPathUncut(std::string_view name);
 // The same with the current and home directories given: pure.
 std::string ExpandPathUncut(std::string_view name, std::string_view currentDir,
                             std::string_view homeDir);
-void SplitPath(const TextString& path);
+// A path's parts.
+struct PathParts {
+  TextString dir;   // up to and including the last "/"
+  TextString name;  // from there up to the last "." of the final component
+  TextString ext;   // that "." and the rest (empty when there is none)
+};
+PathParts SplitPath(const TextString& path);

@@ -32,19 +32,33 @@ std::string_view CommandArgumentWhole(int n) {
   return argumentValues[n];
 }
 
-void ExitProgram(int code) {
-  AbandonSafeOutput();
-  PresentScreen(NoPointer);
-  // A normal end has drawn the closing screen: its title block stays on the
-  // terminal's normal screen above the shell's prompt.
-  if (code == 0) {
-    RestoreTerminalKeepingRows(5);
-  } else {
-    RestoreTerminal();
-  }
+namespace {
+
+[[noreturn]] void End(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
+}
+
+}  // namespace
+
+void ExitProgram(int code) {
+  AbandonSafeOutput();
+  RestoreTerminal();
+  End(code);
+}
+
+void ExitProgramShowing(const Screen& screen, int code) {
+  AbandonSafeOutput();
+  PresentScreen(screen, NoPointer);
+  // A normal end has drawn the closing screen: its title block stays on the
+  // terminal's normal screen above the shell's prompt.
+  if (code == 0) {
+    RestoreTerminalKeepingRows(screen, 5);
+  } else {
+    RestoreTerminal();
+  }
+  End(code);
 }
 
 std::string FailureText(std::string_view fileName, int errorNumber) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/strings.h"
+#include "platform/video.h"
 
 void SetCommandLine(int argc, char** argv);
 // Argument n (1 to 3), empty when missing.
@@ -13,8 +14,11 @@ TextString CommandArgument(int n);
 // must be refused, not cut into another file's name).
 std::string_view CommandArgumentWhole(int n);
 
-// Presents the last frame, restores the terminal and ends with the code.
+// Restores the terminal and ends with the code.
 [[noreturn]] void ExitProgram(int code);
+// Presents the screen as the last frame first; a normal end (code 0) leaves
+// the closing screen's title rows on the terminal's normal screen.
+[[noreturn]] void ExitProgramShowing(const Screen& screen, int code);
 // A failed read or write: reports the file and the system's reason on
 // stderr and ends with the error number as the exit code.
 [[noreturn]] void RunTimeError(int errorNumber, std::string_view fileName);

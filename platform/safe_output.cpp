@@ -20,21 +20,32 @@ constexpr int MaxLinksFollowed = 40;
 // gives up its end so that the temporary name stays within the system's
 // limit of 255 bytes.
 constexpr size_t TemporaryNameKept = 200;
-constexpr size_t ShownNameRoom = 1024;
 
-struct SafeOutputState {
-  OutputKind kind = OutputKind::None;
-  int fd = -1;
-  std::string target;  // the file that is replaced (links followed)
-  std::string folder;
-  // Read by a signal handler: fixed arrays, NUL-terminated.
-  char temporaryPath[PATH_MAX] = {};
-  char shownName[ShownNameRoom] = {};
-};
+// Many outputs at once: a signal handler finds each live temporary file
+// here. A slot holds an output from its temporary file's creation until the
+// file is renamed or removed; the outputs outlive the threads that use them.
+constexpr int RegistrySlots = 1100;
+std::atomic<SafeOutput*> registry[RegistrySlots];
 
-SafeOutputState output;
-volatile sig_atomic_t temporaryLive = 0;
-unsigned temporaryCounter = 0;
+SafeOutput programOutput;
+std::atomic<unsigned> temporaryCounter{0};
+
+void Register(SafeOutput& output) {
+  if (output.registrySlot >= 0) return;
+  for (int slot = 0; slot < RegistrySlots; ++slot) {
+    SafeOutput* empty = nullptr;
+    if (registry[slot].compare_exchange_strong(empty, &output)) {
+      output.registrySlot = slot;
+      return;
+    }
+  }
+}
+
+void Unregister(SafeOutput& output) {
+  if (output.registrySlot < 0) return;
+  registry[output.registrySlot].store(nullptr);
+  output.registrySlot = -1;
+}
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -74,13 +85,13 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
 
 // A new file beside the target, created exclusively. -1 with errno set when
 // the folder takes none.
-int CreateTemporary() {
+int CreateTemporary(SafeOutput& output) {
   std::string base = output.target.substr(output.target.rfind('/') + 1);
   if (base.size() > TemporaryNameKept) base.resize(TemporaryNameKept);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char mark[48];
     std::snprintf(mark, sizeof mark, ".%ld-%u.tmp", static_cast<long>(getpid()),
-                  temporaryCounter++);
+                  temporaryCounter.fetch_add(1));
     std::string path = (output.folder == "/" ? "" : output.folder) + "/." + base + mark;
     if (path.size() >= sizeof output.temporaryPath) {
       errno = ENAMETOOLONG;
@@ -89,11 +100,12 @@ int CreateTemporary() {
     std::memcpy(output.temporaryPath, path.c_str(), path.size() + 1);
     // Registered before it exists: a signal between the two removes at
     // most a name that is not there.
-    temporaryLive = 1;
+    Register(output);
+    output.temporaryLive = 1;
     int fd = OpenRetrying(output.temporaryPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) return fd;
     int error = errno;
-    temporaryLive = 0;
+    output.temporaryLive = 0;
     output.temporaryPath[0] = '\0';
     errno = error;
     if (error != EEXIST) return -1;
@@ -101,14 +113,15 @@ int CreateTemporary() {
   return -1;
 }
 
-void RemoveTemporary() {
-  if (!temporaryLive) return;
+void RemoveTemporary(SafeOutput& output) {
+  if (!output.temporaryLive) return;
   unlink(output.temporaryPath);
-  temporaryLive = 0;
+  output.temporaryLive = 0;
   output.temporaryPath[0] = '\0';
 }
 
-void Forget() {
+void Forget(SafeOutput& output) {
+  Unregister(output);
   output.kind = OutputKind::None;
   output.fd = -1;
   output.target.clear();
@@ -116,7 +129,7 @@ void Forget() {
   output.shownName[0] = '\0';
 }
 
-int Opened(OutputKind kind, int fd, int& result) {
+int Opened(SafeOutput& output, OutputKind kind, int fd, int& result) {
   output.kind = kind;
   output.fd = fd;
   result = fd;
@@ -124,23 +137,23 @@ int Opened(OutputKind kind, int fd, int& result) {
 }
 
 // Today's opening: the name created or emptied and written directly.
-int OpenDirect(OutputKind kind, int& result) {
+int OpenDirect(SafeOutput& output, OutputKind kind, int& result) {
   int fd = OpenRetrying(output.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) {
     int error = errno;
-    Forget();
+    Forget(output);
     return error;
   }
-  return Opened(kind, fd, result);
+  return Opened(output, kind, fd, result);
 }
 
 }  // namespace
 
-int OpenSafeOutput(const char* name, int& fd) {
-  AbandonSafeOutput();
+int OpenSafeOutput(SafeOutput& output, const char* name, int& fd) {
+  AbandonSafeOutput(output);
   fd = -1;
   std::string shown = EscapeControls(name);
-  if (shown.size() >= ShownNameRoom) shown.resize(ShownNameRoom - 1);
+  if (shown.size() >= SafeOutput::ShownNameRoom) shown.resize(SafeOutput::ShownNameRoom - 1);
   std::memcpy(output.shownName, shown.c_str(), shown.size() + 1);
   output.target = name;
   if (!FollowLinks(output.target)) output.target = name;
@@ -150,30 +163,30 @@ int OpenSafeOutput(const char* name, int& fd) {
   if (stat(output.target.c_str(), &info) != 0) {
     // A new file; where the folder takes no new file, or the name cannot
     // be reached, the direct opening reports why as it always did.
-    if (errno != ENOENT) return OpenDirect(OutputKind::Direct, fd);
-    int created = CreateTemporary();
-    if (created < 0) return OpenDirect(OutputKind::InPlace, fd);
-    return Opened(OutputKind::Replacement, created, fd);
+    if (errno != ENOENT) return OpenDirect(output, OutputKind::Direct, fd);
+    int created = CreateTemporary(output);
+    if (created < 0) return OpenDirect(output, OutputKind::InPlace, fd);
+    return Opened(output, OutputKind::Replacement, created, fd);
   }
-  if (!S_ISREG(info.st_mode)) return OpenDirect(OutputKind::Direct, fd);
+  if (!S_ISREG(info.st_mode)) return OpenDirect(output, OutputKind::Direct, fd);
 
   // An existing file: it must be writable, as it had to be when it was
   // emptied in place; opening it so changes nothing yet.
   int existing = OpenRetrying(output.target.c_str(), O_WRONLY, 0);
   if (existing < 0) {
     int error = errno;
-    Forget();
+    Forget(output);
     return error;
   }
-  int created = CreateTemporary();
+  int created = CreateTemporary(output);
   if (created < 0) {
     if (ftruncate(existing, 0) != 0) {
       int error = errno;
       close(existing);
-      Forget();
+      Forget(output);
       return error;
     }
-    return Opened(OutputKind::InPlace, existing, fd);
+    return Opened(output, OutputKind::InPlace, existing, fd);
   }
   close(existing);
   // The replacement keeps the replaced file's permissions and, where the
@@ -183,25 +196,26 @@ int OpenSafeOutput(const char* name, int& fd) {
     // Not every file system has owners (a FAT stick); the file stays ours.
   }
   fchmod(created, info.st_mode & 07777);
-  return Opened(OutputKind::Replacement, created, fd);
+  return Opened(output, OutputKind::Replacement, created, fd);
 }
 
 void NoteDirectOutput(const char* shownName, int fd) {
-  AbandonSafeOutput();
+  SafeOutput& output = programOutput;
+  AbandonSafeOutput(output);
   std::string shown = EscapeControls(shownName);
-  if (shown.size() >= ShownNameRoom) shown.resize(ShownNameRoom - 1);
+  if (shown.size() >= SafeOutput::ShownNameRoom) shown.resize(SafeOutput::ShownNameRoom - 1);
   std::memcpy(output.shownName, shown.c_str(), shown.size() + 1);
   output.kind = OutputKind::Direct;
   output.fd = fd;
 }
 
-int CommitSafeOutput() {
+int CommitSafeOutput(SafeOutput& output) {
   if (output.kind == OutputKind::None) return 0;
   int fd = output.fd;
   OutputKind kind = output.kind;
   output.fd = -1;
   if (kind != OutputKind::Replacement) {
-    Forget();
+    Forget(output);
     // A failed close of a written file can mean a lost tail: a write error.
     if (close(fd) != 0 && errno != EINTR) return errno;
     return 0;
@@ -211,11 +225,11 @@ int CommitSafeOutput() {
   if (close(fd) != 0 && errno != EINTR && error == 0) error = errno;
   if (error == 0 && rename(output.temporaryPath, output.target.c_str()) != 0) error = errno;
   if (error != 0) {
-    RemoveTemporary();
-    Forget();
+    RemoveTemporary(output);
+    Forget(output);
     return error;
   }
-  temporaryLive = 0;
+  output.temporaryLive = 0;
   output.temporaryPath[0] = '\0';
   // The new name lasts only once the folder holding it is on the disk.
   int folder = OpenRetrying(output.folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
@@ -223,31 +237,46 @@ int CommitSafeOutput() {
     if (fsync(folder) != 0 && errno != EINVAL) error = errno;
     close(folder);
   }
-  Forget();
+  Forget(output);
   return error;
 }
 
+void AbandonSafeOutput(SafeOutput& output) {
+  RemoveTemporary(output);
+  Forget(output);
+}
+
+int OpenSafeOutput(const char* name, int& fd) {
+  return OpenSafeOutput(programOutput, name, fd);
+}
+
+int CommitSafeOutput() {
+  return CommitSafeOutput(programOutput);
+}
+
 void AbandonSafeOutput() {
-  RemoveTemporary();
-  Forget();
+  AbandonSafeOutput(programOutput);
 }
 
 void RemoveSafeOutputFromSignal() {
-  if (temporaryLive) unlink(output.temporaryPath);
+  for (std::atomic<SafeOutput*>& slot : registry) {
+    SafeOutput* output = slot.load();
+    if (output != nullptr && output->temporaryLive) unlink(output->temporaryPath);
+  }
 }
 
 OutputKind SafeOutputKind() {
-  return output.kind;
+  return programOutput.kind;
 }
 
 int SafeOutputFd() {
-  return output.fd;
+  return programOutput.fd;
 }
 
 const char* SafeOutputShownName() {
-  return output.shownName;
+  return programOutput.shownName;
 }
 
 const char* SafeOutputTemporaryPath() {
-  return temporaryLive ? output.temporaryPath : "";
+  return programOutput.temporaryLive ? programOutput.temporaryPath : "";
 }

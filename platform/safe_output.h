@@ -14,12 +14,39 @@
 // - a hard-linked target gets a new file: its other names keep the old one.
 #pragma once
 
+#include <limits.h>
+
+#include <atomic>
+#include <string>
+
 enum class OutputKind {
   None,         // no output open
   Replacement,  // a temporary file renamed over the target at the end
   InPlace,      // the target emptied and written in place
   Direct,       // a device, pipe or other special file, written as a stream
 };
+
+// One output being replaced. The functions without one work on the
+// program's own output; many files converted at once each have their own,
+// one a thread. Every temporary file of every output is removed by
+// RemoveSafeOutputFromSignal.
+struct SafeOutput {
+  static constexpr size_t ShownNameRoom = 1024;
+  OutputKind kind = OutputKind::None;
+  int fd = -1;
+  std::string target;  // the file that is replaced (links followed)
+  std::string folder;
+  // Read by a signal handler: fixed arrays, NUL-terminated; the path counts
+  // only while temporaryLive is set.
+  char temporaryPath[PATH_MAX] = {};
+  char shownName[ShownNameRoom] = {};
+  std::atomic<int> temporaryLive{0};
+  int registrySlot = -1;  // where the signal handler finds it
+};
+
+int OpenSafeOutput(SafeOutput& output, const char* name, int& fd);
+int CommitSafeOutput(SafeOutput& output);
+void AbandonSafeOutput(SafeOutput& output);
 
 // Opens the output for the name (a full path): fd is the descriptor the
 // records are written to. 0, or the system's error number of the opening

@@ -44,6 +44,7 @@ constexpr CellTextKind ShownUnknown = static_cast<CellTextKind>(0xFF);
 CellTextKind ShownKind(const CellText* text, int index) {
   if (text == nullptr) return CellByte;
   CellTextKind kind = text[index].kind;
+  if (kind == CellByte || kind == CellCharacter) return kind;
   int column = index % ScreenColumns;
   if (kind == CellWideCharacter) {
     if (column == ScreenColumns - 1 || text[index + 1].kind != CellWideRight) return CellByte;
@@ -71,6 +72,12 @@ bool SameCell(const RendererState& state, const unsigned char* cells, const Cell
 // drawn with its left one.
 bool CellDiffers(const RendererState& state, const unsigned char* cells, const CellText* text,
                  int index) {
+  // Cells of code page bytes on both sides are the common case.
+  if (state.shownValid && state.shownText[index].kind == CellByte &&
+      (text == nullptr || text[index].kind == CellByte)) {
+    return state.shown[index * 2] != cells[index * 2] ||
+           state.shown[index * 2 + 1] != cells[index * 2 + 1];
+  }
   if (!state.shownValid) return ShownKind(text, index) != CellWideRight;
   switch (ShownKind(text, index)) {
     case CellWideRight:

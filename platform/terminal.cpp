@@ -25,6 +25,7 @@ struct TerminalState {
   termios saved;
   termios raw;
   bool linuxConsole;
+  bool monochrome;  // fewer than 8 colours
   bool mouseOn;
   int columns, rows;
   bool tooSmallShown;
@@ -189,7 +190,7 @@ void Handle(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-void Present(bool wait, const TextPointer& pointer) {
+void Present(const Screen& screen, bool wait, const TextPointer& pointer) {
   if (!terminal.attached) return;
   if (redrawNeeded) {
     redrawNeeded = 0;
@@ -214,18 +215,19 @@ void Present(bool wait, const TextPointer& pointer) {
       terminal.tooSmallShown = true;
     }
   } else {
-    std::memcpy(frame, video.cells, ScreenBytes);
+    std::memcpy(frame, screen.cells, ScreenBytes);
     // The pointer exists only on the terminal, never in the cells.
     if (pointer.shown) {
       ApplyTextPointer(frame, pointer.column, pointer.row, pointer.screenMask, pointer.cursorMask);
     }
-    RenderFrame(terminal.renderer, frame, video.text, video.cursorColumn, video.cursorRow,
-                CursorStyleFromScanLines(video.cursorStartLine, video.cursorEndLine), terminal.out);
+    RenderFrame(terminal.renderer, frame, screen.text, screen.cursorColumn, screen.cursorRow,
+                CursorStyleFromScanLines(screen.cursorStartLine, screen.cursorEndLine),
+                terminal.out);
   }
   Flush(wait);
 }
 
-void Restore(int keepRows) {
+void Restore(const Screen* screen, int keepRows) {
   if (!terminal.attached) return;
   Flush(true);
   terminal.out.clear();
@@ -237,7 +239,7 @@ void Restore(int keepRows) {
   if (keepRows > 0 && terminal.columns >= ScreenColumns) {
     std::string rows;
     for (int row = 1; row <= keepRows && row <= ScreenRows; ++row) {
-      RenderRowAsText(video.cells, video.text, row, terminal.renderer.colors, rows);
+      RenderRowAsText(screen->cells, screen->text, row, terminal.renderer.colors, rows);
       rows += "\r\n";
     }
     WriteAllNow(rows.data(), rows.size());
@@ -248,7 +250,7 @@ void Restore(int keepRows) {
 }
 
 void RestoreAtExit() {
-  Restore(0);
+  Restore(nullptr, 0);
 }
 
 }  // namespace
@@ -266,7 +268,7 @@ bool AttachTerminal() {
   terminal.linuxConsole = term != nullptr && std::strcmp(term, "linux") == 0;
   int colors = TerminalColorCount(fd);
   if (colors < 0) colors = 16;  // no terminfo: any terminal of today has them
-  video.monochromeMode = colors < 8;
+  terminal.monochrome = colors < 8;
   ResetRenderer(terminal.renderer, colors);
   terminal.renderer.linuxConsole = terminal.linuxConsole;
   terminal.out.reserve(64 * 1024);
@@ -301,30 +303,59 @@ TerminalKeys TerminalKeySource() {
   return {terminal.fd, erase == _POSIX_VDISABLE ? static_cast<unsigned char>(127) : erase};
 }
 
+bool TerminalMonochrome() {
+  return terminal.attached && terminal.monochrome;
+}
+
 bool TerminalAttached() {
   return terminal.attached;
 }
 
-void PresentScreen(const TextPointer& pointer) {
+void PresentScreen(const Screen& screen, const TextPointer& pointer) {
   if (!terminal.attached) return;
   terminal.lastFrameNs = NowNs(CLOCK_MONOTONIC_COARSE);
-  Present(true, pointer);
+  Present(screen, true, pointer);
 }
 
-void PresentIfDue() {
+bool TerminalTooSmall() {
+  return terminal.attached &&
+         (terminal.columns < ScreenColumns || terminal.rows < ScreenRows || sizeChanged);
+}
+
+void WaitForTerminalToFit(const Screen& screen, const TextPointer& pointer) {
+  while (TerminalTooSmall()) {
+    Present(screen, true, pointer);  // takes in a new size, shows the notice
+    if (!TerminalTooSmall()) return;
+    // A resize ends the wait early (the signal interrupts it).
+    poll(nullptr, 0, 100);
+  }
+}
+
+void WaitUntilReadable(int fd, const Screen& screen) {
+  if (!terminal.attached) return;
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    int ready = poll(&p, 1, 100);
+    // Readable, ended or failed: the read itself tells which.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    if (sizeChanged || redrawNeeded) Present(screen, true, NoPointer);
+  }
+}
+
+void PresentIfDue(const Screen& screen) {
   if (!terminal.attached) return;
   int64_t now = NowNs(CLOCK_MONOTONIC_COARSE);
   if (now - terminal.lastFrameNs < FrameIntervalNs) return;
   terminal.lastFrameNs = now;
-  Present(false, NoPointer);
+  Present(screen, false, NoPointer);
 }
 
 void RestoreTerminal() {
-  Restore(0);
+  Restore(nullptr, 0);
 }
 
-void RestoreTerminalKeepingRows(int rows) {
-  Restore(rows);
+void RestoreTerminalKeepingRows(const Screen& screen, int rows) {
+  Restore(&screen, rows);
 }
 
 void TerminalEnableMouse() {
@@ -349,11 +380,11 @@ bool TerminalIsLinuxConsole() {
   return terminal.attached && terminal.linuxConsole;
 }
 
-void KeepRowsForSignal(int rows) {
+void KeepRowsForSignal(const Screen& screen, int rows) {
   rowsForSignal.clear();
   if (!terminal.attached) return;
   for (int row = 1; row <= rows && row <= ScreenRows; ++row) {
-    RenderRowAsText(video.cells, row, terminal.renderer.colors, rowsForSignal);
+    RenderRowAsText(screen.cells, row, terminal.renderer.colors, rowsForSignal);
     rowsForSignal += "\r\n";
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,11 @@ bool Fill(TextFile& file, int& error) {
     if (got > 0) {
       file.position = 0;
       file.filled = static_cast<int>(got);
+      file.bytesRead += got;
       return true;
     }
     if (got == 0) {
+      file.readToEnd = true;
       file.ended = true;
       file.position = file.filled = 0;
       return false;
@@ -95,6 +98,13 @@ int Open(TextFile& file, int flags) {
     return errno;
   }
   file.fd = fd;
+  file.bytesRead = 0;
+  file.readToEnd = false;
+  file.sizeAtOpening = file.sizeAtClose = -1;
+  struct stat info;
+  if (!file.writing && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    file.sizeAtOpening = info.st_size;
+  }
   return 0;
 }
 
@@ -106,6 +116,9 @@ void BindFile(TextFile& file, const TextString& name) {
   file.writing = false;
   file.ended = false;
   file.position = file.filled = 0;
+  file.sizeAtOpening = file.sizeAtClose = -1;
+  file.bytesRead = 0;
+  file.readToEnd = false;
   file.lineGiven = false;
   SetUpSink(file);
 }
@@ -154,6 +167,37 @@ int FindControl(const unsigned char* bytes, int i, int filled) {
 #endif
 }
 
+// The index of the first line end (CR, LF) or end mark (26) from i on, or
+// filled: the scan for the rest of a line that holds other control
+// characters, so that a long run of them (NUL, tabs) costs what ordinary
+// characters cost instead of a stop at every byte.
+int FindLineEnd(const unsigned char* bytes, int i, int filled) {
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8(CarriageReturn);
+  const __m128i lineFeed = _mm_set1_epi8(LineFeed);
+  const __m128i endMark = _mm_set1_epi8(EndOfFileMark);
+  while (i < filled) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, lineFeed)),
+        _mm_cmpeq_epi8(chunk, endMark));
+    int mask = _mm_movemask_epi8(ends);
+    if (mask != 0) {
+      int found = i + __builtin_ctz(static_cast<unsigned>(mask));
+      return found < filled ? found : filled;
+    }
+    i += 16;
+  }
+  return filled;
+#else
+  while (i < filled && bytes[i] != CarriageReturn && bytes[i] != LineFeed &&
+         bytes[i] != EndOfFileMark) {
+    ++i;
+  }
+  return i;
+#endif
+}
+
 // A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
 // unread, so that the end test sees it. Other control characters are
 // ordinary characters of the line.
@@ -170,21 +214,26 @@ int ReadNextLine(TextFile& file, TextString& line, bool& got) {
   file.lineGiven = true;
   got = true;
   int length = 0;
+  long long whole = 0;
   for (;;) {
     if (file.position >= file.filled && !Fill(file, error)) break;
     int i = file.position;
     int filled = file.filled;
     int stop = i;
     unsigned char c = 0;
-    for (;;) {
-      stop = FindControl(file.buffer, stop, filled);
-      if (stop == filled) break;
+    stop = FindControl(file.buffer, stop, filled);
+    if (stop < filled) {
       c = file.buffer[stop];
-      if (c == CarriageReturn || c == LineFeed || c == EndOfFileMark) break;
-      ++stop;  // another control character: part of the line
+      if (c != CarriageReturn && c != LineFeed && c != EndOfFileMark) {
+        // Another control character, part of the line: from here on only
+        // the line's end is looked for.
+        stop = FindLineEnd(file.buffer, stop + 1, filled);
+        if (stop < filled) c = file.buffer[stop];
+      }
     }
     // At most 255 characters are kept; the rest of a longer line is skipped.
     int take = stop - i;
+    whole += take;
     if (take > MaxTextLength - length) take = MaxTextLength - length;
     std::memcpy(line.chars + length, file.buffer + i, static_cast<size_t>(take));
     length += take;
@@ -196,6 +245,7 @@ int ReadNextLine(TextFile& file, TextString& line, bool& got) {
     break;
   }
   line.length = length;
+  file.lastLineLength = whole;
   return error;
 }
 
@@ -206,6 +256,8 @@ LineSource FileLineSource(TextFile& file) {
 int CloseFile(TextFile& file) {
   if (file.fd < 0) return 0;
   if (!file.writing) {
+    struct stat info;
+    if (file.sizeAtOpening >= 0 && fstat(file.fd, &info) == 0) file.sizeAtClose = info.st_size;
     close(file.fd);
     file.fd = -1;
     return 0;
@@ -226,6 +278,12 @@ int CloseFile(TextFile& file) {
   // A failed close of a written file can mean a lost tail: a write error.
   if (close(fd) != 0 && errno != EINTR && error == 0) error = errno;
   return error;
+}
+
+bool ChangedWhileRead(const TextFile& file) {
+  if (file.sizeAtOpening < 0) return false;
+  if (file.readToEnd && file.bytesRead != file.sizeAtOpening) return true;
+  return file.sizeAtClose >= 0 && file.sizeAtClose != file.sizeAtOpening;
 }
 
 void ResetTextFiles() {

@@ -23,6 +23,16 @@ struct TextFile {
   bool lineGiven = false;  // reading: a line has been read since the opening
   // Writing: the sink over the same buffer, set up by BindFile.
   TextSink output;
+  // Reading a regular file: its size when it was opened, the bytes read
+  // since, and whether it was read to its end (not stopped by code 26);
+  // sizeAtOpening is -1 for a pipe or device. sizeAtClose is the size
+  // CloseFile found.
+  long long sizeAtOpening = -1;
+  long long sizeAtClose = -1;
+  long long bytesRead = 0;
+  bool readToEnd = false;
+  // Reading: the bytes of the last line read before it was cut to 255.
+  long long lastLineLength = 0;
   unsigned char buffer[TextFileBufferSize];
 };
 
@@ -65,6 +75,9 @@ inline TextSink& FileSink(TextFile& file) {
 // A replaced output (CreateReplacing) takes its name only then; after a
 // failed write the temporary file goes and the target stays as it was.
 int CloseFile(TextFile& file);
+// After CloseFile of a file read: true when it changed size while it was
+// read (grew or shrank against its size at opening).
+bool ChangedWhileRead(const TextFile& file);
 // Closes whatever is still open, unwritten data dropped, and unbinds both
 // files (a clean start for tests).
 void ResetTextFiles();

@@ -5,18 +5,6 @@
 #include "base/utf8.h"
 #include "platform/code_page.h"
 
-VideoState video;
-
-void ResetVideo() {
-  std::memset(video.cells, 0, sizeof video.cells);
-  std::memset(video.text, 0, sizeof video.text);
-  video.cursorColumn = 1;
-  video.cursorRow = 1;
-  video.cursorStartLine = 6;
-  video.cursorEndLine = 7;
-  video.monochromeMode = false;
-}
-
 void DropCellText(const CellRow& row, int offset) {
   CellText& cell = row.text[offset];
   if (cell.kind == CellWideCharacter && offset + 1 < row.length &&

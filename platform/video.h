@@ -35,37 +35,70 @@ struct CellText {
   char bytes[CellTextCapacity];  // valid UTF-8 that a terminal shows, never a control
 };
 
-struct VideoState {
-  unsigned char cells[ScreenBytes];  // character, attribute, character, ...
-  CellText text[ScreenCellCount];    // per cell: CellByte unless it shows a character
-  // The hardware cursor, in absolute screen positions (1-based).
-  int cursorColumn;
-  int cursorRow;
-  // Cursor scan lines as a CGA/MDA would take them; a start line with bit
-  // 0x20 set hides the cursor.
-  uint8_t cursorStartLine;
-  uint8_t cursorEndLine;
-  // Whether the text mode in force at start-up was monochrome (mode 7).
-  bool monochromeMode;
+// The console window: a rectangle of the screen, absolute positions, inclusive.
+struct ConsoleWindow {
+  int left, top, right, bottom;
 };
 
-extern VideoState video;
+// While the console holds a long echo (the conversion), the window's rows
+// live here, in a ring whose first row is the window's top row: a scroll
+// then only moves `top` instead of moving every row's cells. Characters and
+// attributes are kept apart, so a line is one copy and one fill;
+// SyncConsoleCells (platform/console) puts them back into the screen cells.
+struct HeldEcho {
+  bool held = false;
+  int top = 0;  // ring index of the window's top row
+  unsigned char chars[ScreenRows][ScreenColumns] = {};
+  unsigned char attributes[ScreenRows][ScreenColumns] = {};
+  // The characters of lines with UTF-8 text; rowText says which ring rows
+  // may hold any, so rows of plain bytes cost nothing more.
+  CellText text[ScreenRows][ScreenColumns] = {};
+  bool rowText[ScreenRows] = {};
+  // The screen's window rows (by row - 1) that may show characters, so a
+  // sync clears the characters of only those rows that had any.
+  bool screenRowText[ScreenRows] = {};
+};
 
-// Everything zero, cursor at the top left, underline shape, colour mode.
-void ResetVideo();
+// The screen: the cells, the hardware cursor, and the console window that
+// writes lines into the cells. A value: the program run owns one and hands
+// it to everything that draws; a test makes its own.
+struct Screen {
+  unsigned char cells[ScreenBytes] = {};  // character, attribute, character, ...
+  CellText text[ScreenCellCount] = {};    // per cell: CellByte unless it shows a character
+  // The hardware cursor, in absolute screen positions (1-based).
+  int cursorColumn = 1;
+  int cursorRow = 1;
+  // Cursor scan lines as a CGA/MDA would take them; a start line with bit
+  // 0x20 set hides the cursor.
+  uint8_t cursorStartLine = 6;
+  uint8_t cursorEndLine = 7;
+  // Whether the text mode in force at start-up was monochrome (mode 7).
+  bool monochromeMode = false;
+  // The console: its window, the attribute its output and clearing use, and
+  // the echo it may hold.
+  ConsoleWindow window = {1, 1, ScreenColumns, ScreenRows};
+  unsigned char outputAttribute = 7;
+  HeldEcho echo;
+};
 
 // Cell number (row - 1) * 80 + (column - 1); positions are 1-based.
 inline int CellIndex(int column, int row) {
   return (row - 1) * ScreenColumns + (column - 1);
 }
-inline unsigned char& CellChar(int index) {
-  return video.cells[index * 2];
+inline unsigned char& CellChar(Screen& screen, int index) {
+  return screen.cells[index * 2];
 }
-inline unsigned char& CellAttribute(int index) {
-  return video.cells[index * 2 + 1];
+inline unsigned char CellChar(const Screen& screen, int index) {
+  return screen.cells[index * 2];
 }
-inline bool CellShowsText(int index) {
-  return video.text[index].kind != CellByte;
+inline unsigned char& CellAttribute(Screen& screen, int index) {
+  return screen.cells[index * 2 + 1];
+}
+inline unsigned char CellAttribute(const Screen& screen, int index) {
+  return screen.cells[index * 2 + 1];
+}
+inline bool CellShowsText(const Screen& screen, int index) {
+  return screen.text[index].kind != CellByte;
 }
 
 // One row of cells wherever they are kept: the screen's (characters and
@@ -78,22 +111,23 @@ struct CellRow {
   CellText* text;
   int length;  // cells
 };
-inline CellRow ScreenCellRow(int row) {
-  unsigned char* first = &video.cells[CellIndex(1, row) * 2];
-  return CellRow{first, first + 1, 2, &video.text[CellIndex(1, row)], ScreenColumns};
+inline CellRow ScreenCellRow(Screen& screen, int row) {
+  unsigned char* first = &screen.cells[CellIndex(1, row) * 2];
+  return CellRow{first, first + 1, 2, &screen.text[CellIndex(1, row)], ScreenColumns};
 }
 
 // The cell shows its byte again; a wide character it was half of leaves a
 // blank in its other cell.
 void DropCellText(const CellRow& row, int offset);
-inline void DropCellText(int index) {
-  DropCellText(ScreenCellRow(index / ScreenColumns + 1), index % ScreenColumns);
+inline void DropCellText(Screen& screen, int index) {
+  DropCellText(ScreenCellRow(screen, index / ScreenColumns + 1), index % ScreenColumns);
 }
 // A code page byte into the cell, which shows it from now on.
-inline void StoreCellByte(int index, unsigned char character, unsigned char attribute) {
-  video.cells[index * 2] = character;
-  video.cells[index * 2 + 1] = attribute;
-  if (video.text[index].kind != CellByte) DropCellText(index);
+inline void StoreCellByte(Screen& screen, int index, unsigned char character,
+                          unsigned char attribute) {
+  screen.cells[index * 2] = character;
+  screen.cells[index * 2 + 1] = attribute;
+  if (screen.text[index].kind != CellByte) DropCellText(screen, index);
 }
 
 // Stores text from outside the program into the row from cell offset on

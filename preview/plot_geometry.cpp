@@ -126,10 +126,20 @@ void IncludePoint(PlotBox& box, const PlotPoint& point) {
   if (point.z > box.maxZ) box.maxZ = point.z;
 }
 
-void IncludeArc(PlotBox& box, const PlotArc& arc) {
-  IncludePoint(box, arc.start);
-  IncludePoint(box, arc.end);
+ArcOutline OutlineOf(const PlotArc& arc) {
+  ArcOutline outline;
   double fractions[8];
   int count = ArcQuarterFractions(arc, fractions);
-  for (int i = 0; i < count; ++i) IncludePoint(box, ArcPointAt(arc, fractions[i]));
+  outline.points[outline.count++] = arc.start;
+  for (int i = 0; i < count; ++i) outline.points[outline.count++] = ArcPointAt(arc, fractions[i]);
+  outline.points[outline.count++] = arc.end;
+  return outline;
+}
+
+void IncludeOutline(PlotBox& box, const ArcOutline& outline) {
+  for (int i = 0; i < outline.count; ++i) IncludePoint(box, outline.points[i]);
+}
+
+void IncludeArc(PlotBox& box, const PlotArc& arc) {
+  IncludeOutline(box, OutlineOf(arc));
 }

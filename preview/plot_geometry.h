@@ -49,6 +49,14 @@ bool ViewShowsArc(NciPlane plane, PlotView view);
 // Returns how many (at most 8, for a sweep of up to two turns).
 int ArcQuarterFractions(const PlotArc& arc, double fractions[8]);
 
+// The arc's start, its quarter points and its end: the polyline an edge-on
+// view draws, and the points its extents come from.
+struct ArcOutline {
+  int count = 0;
+  PlotPoint points[10];
+};
+ArcOutline OutlineOf(const PlotArc& arc);
+
 struct PlotBox {
   bool empty = true;
   double minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
@@ -56,6 +64,7 @@ struct PlotBox {
 void IncludePoint(PlotBox& box, const PlotPoint& point);
 // The end points and the quarter points of the arc.
 void IncludeArc(PlotBox& box, const PlotArc& arc);
+void IncludeOutline(PlotBox& box, const ArcOutline& outline);
 
 inline bool IsArc(NciRecordKind kind) {
   return kind == NciRecordKind::ArcClockwise || kind == NciRecordKind::ArcCounterClockwise;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -34,12 +35,12 @@ struct ViewStream {
   bool broken = false;  // the pen left the path: the next piece starts with M
   uint8_t style = NoStyle;
   int commands = 0;
+  char lastLetter = 0;  // the path's last command letter, which a repeat leaves out
   int64_t lastH = 0, lastV = 0;
   int64_t tolerance = 0;  // quanta
   // What is drawn, a style a cell.
   std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
   bool gridValid = false;
-  uint32_t generation = 0;  // counts the rasters made
   int32_t gridWidth = 0, gridHeight = 0;
   double gridH = 0, gridV = 0, cellSize = 1;
 };
@@ -62,6 +63,9 @@ struct Layout {
   double minX = 0, minY = 0, minZ = 0, spanX = 1, spanY = 1, spanZ = 1;
   double left[PlotViewCount], top[PlotViewCount], width[PlotViewCount], height[PlotViewCount];
   double legendLeft = 0, canvasWidth = 0, canvasHeight = 0, footerTop = 0;
+  // The finished views count in units of this many quanta: an eighth of a
+  // pixel or finer (the streams are written again in them at the end).
+  int64_t unitQuanta = 1;
 };
 
 void DisplaySpan(double low, double high, double least, double& min, double& span) {
@@ -107,6 +111,8 @@ Layout MakeLayout(const PlotBox& box) {
   layout.canvasWidth = layout.legendLeft + LegendWidth;
   layout.footerTop = layout.top[front] + layout.height[front] + 24;
   layout.canvasHeight = layout.footerTop + 64;
+  double quanta = 1 / (8 * s * Quantum);
+  layout.unitQuanta = quanta >= 2 ? static_cast<int64_t>(quanta) : 1;
   return layout;
 }
 
@@ -157,9 +163,9 @@ void Flush(ViewStream& stream) {
   stream.used = 0;
 }
 
-void Put(ViewStream& stream, const char* text, size_t count) {
+inline void Put(ViewStream& stream, const char* text, size_t count) {
   if (stream.used + count > StreamBufferSize) Flush(stream);
-  std::memcpy(stream.buffer + stream.used, text, count);
+  for (size_t i = 0; i < count; ++i) stream.buffer[stream.used + i] = text[i];
   stream.used += count;
 }
 
@@ -182,8 +188,25 @@ void PutNumber(ViewStream& stream, char prefix, int64_t value) {
   Put(stream, text + at, sizeof text - at);
 }
 
+// A path command with its numbers, written short: a repeated l or a
+// command letter is left out, and a minus sign separates as a space does.
+void PutCommand(ViewStream& stream, char letter, std::initializer_list<int64_t> numbers) {
+  bool first = true;
+  if (letter != stream.lastLetter || letter == 'm' || letter == 'M') {
+    Put(stream, &letter, 1);
+    stream.lastLetter = letter;
+  } else {
+    first = false;
+  }
+  for (int64_t number : numbers) {
+    PutNumber(stream, first || number < 0 ? 0 : ' ', number);
+    first = false;
+  }
+}
+
 int64_t Quantise(double value) {
-  return std::llround(value / Quantum);
+  double quanta = value * (1 / Quantum);
+  return static_cast<int64_t>(quanta >= 0 ? quanta + 0.5 : quanta - 0.5);
 }
 
 int ToolSlot(SvgPlotState& state, int16_t tool) {
@@ -223,7 +246,7 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   ViewRange(state.box, view, minH, maxH, minV, maxV);
   double spanH = (maxH - minH) * 1.25 + 8 / layout.scale;
   double spanV = (maxV - minV) * 1.25 + 8 / layout.scale;
-  double cell = 0.5 / layout.scale;
+  double cell = 1.0 / layout.scale;
   if (spanH / cell > MaxGridSide) cell = spanH / MaxGridSide;
   if (spanV / cell > MaxGridSide) cell = spanV / MaxGridSide;
   if (spanH / cell * (spanV / cell) > SvgMaxGridCells) {
@@ -242,53 +265,128 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   std::memset(stream.cells.get(), 0,
               static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight));
   stream.gridValid = true;
-  ++stream.generation;
   // Merging within a quarter pixel of the scale so far.
   stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
 }
 
-// Marks the cell of a flat point with the style; false when the cell held
-// another style. Regrids (and reports a change) when the point is outside.
-bool MarkCell(SvgPlotState& state, ViewStream& stream, PlotView view, double h, double v,
-              uint8_t style) {
-  double fh = (h - stream.gridH) / stream.cellSize;
-  double fv = (v - stream.gridV) / stream.cellSize;
-  if (!stream.gridValid ||
-      !(fh >= 0 && fv >= 0 && fh < stream.gridWidth && fv < stream.gridHeight)) {
-    Regrid(state, stream, view);
-    fh = (h - stream.gridH) / stream.cellSize;
-    fv = (v - stream.gridV) / stream.cellSize;
-    if (!(fh >= 0 && fv >= 0 && fh < stream.gridWidth && fv < stream.gridHeight)) return false;
-  }
-  uint8_t& cell = stream.cells[static_cast<size_t>(fv) * static_cast<size_t>(stream.gridWidth) +
-                               static_cast<size_t>(fh)];
-  bool same = cell == style;
-  cell = style;
-  return same;
+// The cells a piece adds to its view. A piece that adds no more than
+// SkipCells cells (a pixel's length of new ink at most) is left out and
+// its few new cells are given back, so that what the raster holds is
+// always drawn.
+constexpr int SkipCells = 4;
+constexpr int SkipShare = 4;  // and no more than a quarter of the piece's cells
+
+struct Marking {
+  int cells = 0;
+  int newCells = 0;
+  size_t index[SkipCells + 1];  // the last place takes what is not remembered
+  uint8_t old[SkipCells + 1];
+};
+
+// Makes sure the raster holds the flat box of a piece; false when it cannot
+// (the piece is then drawn without being marked).
+bool HoldsBox(SvgPlotState& state, ViewStream& stream, PlotView view, double minH, double maxH,
+              double minV, double maxV) {
+  // A cell to spare on every side: the cell walks need no bounds checks.
+  auto inside = [&] {
+    return stream.gridValid && minH >= stream.gridH + stream.cellSize &&
+           minV >= stream.gridV + stream.cellSize &&
+           maxH < stream.gridH + (stream.gridWidth - 2) * stream.cellSize &&
+           maxV < stream.gridV + (stream.gridHeight - 2) * stream.cellSize;
+  };
+  if (inside()) return true;
+  Regrid(state, stream, view);
+  return inside();
 }
 
-// Marks the cells along a straight piece; true when all were drawn already.
-// A raster made anew on the way (the piece left it) starts the piece again:
-// the cell size it was sampled at has changed, and nothing was drawn before.
+inline void MarkAt(ViewStream& stream, Marking& marking, double fh, double fv, uint8_t style) {
+  size_t column = static_cast<size_t>(fh), row = static_cast<size_t>(fv);
+  if (column >= static_cast<size_t>(stream.gridWidth)) column = stream.gridWidth - 1;
+  if (row >= static_cast<size_t>(stream.gridHeight)) row = stream.gridHeight - 1;
+  size_t index = row * static_cast<size_t>(stream.gridWidth) + column;
+  uint8_t& cell = stream.cells[index];
+  ++marking.cells;
+  if (cell == style) return;
+  if (marking.newCells < SkipCells) {
+    marking.index[marking.newCells] = index;
+    marking.old[marking.newCells] = cell;
+  }
+  ++marking.newCells;
+  cell = style;
+}
+
+// True when the piece adds too little to be drawn (its new cells undone).
+bool LeftOut(ViewStream& stream, const Marking& marking) {
+  if (marking.newCells > SkipCells || marking.newCells * SkipShare > marking.cells) return false;
+  for (int i = 0; i < marking.newCells; ++i) stream.cells[marking.index[i]] = marking.old[i];
+  return true;
+}
+
+// Marks the cells along a straight piece; true when it is left out.
 bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
               uint8_t style) {
-  if (!stream.gridValid) Regrid(state, stream, view);
-  uint32_t generation = stream.generation;
-  bool covered = true;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    double length = std::hypot(b.h - a.h, b.v - a.v);
-    int steps = static_cast<int>(length / stream.cellSize) + 1;
-    if (steps > MaxArcSamples) steps = MaxArcSamples;
-    for (int i = 0; i <= steps; ++i) {
-      double t = static_cast<double>(i) / steps;
-      covered &= MarkCell(state, stream, view, a.h + (b.h - a.h) * t, a.v + (b.v - a.v) * t, style);
-      if (stream.generation != generation) break;
-    }
-    if (stream.generation == generation) break;
-    generation = stream.generation;
-    covered = false;
+  if (!HoldsBox(state, stream, view, a.h < b.h ? a.h : b.h, a.h < b.h ? b.h : a.h,
+                a.v < b.v ? a.v : b.v, a.v < b.v ? b.v : a.v)) {
+    return false;
   }
-  return covered;
+  double inverse = 1 / stream.cellSize;
+  double fh = (a.h - stream.gridH) * inverse, fv = (a.v - stream.gridV) * inverse;
+  double th = (b.h - stream.gridH) * inverse, tv = (b.v - stream.gridV) * inverse;
+  double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
+  int steps = static_cast<int>(cells) + 1;
+  if (steps > MaxArcSamples) steps = MaxArcSamples;
+  // In 16.16 fixed point: the raster is at most MaxGridSide cells a side.
+  constexpr double One = 65536;
+  int64_t h = static_cast<int64_t>(fh * One), v = static_cast<int64_t>(fv * One);
+  int64_t dh = static_cast<int64_t>((th - fh) / steps * One);
+  int64_t dv = static_cast<int64_t>((tv - fv) / steps * One);
+  Marking marking;
+  uint8_t* raster = stream.cells.get();
+  int64_t width = stream.gridWidth;
+  for (int i = 0; i <= steps; ++i, h += dh, v += dv) {
+    int64_t column = h >> 16, row = v >> 16;
+    size_t index = static_cast<size_t>(row * width + column);
+    // Without a branch on what the cell holds (it is anyone's guess): the
+    // first SkipCells new cells are remembered, a cell of the style only
+    // fills the next free place, which the next new cell takes.
+    uint8_t held = raster[index];
+    int place = marking.newCells < SkipCells ? marking.newCells : SkipCells;
+    marking.index[place] = index;
+    marking.old[place] = held;
+    marking.newCells += held != style;
+    raster[index] = style;
+  }
+  marking.cells += steps + 1;
+  return LeftOut(stream, marking);
+}
+
+// Marks the cells along an arc in the view that looks at its plane.
+bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotArc& arc,
+             const ArcOutline& outline, uint8_t style) {
+  PlotBox box;
+  IncludeOutline(box, outline);
+  double minH, maxH, minV, maxV;
+  ViewRange(box, view, minH, maxH, minV, maxV);
+  if (!HoldsBox(state, stream, view, minH, maxH, minV, maxV)) return false;
+  double inverse = 1 / stream.cellSize;
+  int samples = static_cast<int>(std::fabs(arc.sweep) * arc.radius * inverse) + 2;
+  if (samples > MaxArcSamples) samples = MaxArcSamples;
+  // The radius turned step by step; in the side view the plane's axes are
+  // drawn the other way round.
+  double step = arc.sweep / samples, c = std::cos(step), s = std::sin(step);
+  double ua = arc.radius * std::cos(arc.startAngle), ub = arc.radius * std::sin(arc.startAngle);
+  bool swapped = view == PlotView::Side;
+  double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
+  double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
+  Marking marking;
+  for (int i = 0; i <= samples; ++i) {
+    double h = swapped ? ub : ua, v = swapped ? ua : ub;
+    MarkAt(stream, marking, centreH + h * inverse, centreV + v * inverse, style);
+    double na = ua * c - ub * s;
+    ub = ua * s + ub * c;
+    ua = na;
+  }
+  return LeftOut(stream, marking);
 }
 
 void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
@@ -297,8 +395,8 @@ void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
                std::llabs(v - stream.lastV) <= stream.tolerance;
   if (sameStyle && atPen && stream.commands < PathCommandLimit) return;
   if (sameStyle && stream.commands < PathCommandLimit) {
-    PutNumber(stream, 'M', h);
-    PutNumber(stream, ' ', v);
+    PutCommand(stream, 'm', {h - stream.lastH, v - stream.lastV});
+    stream.lastLetter = 'l';  // numbers after m are lines
   } else {
     if (stream.open) PutText(stream, "\"/>\n");
     PutText(stream, "<path class=\"");
@@ -308,8 +406,9 @@ void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
       PutNumber(stream, 't', style - FirstToolStyle);
     }
     PutText(stream, "\" d=\"");
-    PutNumber(stream, 'M', h);
-    PutNumber(stream, ' ', v);
+    stream.lastLetter = 0;
+    PutCommand(stream, 'M', {h, v});
+    stream.lastLetter = 'L';
     stream.open = true;
     stream.style = style;
     stream.commands = 0;
@@ -344,8 +443,7 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
     ++state.counts.mergedMoves;
     return;
   }
-  PutNumber(stream, 'l', h - stream.lastH);
-  PutNumber(stream, ' ', v - stream.lastV);
+  PutCommand(stream, 'l', {h - stream.lastH, v - stream.lastV});
   stream.lastH = h;
   stream.lastV = v;
   ++stream.commands;
@@ -355,48 +453,26 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
 // One SVG arc command to a point of the arc.
 void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
             int64_t h, int64_t v) {
-  PutNumber(stream, 'a', radius);
-  PutNumber(stream, ' ', radius);
-  PutText(stream, large ? " 0 1 " : " 0 0 ");
-  PutText(stream, positive ? "1" : "0");
-  PutNumber(stream, ' ', h - stream.lastH);
-  PutNumber(stream, ' ', v - stream.lastV);
+  PutCommand(
+      stream, 'a',
+      {radius, radius, 0, large ? 1 : 0, positive ? 1 : 0, h - stream.lastH, v - stream.lastV});
   stream.lastH = h;
   stream.lastV = v;
   ++stream.commands;
   ++state.counts.pathCommands;
 }
 
-void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, uint8_t style) {
+void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOutline& outline,
+             uint8_t style) {
   ViewStream& stream = state.views[static_cast<int>(view)];
   if (!ViewShowsArc(arc.plane, view)) {
     // Seen edge on: lines through the arc's turning points.
-    double fractions[8];
-    int count = ArcQuarterFractions(arc, fractions);
-    PlotPoint from = arc.start;
-    for (int i = 0; i <= count; ++i) {
-      PlotPoint to = i < count ? ArcPointAt(arc, fractions[i]) : arc.end;
-      DrawLine(state, view, from, to, style);
-      from = to;
+    for (int i = 1; i < outline.count; ++i) {
+      DrawLine(state, view, outline.points[i - 1], outline.points[i], style);
     }
     return;
   }
-  if (!stream.gridValid) Regrid(state, stream, view);
-  uint32_t generation = stream.generation;
-  bool covered = true;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    double length = std::fabs(arc.sweep) * arc.radius;
-    int samples = static_cast<int>(length / stream.cellSize) + 2;
-    if (samples > MaxArcSamples) samples = MaxArcSamples;
-    for (int i = 0; i <= samples; ++i) {
-      ViewPoint p = ProjectPoint(ArcPointAt(arc, static_cast<double>(i) / samples), view);
-      covered &= MarkCell(state, stream, view, p.h, p.v, style);
-      if (stream.generation != generation) break;
-    }
-    if (stream.generation == generation) break;
-    generation = stream.generation;
-    covered = false;
-  }
+  bool covered = MarkArc(state, stream, view, arc, outline, style);
   if (covered) {
     ++state.counts.coveredMoves;
     stream.broken = true;
@@ -411,8 +487,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, uint8_t sty
       ++state.counts.mergedMoves;
       return;
     }
-    PutNumber(stream, 'l', h - stream.lastH);
-    PutNumber(stream, ' ', v - stream.lastV);
+    PutCommand(stream, 'l', {h - stream.lastH, v - stream.lastV});
     stream.lastH = h;
     stream.lastV = v;
     ++stream.commands;
@@ -435,7 +510,11 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, uint8_t sty
 void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
   ViewStream& stream = state.views[static_cast<int>(PlotView::Top)];
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
-  if (MarkCell(state, stream, PlotView::Top, p.h, p.v, HoleStyle)) return;
+  if (!HoldsBox(state, stream, PlotView::Top, p.h, p.h, p.v, p.v)) return;
+  Marking marking;
+  MarkAt(stream, marking, (p.h - stream.gridH) / stream.cellSize,
+         (p.v - stream.gridV) / stream.cellSize, HoleStyle);
+  if (marking.newCells == 0) return;
   if (stream.open) PutText(stream, "\"/>\n");
   stream.open = false;
   stream.broken = true;
@@ -534,7 +613,7 @@ const char* const viewTitles[PlotViewCount] = {"Top (XY)", "Front (XZ)", "Side (
 
 void WriteHeader(Document& doc, const SvgPlotState& state, const Layout& layout,
                  const char* title) {
-  double unit = 1 / (layout.scale * Quantum);  // one pixel in path units
+  double unit = 1 / (layout.scale * Quantum * layout.unitQuanta);  // one pixel in path units
   DocPrint(doc,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
@@ -577,13 +656,15 @@ void OpenView(Document& doc, const Layout& layout, PlotView view) {
   int v = static_cast<int>(view);
   double minH, minV;
   ViewOrigin(layout, view, minH, minV);
-  double k = layout.scale * Quantum;
-  DocPrint(doc, "<g id=\"view-%s\" transform=\"matrix(%.9g 0 0 %.9g %.6f %.6f)\">\n",
-           view == PlotView::Top     ? "top"
-           : view == PlotView::Front ? "front"
-                                     : "side",
-           k, -k, layout.left[v] - minH * layout.scale,
-           layout.top[v] + layout.height[v] + minV * layout.scale);
+  double k = layout.scale * Quantum * layout.unitQuanta;
+  // data-unit: the program length of one path unit.
+  DocPrint(
+      doc, "<g id=\"view-%s\" data-unit=\"%.9g\" transform=\"matrix(%.9g 0 0 %.9g %.6f %.6f)\">\n",
+      view == PlotView::Top     ? "top"
+      : view == PlotView::Front ? "front"
+                                : "side",
+      Quantum * static_cast<double>(layout.unitQuanta), k, -k, layout.left[v] - minH * layout.scale,
+      layout.top[v] + layout.height[v] + minV * layout.scale);
 }
 
 void WriteMarks(Document& doc, const SvgPlotState& state, const Layout& layout) {
@@ -613,10 +694,14 @@ void WriteMarks(Document& doc, const SvgPlotState& state, const Layout& layout) 
     DocText(doc, mark.sentence);
     DocPrint(doc, " (");
     DocText(doc, mark.name);
-    DocPrint(doc, ")</title><circle cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/><text x=\"%.2f\" y=\"%.2f\">",
-             px, py, px + 7, py + 4);
-    DocText(doc, mark.name);
-    DocPrint(doc, "</text></g>\n");
+    DocPrint(doc, ")</title><circle cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>", px, py);
+    // Names beside the markers while they are few enough to be read.
+    if (state.counts.diagnostics <= SvgNamedDiagnostics) {
+      DocPrint(doc, "<text x=\"%.2f\" y=\"%.2f\">", px + 7, py + 4);
+      DocText(doc, mark.name);
+      DocPrint(doc, "</text>");
+    }
+    DocPrint(doc, "</g>\n");
   }
 }
 
@@ -744,8 +829,11 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
   uint8_t style = kind == NciRecordKind::Rapid ? static_cast<uint8_t>(RapidStyle) : feed;
   if (IsArc(kind)) {
     PlotArc arc = ArcFromRecord(record);
-    IncludeArc(state.box, arc);
-    for (int v = 0; v < PlotViewCount; ++v) DrawArc(state, static_cast<PlotView>(v), arc, style);
+    ArcOutline outline = OutlineOf(arc);
+    IncludeOutline(state.box, outline);
+    for (int v = 0; v < PlotViewCount; ++v) {
+      DrawArc(state, static_cast<PlotView>(v), arc, outline, style);
+    }
     return;
   }
   PlotPoint start = RecordStart(record), end = RecordEnd(record);
@@ -780,6 +868,192 @@ void SvgFlushViews(SvgPlot& plot) {
   }
 }
 
+namespace {
+
+// Writes a view's stream again in the finished drawing's units (whole
+// multiples of the quantum): every coordinate of the path data and of the
+// hole marks divided by the factor, rounded from the absolute positions so
+// that nothing drifts, and a line that shrinks to nothing left out. The
+// stream arrives in pieces of any size.
+struct Rewriter {
+  PlotSink out;
+  int64_t factor = 1;
+  char buffer[1 << 14];
+  size_t used = 0;
+  // Where the bytes are: 0 markup, 1 path data, 2 a hole's x or y value.
+  int mode = 0;
+  uint32_t tail = 0;  // the last four markup bytes, to find d=" x=" y="
+  // Path data: the command, the number of its argument, the number read.
+  char command = 0;
+  int argument = 0;
+  bool inNumber = false, negative = false;
+  int64_t number = 0;
+  int64_t arguments[7] = {};
+  int64_t absH = 0, absV = 0;  // where the path is, in quanta
+  int64_t outH = 0, outV = 0;  // where it is written, in units
+  char lastLetter = 0;
+  bool firstInAttribute = true;
+};
+
+void RewriterFlush(Rewriter& r) {
+  r.out.write(r.out.context, r.buffer, r.used);
+  r.used = 0;
+}
+
+inline void RewriterPut(Rewriter& r, const char* bytes, size_t count) {
+  if (r.used + count > sizeof r.buffer) RewriterFlush(r);
+  for (size_t i = 0; i < count; ++i) r.buffer[r.used + i] = bytes[i];
+  r.used += count;
+}
+
+inline void RewriterPutChar(Rewriter& r, char c) {
+  if (r.used == sizeof r.buffer) RewriterFlush(r);
+  r.buffer[r.used++] = c;
+}
+
+void RewriterNumber(Rewriter& r, int64_t value, bool separate) {
+  char text[24];
+  int at = sizeof text;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    text[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    text[--at] = '-';
+  } else if (separate) {
+    text[--at] = ' ';
+  }
+  RewriterPut(r, text + at, sizeof text - at);
+}
+
+int64_t Units(const Rewriter& r, int64_t quanta) {
+  // Rounded to the nearest unit, halves away from zero.
+  int64_t half = r.factor / 2;
+  return quanta >= 0 ? (quanta + half) / r.factor : -((-quanta + half) / r.factor);
+}
+
+void RewriterCommand(Rewriter& r, char letter, const int64_t* numbers, int count) {
+  bool first = true;
+  if (letter != r.lastLetter || letter == 'm' || letter == 'M') {
+    RewriterPutChar(r, letter);
+    r.lastLetter = letter;
+  } else {
+    first = false;
+  }
+  for (int i = 0; i < count; ++i) {
+    RewriterNumber(r, numbers[i], !first);
+    first = false;
+  }
+}
+
+int ArgumentCount(char command) {
+  return command == 'a' ? 7 : 2;
+}
+
+// One whole command of the stream's path data, written in units.
+void RewriteCommand(Rewriter& r) {
+  char c = r.command;
+  if (c == 'M') {
+    r.absH = r.arguments[0], r.absV = r.arguments[1];
+    r.outH = Units(r, r.absH), r.outV = Units(r, r.absV);
+    int64_t numbers[2] = {r.outH, r.outV};
+    r.lastLetter = 0;
+    RewriterCommand(r, 'M', numbers, 2);
+    r.lastLetter = 'L';
+    r.command = 'L';  // what follows without a letter
+    return;
+  }
+  int last = ArgumentCount(c) - 2;
+  r.absH += r.arguments[last], r.absV += r.arguments[last + 1];
+  int64_t h = Units(r, r.absH), v = Units(r, r.absV);
+  int64_t dh = h - r.outH, dv = v - r.outV;
+  if (c == 'l' && dh == 0 && dv == 0) return;  // nothing left at this size
+  r.outH = h, r.outV = v;
+  if (c == 'a') {
+    int64_t radius = Units(r, r.arguments[0]);
+    if (radius < 1) radius = 1;
+    int64_t numbers[7] = {radius, radius, r.arguments[2], r.arguments[3], r.arguments[4], dh, dv};
+    RewriterCommand(r, 'a', numbers, 7);
+    return;
+  }
+  int64_t numbers[2] = {dh, dv};
+  RewriterCommand(r, c, numbers, 2);
+  if (c == 'm') {
+    r.lastLetter = 'l';
+    r.command = 'l';
+  }
+}
+
+void EndNumber(Rewriter& r) {
+  if (!r.inNumber) return;
+  int64_t value = r.negative ? -r.number : r.number;
+  r.inNumber = false;
+  if (r.mode == 2) {
+    RewriterNumber(r, Units(r, value), false);
+    return;
+  }
+  r.arguments[r.argument++] = value;
+  if (r.argument == ArgumentCount(r.command)) {
+    RewriteCommand(r);
+    r.argument = 0;
+  }
+}
+
+// Four characters as the tail holds them, the last one lowest.
+constexpr uint32_t Bytes(const char (&text)[5]) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
+void Rewrite(void* context, const char* bytes, size_t count) {
+  Rewriter& r = *static_cast<Rewriter*>(context);
+  for (size_t i = 0; i < count; ++i) {
+    char c = bytes[i];
+    if (r.mode == 0) {
+      RewriterPutChar(r, c);
+      r.tail = r.tail << 8 | static_cast<unsigned char>(c);
+      if (r.tail == Bytes(" d=\"")) {
+        r.mode = 1;
+        r.command = 0;
+        r.argument = 0;
+        r.lastLetter = 0;
+      } else if (r.tail == Bytes(" x=\"") || r.tail == Bytes(" y=\"")) {
+        r.mode = 2;
+      }
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      if (!r.inNumber) {
+        r.inNumber = true;
+        r.number = 0;
+      }
+      r.number = r.number * 10 + (c - '0');
+      continue;
+    }
+    EndNumber(r);
+    if (c == '-') {
+      r.inNumber = true;
+      r.negative = true;
+      r.number = 0;
+      continue;
+    }
+    r.negative = false;
+    if (c == '"') {
+      RewriterPutChar(r, c);
+      r.mode = 0;
+      r.tail = 0;
+    } else if (c != ' ') {
+      r.command = c;
+      r.argument = 0;
+    }
+  }
+}
+
+}  // namespace
+
 void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* copyContext,
                const char* title) {
   if (!plot.state) return;
@@ -792,7 +1066,11 @@ void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* c
   for (int v = 0; v < PlotViewCount; ++v) {
     OpenView(doc, layout, static_cast<PlotView>(v));
     DocFlush(doc);
-    copyView(copyContext, static_cast<PlotView>(v), out);
+    Rewriter rewriter;
+    rewriter.out = out;
+    rewriter.factor = layout.unitQuanta;
+    copyView(copyContext, static_cast<PlotView>(v), {&rewriter, Rewrite});
+    if (rewriter.used > 0) out.write(out.context, rewriter.buffer, rewriter.used);
     DocPrint(doc, "</g>\n");
   }
   WriteMarks(doc, state, layout);

@@ -46,6 +46,8 @@ struct PlotDiagnostic {
 constexpr int SvgMaxToolSlots = 24;
 constexpr int SvgMaxToolChangeMarks = 256;
 constexpr int SvgMaxDiagnosticMarks = 500;
+// Up to this many diagnostics the markers carry their names as text too.
+constexpr int SvgNamedDiagnostics = 30;
 constexpr int32_t SvgMaxGridCells = 2'600'000;
 // The views together fit in this many pixels (without gaps and margins).
 constexpr double SvgDrawWidth = 900;

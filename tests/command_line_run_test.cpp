@@ -68,16 +68,38 @@ TEST(CommandLineRun, UsageErrorsExitWithTheirCodeAndNeverPrompt) {
   }
 }
 
-TEST(CommandLineRun, OptionsOfFeaturesStillMissingAreRefusedNotIgnored) {
+// --standard reads the program as current controls do; --home gives G28
+// its position.
+TEST(CommandLineRun, StandardReadingAndHomeReachTheConversion) {
   TempDir dir;
-  WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
-  for (const char* arguments :
-       {"--report=r.json a.nc out 1", "--strict a.nc out 1", "--plot a.nc out 1",
-        "--standard a.nc out 1", "--home=0,0,0 a.nc out 1", "-b a.nc"}) {
-    RunResult run = RunMillnci(arguments, "", dir.path);
-    EXPECT_EQ(run.exitCode, UsageErrorCode) << arguments;
-    EXPECT_NE(run.err.find("not yet available"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI"))) << arguments;
+  WriteFileBytes(dir.File("a.nc"), "G0 X1 ; Y5\nG91 G0 X1\nG28 Z1\n");
+  // The warnings on stderr are those of the reading used: what --standard
+  // reads as meant is not reported, G28 only without a home position.
+  struct Case {
+    const char* arguments;
+    std::string nci;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"a.nc out 1", "0\r\n0 1. 5. 0. -1.\r\n0\r\n0 1. 5. 1. -1.\r\n",
+       "[semicolon] [incremental] [reference-return]"},
+      {"--standard a.nc out 1", "0\r\n0 1. 0. 0. -1.\r\n0\r\n0 2. 0. 0. -1.\r\n",
+       "[reference-return]"},
+      {"--standard --home=7,8,9 a.nc out 1",
+       "0\r\n0 1. 0. 0. -1.\r\n0\r\n0 2. 0. 0. -1.\r\n0\r\n0 2. 0. 1. -1.\r\n"
+       "0\r\n0 2. 0. 9. -1.\r\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.File("out.NCI"));
+    RunResult run = RunMillnci(c.arguments, "", dir.path);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments << run.err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), c.nci + "1003\r\n0. 0. 0.\r\n") << c.arguments;
+    std::string names;
+    for (size_t at = run.err.find(" ["); at != std::string::npos; at = run.err.find(" [", at + 1)) {
+      names += (names.empty() ? "" : " ") + run.err.substr(at + 1, run.err.find(']', at) - at);
+    }
+    EXPECT_EQ(names, c.warnings) << c.arguments << "\n" << run.err;
   }
 }
 
@@ -121,6 +143,18 @@ TEST(CommandLineRun, NoClobberInThePromptsShowsTheNoticeAndPromptsAgain) {
   EXPECT_NE(run.err.find("Exists, Not Replaced (-n): " + dir.File("out.NCI")), std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), OldNci);
+}
+
+TEST(CommandLineRun, YesInThePromptsReplacesWithoutTheQuestion) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
+  WriteFileBytes(dir.File("out.NCI"), OldNci);
+  // Enter, Enter: converted at once (an "n" would have answered a question);
+  // then the prompts again, and Esc ends.
+  RunResult run = RunMillnci("-y a.nc out", "\r\rn\033", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("OverWrite"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), ReadFileBytes(GoldenOutput));
 }
 
 TEST(CommandLineRun, OutputNamesTheNciFileOrAFolder) {

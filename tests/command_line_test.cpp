@@ -282,15 +282,12 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
   const Case cases[] = {
       {{"a.nc"}, ""},
       {{"-yq", "-j2", "a.nc"}, ""},
-      {{"-b", "a.nc"}, "--batch"},
-      {{"-o", "out/", "a.nc", "b.nc"}, "--batch"},
-      {{"--standard"}, "--standard"},
-      {{"--home=0,0,0"}, "--home"},
-      {{"--home2=0,0,0"}, "--home2"},
-      {{"--report=r"}, "--report"},
-      {{"--strict"}, "--strict"},
-      {{"--arc-tolerance=1"}, "--arc-tolerance"},
-      {{"--plot"}, "--plot"},
+      {{"-b", "a.nc"}, ""},
+      {{"-o", "out/", "a.nc", "b.nc"}, ""},
+      {{"-b", "--report=r", "--strict", "a.nc"}, ""},
+      {{"--standard", "--home=0,0,0", "--home2=1,2,3", "a.nc"}, ""},
+      {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
+      {{"--plot"}, ""},
   };
   for (const Case& c : cases) {
     CommandLineResult result = Parse(c.arguments);

@@ -48,7 +48,10 @@ struct Model {
   }
 };
 
-class ConsoleWindowEcho : public testing::TestWithParam<bool> {};
+class ConsoleWindowEcho : public testing::TestWithParam<bool> {
+ protected:
+  Screen screen;
+};
 
 // With the echo held, the cells are compared whenever they are synced (every
 // few lines and at the end); without, after every line.
@@ -59,22 +62,22 @@ TEST_P(ConsoleWindowEcho, LinesWrapAndScrollExactlyAsCellByCell) {
   };
   for (const Window& w :
        {Window{2, 10, 79, 22}, Window{1, 1, 80, 25}, Window{5, 3, 5, 4}, Window{70, 20, 80, 25}}) {
-    testing_support::ResetEverything();
-    for (int i = 0; i < ScreenBytes; ++i) video.cells[i] = static_cast<unsigned char>(i * 7);
+    screen = Screen{};
+    for (int i = 0; i < ScreenBytes; ++i) screen.cells[i] = static_cast<unsigned char>(i * 7);
     Model model;
-    std::memcpy(model.cells, video.cells, ScreenBytes);
-    SetOutputWindow(w.left, w.top, w.right, w.bottom);
-    OutputAttribute = 0x70;
-    ClearOutputWindow();
+    std::memcpy(model.cells, screen.cells, ScreenBytes);
+    SetOutputWindow(screen, w.left, w.top, w.right, w.bottom);
+    screen.outputAttribute = 0x70;
+    ClearOutputWindow(screen);
     model = {{}, w.left, w.top, w.left, w.top, w.right, w.bottom, 0x70};
-    std::memcpy(model.cells, video.cells, ScreenBytes);  // the clear is checked below
+    std::memcpy(model.cells, screen.cells, ScreenBytes);  // the clear is checked below
     for (int r = w.top; r <= w.bottom; ++r) {
       for (int c = w.left; c <= w.right; ++c) {
-        EXPECT_EQ(CellChar(CellIndex(c, r)), ' ');
-        EXPECT_EQ(CellAttribute(CellIndex(c, r)), 0x70);
+        EXPECT_EQ(CellChar(screen, CellIndex(c, r)), ' ');
+        EXPECT_EQ(CellAttribute(screen, CellIndex(c, r)), 0x70);
       }
     }
-    if (held) HoldConsoleEcho();
+    if (held) HoldConsoleEcho(screen);
     unsigned seed = 1;
     for (int n = 0; n < 200; ++n) {
       seed = seed * 1103515245 + 12345;
@@ -82,23 +85,23 @@ TEST_P(ConsoleWindowEcho, LinesWrapAndScrollExactlyAsCellByCell) {
       if (n % 17 == 0) length = w.right - w.left + 1;  // exactly one row
       std::string text;
       for (int i = 0; i < length; ++i) text += static_cast<char>('!' + (n + i) % 90);
-      if (n == 50) OutputAttribute = model.attribute = 0x1F;
-      WriteConsoleLine(MakeText(text));
+      if (n == 50) screen.outputAttribute = model.attribute = 0x1F;
+      WriteConsoleLine(screen, MakeText(text));
       model.Line(text.substr(0, 255));
       if (held) {
         if (n % 7 != 3) continue;
-        SyncConsoleCells();
+        SyncConsoleCells(screen);
       }
-      ASSERT_EQ(std::memcmp(video.cells, model.cells, ScreenBytes), 0) << "line " << n;
-      ASSERT_EQ(video.cursorColumn, model.column);
-      ASSERT_EQ(video.cursorRow, model.row);
+      ASSERT_EQ(std::memcmp(screen.cells, model.cells, ScreenBytes), 0) << "line " << n;
+      ASSERT_EQ(screen.cursorColumn, model.column);
+      ASSERT_EQ(screen.cursorRow, model.row);
     }
-    ReleaseConsoleEcho();
-    ASSERT_EQ(std::memcmp(video.cells, model.cells, ScreenBytes), 0);
+    ReleaseConsoleEcho(screen);
+    ASSERT_EQ(std::memcmp(screen.cells, model.cells, ScreenBytes), 0);
     // Released: lines go straight to the cells again.
-    WriteConsoleLine(MakeText("after"));
+    WriteConsoleLine(screen, MakeText("after"));
     model.Line("after");
-    ASSERT_EQ(std::memcmp(video.cells, model.cells, ScreenBytes), 0);
+    ASSERT_EQ(std::memcmp(screen.cells, model.cells, ScreenBytes), 0);
   }
 }
 

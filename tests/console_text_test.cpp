@@ -21,12 +21,12 @@ std::string Glyph(unsigned char byte) {
 }
 
 // What the cell shows, as UTF-8; the right cell of a wide character shows "".
-std::string ShownCell(int column, int row) {
+std::string ShownCell(Screen& screen, int column, int row) {
   int index = CellIndex(column, row);
-  const CellText& text = video.text[index];
+  const CellText& text = screen.text[index];
   switch (text.kind) {
     case CellByte:
-      return Glyph(CellChar(index));
+      return Glyph(CellChar(screen, index));
     case CellWideRight:
       return "";
     default:
@@ -86,7 +86,10 @@ struct TextModel {
   }
 };
 
-class ConsoleTextEcho : public testing::TestWithParam<bool> {};
+class ConsoleTextEcho : public testing::TestWithParam<bool> {
+ protected:
+  Screen screen;
+};
 
 TEST_P(ConsoleTextEcho, CommentsShowAsCharactersAndRowsNeverSplitOne) {
   const bool held = GetParam();
@@ -102,13 +105,12 @@ TEST_P(ConsoleTextEcho, CommentsShowAsCharactersAndRowsNeverSplitOne) {
                                 "abcdefghijklmnopqrstuvwxyz",
                                 "\xC2\x9B",
                                 " "};
-  testing_support::ResetEverything();
   TextModel model;
-  SetOutputWindow(2, 10, 79, 22);
-  OutputAttribute = 0x1F;
-  ClearOutputWindow();
+  SetOutputWindow(screen, 2, 10, 79, 22);
+  screen.outputAttribute = 0x1F;
+  ClearOutputWindow(screen);
   model.Clear(2, 10, 79, 22);
-  if (held) HoldConsoleEcho();
+  if (held) HoldConsoleEcho(screen);
   std::mt19937 random(8);
   for (int n = 0; n < 400; ++n) {
     std::string line;
@@ -130,28 +132,30 @@ TEST_P(ConsoleTextEcho, CommentsShowAsCharactersAndRowsNeverSplitOne) {
     if (n == 200) {
       // ... then the cursor back at the top: plain lines write over them and
       // must leave no character (or half of one) behind.
-      SetOutputWindow(2, 10, 79, 22);
+      SetOutputWindow(screen, 2, 10, 79, 22);
       model.column = model.left;
       model.row = model.top;
-      if (held) HoldConsoleEcho();
+      if (held) HoldConsoleEcho(screen);
     }
-    WriteConsoleLine(MakeText(line));
+    WriteConsoleLine(screen, MakeText(line));
     model.Line(line);
     if (held) {
       if (n % 7 != 3) continue;
-      SyncConsoleCells();
+      SyncConsoleCells(screen);
     }
     for (int r = 10; r <= 22; ++r) {
       for (int c = 2; c <= 79; ++c) {
-        ASSERT_EQ(ShownCell(c, r), model.cells[r][c]) << "line " << n << " cell " << c << "," << r;
+        ASSERT_EQ(ShownCell(screen, c, r), model.cells[r][c])
+            << "line " << n << " cell " << c << "," << r;
       }
     }
-    ASSERT_EQ(video.cursorColumn, model.column);
-    ASSERT_EQ(video.cursorRow, model.row);
+    ASSERT_EQ(screen.cursorColumn, model.column);
+    ASSERT_EQ(screen.cursorRow, model.row);
   }
-  ReleaseConsoleEcho();
+  ReleaseConsoleEcho(screen);
   for (int r = 10; r <= 22; ++r) {
-    for (int c = 2; c <= 79; ++c) ASSERT_EQ(ShownCell(c, r), model.cells[r][c]) << c << "," << r;
+    for (int c = 2; c <= 79; ++c)
+      ASSERT_EQ(ShownCell(screen, c, r), model.cells[r][c]) << c << "," << r;
   }
 }
 

@@ -16,12 +16,12 @@ constexpr unsigned char SentinelColor = 0x1F;
 class ConsoleWindowCells : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::ResetEverything();
-    testing_support::FillScreen(Sentinel, SentinelColor);
+    testing_support::FillScreen(screen, Sentinel, SentinelColor);
     // The conversion echo window of the title screen.
-    SetOutputWindow(2, 10, 79, 22);
-    OutputAttribute = 0x70;
+    SetOutputWindow(screen, 2, 10, 79, 22);
+    screen.outputAttribute = 0x70;
   }
+  Screen screen;
 
   // Everything outside the window keeps the sentinel.
   void ExpectOutsideUntouched() {
@@ -29,17 +29,17 @@ class ConsoleWindowCells : public ::testing::Test {
       for (int column = 1; column <= ScreenColumns; ++column) {
         if (row >= 10 && row <= 22 && column >= 2 && column <= 79) continue;
         int i = CellIndex(column, row);
-        ASSERT_EQ(CellChar(i), Sentinel) << column << "," << row;
-        ASSERT_EQ(CellAttribute(i), SentinelColor) << column << "," << row;
+        ASSERT_EQ(CellChar(screen, i), Sentinel) << column << "," << row;
+        ASSERT_EQ(CellAttribute(screen, i), SentinelColor) << column << "," << row;
       }
     }
   }
 };
 
-std::string WindowRow(int row) {
+std::string WindowRow(Screen& screen, int row) {
   std::string text;
   for (int column = 2; column <= 79; ++column) {
-    text += static_cast<char>(CellChar(CellIndex(column, row)));
+    text += static_cast<char>(CellChar(screen, CellIndex(column, row)));
   }
   return text;
 }
@@ -49,29 +49,29 @@ std::string Line(char c, int length) {
 }
 
 TEST_F(ConsoleWindowCells, CursorIsRelativeToTheWindow) {
-  EXPECT_EQ(CursorColumn(), 1);
-  EXPECT_EQ(CursorRow(), 1);
-  EXPECT_EQ(video.cursorColumn, 2);
-  EXPECT_EQ(video.cursorRow, 10);
-  MoveCursor(78, 13);
-  EXPECT_EQ(video.cursorColumn, 79);
-  EXPECT_EQ(video.cursorRow, 22);
-  MoveCursor(79, 1);  // outside: ignored
-  MoveCursor(1, 14);
-  MoveCursor(0, 1);
-  EXPECT_EQ(CursorColumn(), 78);
-  EXPECT_EQ(CursorRow(), 13);
+  EXPECT_EQ(CursorColumn(screen), 1);
+  EXPECT_EQ(CursorRow(screen), 1);
+  EXPECT_EQ(screen.cursorColumn, 2);
+  EXPECT_EQ(screen.cursorRow, 10);
+  MoveCursor(screen, 78, 13);
+  EXPECT_EQ(screen.cursorColumn, 79);
+  EXPECT_EQ(screen.cursorRow, 22);
+  MoveCursor(screen, 79, 1);  // outside: ignored
+  MoveCursor(screen, 1, 14);
+  MoveCursor(screen, 0, 1);
+  EXPECT_EQ(CursorColumn(screen), 78);
+  EXPECT_EQ(CursorRow(screen), 13);
 }
 
 TEST_F(ConsoleWindowCells, ClearFillsOnlyTheWindow) {
-  MoveCursor(5, 5);
-  ClearOutputWindow();
+  MoveCursor(screen, 5, 5);
+  ClearOutputWindow(screen);
   for (int row = 10; row <= 22; ++row) {
-    EXPECT_EQ(WindowRow(row), Line(' ', 78));
-    EXPECT_EQ(CellAttribute(CellIndex(2, row)), 0x70);
+    EXPECT_EQ(WindowRow(screen, row), Line(' ', 78));
+    EXPECT_EQ(CellAttribute(screen, CellIndex(2, row)), 0x70);
   }
-  EXPECT_EQ(CursorColumn(), 1);
-  EXPECT_EQ(CursorRow(), 1);
+  EXPECT_EQ(CursorColumn(screen), 1);
+  EXPECT_EQ(CursorRow(screen), 1);
   ExpectOutsideUntouched();
 }
 

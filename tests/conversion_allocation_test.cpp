@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
@@ -42,7 +43,8 @@ void operator delete[](void* block, std::size_t) noexcept {
 namespace {
 
 TEST(ConversionLoop, AllocatesNothingWhileConverting) {
-  testing_support::ResetEverything();
+  ResetTextFiles();
+  ResetDiagnosticRun();
   testing_support::TempDir dir;
   std::string program = "%\nO100 (ALLOCATION CHECK)\n";
   for (int i = 0; i < 3000; ++i) {
@@ -58,9 +60,10 @@ TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   ASSERT_EQ(OpenForReading(ncFile), 0);
   ASSERT_EQ(CreateForWriting(nciFile), 0);
   Conversion conversion;
+  Screen screen;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles(conversion);
+  ConvertOpenFiles(screen, conversion);
   countingAllocations = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);

@@ -55,6 +55,7 @@ TEST(DiagnosticNames, SeverityFollowsTheRuleWithItsTwoExceptions) {
     DiagnosticName name = NameOfForm(form);
     bool note = std::find(std::begin(noteNames), std::end(noteNames), name) != std::end(noteNames);
     if (form == DiagnosticForm::UnitsSwitched) note = false;
+    if (form == DiagnosticForm::LinesSkippedAfterEnd) note = true;
     if (form == DiagnosticForm::AbsoluteAgain) note = true;
     EXPECT_EQ(SeverityOfForm(form), note ? DiagnosticSeverity::Note : DiagnosticSeverity::Warning)
         << View(DiagnosticSentence(Diagnostic{.form = form}));
@@ -91,6 +92,8 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
        "G0.5 is ignored by the conversion"},
       {{.form = DiagnosticForm::LinesAfterEnd, .letter = 'M', .code = 300, .count = 12},
        "12 lines after M30 are still converted (--standard skips them)"},
+      {{.form = DiagnosticForm::LinesAfterEnd, .letter = 'M', .code = 20, .count = 1},
+       "1 line after M2 is still converted (--standard skips them)"},
       // Values: at most four decimals, no trailing zeros, no "-0".
       {{.form = DiagnosticForm::ArcRadiusShort, .value1 = 2.5, .value2 = 3.14159265},
        "R2.5 is shorter than half the chord, 3.1416: the centre is placed as if it reached"},

@@ -34,12 +34,12 @@ std::string Cp437(std::string text) {
   return text;
 }
 
-std::string Row(int column, int row, int count) {
-  return std::string(View(ScreenText(column, row, count)));
+std::string Row(const Screen& screen, int column, int row, int count) {
+  return std::string(View(ScreenText(screen, column, row, count)));
 }
 
-int AttributeAt(int column, int row) {
-  return CellAttribute(CellIndex(column, row));
+int AttributeAt(const Screen& screen, int column, int row) {
+  return CellAttribute(screen, CellIndex(column, row));
 }
 
 SearchResult Result(const std::string& name, uint8_t attr, int64_t size = 0, int64_t time = 0) {
@@ -51,9 +51,9 @@ SearchResult Result(const std::string& name, uint8_t attr, int64_t size = 0, int
   return result;
 }
 
-std::vector<std::string> ListedNames() {
+std::vector<std::string> ListedNames(const DirList& list) {
   std::vector<std::string> names;
-  for (DirEntry* e = listHead->next; e != listHead; e = e->next) {
+  for (DirEntry* e = list.listHead->next; e != list.listHead; e = e->next) {
     EXPECT_EQ(e->next->prev, e);
     names.emplace_back(View(e->name));
   }
@@ -69,8 +69,8 @@ void SetFileTime(const std::string& path, const TimeStamp& stamp) {
 
 class DirListTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing_support::ResetEverything(); }
-  void TearDown() override { testing_support::ResetEverything(); }
+  Ui ui;
+  DirList list;
 };
 
 // Each case feeds search results in the order given and expects the list.
@@ -108,12 +108,12 @@ TEST_F(DirListTest, InsertSortedKeepsKindsAndNameOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CreateList();
-    entryCount = 0;  // as a reading starts
-    for (const auto& [name, attr] : c.arrivals) EXPECT_TRUE(AddEntry(Result(name, attr)));
-    EXPECT_EQ(ListedNames(), c.expected);
-    EXPECT_EQ(entryCount, static_cast<int>(c.expected.size()));
-    FreeList();
+    CreateList(list);
+    list.entryCount = 0;  // as a reading starts
+    for (const auto& [name, attr] : c.arrivals) EXPECT_TRUE(AddEntry(list, Result(name, attr)));
+    EXPECT_EQ(ListedNames(list), c.expected);
+    EXPECT_EQ(list.entryCount, static_cast<int>(c.expected.size()));
+    FreeList(list);
   }
 }
 
@@ -133,17 +133,17 @@ TEST_F(DirListTest, IndexedInsertionMatchesTheWalk) {
     }
     std::vector<std::string> lists[2];
     for (bool indexed : {false, true}) {
-      UseListIndex(indexed);
-      CreateList();
-      for (const SearchResult& r : arrivals) AddEntry(r);
-      for (DirEntry* e = listHead->next; e != listHead; e = e->next) {
+      UseListIndex(list, indexed);
+      CreateList(list);
+      for (const SearchResult& r : arrivals) AddEntry(list, r);
+      for (DirEntry* e = list.listHead->next; e != list.listHead; e = e->next) {
         lists[indexed].push_back(std::string(View(e->name)) + "/" + std::to_string(e->attr));
       }
-      FreeList();
+      FreeList(list);
     }
     ASSERT_EQ(lists[1], lists[0]) << "round " << round;
   }
-  UseListIndex(true);
+  UseListIndex(list, true);
 }
 
 TEST_F(DirListTest, CompareNamesByCodeThenLength) {
@@ -182,14 +182,14 @@ TEST_F(DirListTest, DateAndTimeTexts) {
 
 TEST_F(DirListTest, EntryInfoTextForFilesDirectoriesAndNarrowWindows) {
   const int64_t stamp = PackTimeStamp({1996, 1, 15, 14, 5, 8});
-  CreateList();
-  listMask = MakeText("/work/*.*");
-  AddEntry(Result("AB", 16, 0, PackTimeStamp({2001, 2, 3, 9, 5, 3})));
-  AddEntry(Result("B", 16, 0, PackTimeStamp({2002, 4, 5, 0, 30, 0})));
-  AddEntry(Result("PART.NC", 32, 512, stamp));
-  AddEntry(Result("HUGE.NC", 32, 12345678901LL, stamp));
-  AddEntry(Result("NOON.NC", 32, 7, PackTimeStamp({1999, 6, 7, 12, 30, 0})));
-  currentEntry = listHead;  // everything drawn
+  CreateList(list);
+  list.listMask = MakeText("/work/*.*");
+  AddEntry(list, Result("AB", 16, 0, PackTimeStamp({2001, 2, 3, 9, 5, 3})));
+  AddEntry(list, Result("B", 16, 0, PackTimeStamp({2002, 4, 5, 0, 30, 0})));
+  AddEntry(list, Result("PART.NC", 32, 512, stamp));
+  AddEntry(list, Result("HUGE.NC", 32, 12345678901LL, stamp));
+  AddEntry(list, Result("NOON.NC", 32, 7, PackTimeStamp({1999, 6, 7, 12, 30, 0})));
+  list.currentEntry = list.listHead;  // everything drawn
   struct Case {
     const char* picked;
     int width;
@@ -214,17 +214,17 @@ TEST_F(DirListTest, EntryInfoTextForFilesDirectoriesAndNarrowWindows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picked) + " in width " + std::to_string(c.width));
-    PickerWindow = {5, 10, 5 + c.width, 19};
-    pickedPath = MakeText(c.picked);
-    EXPECT_EQ(std::string(View(EntryInfoText())), Cp437(c.expected));
+    list.window = {5, 10, 5 + c.width, 19};
+    list.pickedPath = MakeText(c.picked);
+    EXPECT_EQ(std::string(View(EntryInfoText(list))), Cp437(c.expected));
   }
-  // Only entries before currentEntry (those drawn) are found.
-  PickerWindow = {5, 10, 75, 19};
-  currentEntry = listHead->next->next;  // AB drawn, B not
-  pickedPath = MakeText("/work/B/");
-  EXPECT_EQ(EntryInfoText().length, 0);
-  pickedPath = MakeText("/work/AB/");
-  EXPECT_EQ(EntryInfoText().length, 42);
+  // Only entries before list.currentEntry (those drawn) are found.
+  list.window = {5, 10, 75, 19};
+  list.currentEntry = list.listHead->next->next;  // AB drawn, B not
+  list.pickedPath = MakeText("/work/B/");
+  EXPECT_EQ(EntryInfoText(list).length, 0);
+  list.pickedPath = MakeText("/work/AB/");
+  EXPECT_EQ(EntryInfoText(list).length, 42);
 }
 
 TEST_F(DirListTest, WildcardsMatchAsOnThePc) {
@@ -276,9 +276,10 @@ TEST_F(DirListTest, SearchReportsKindsSizesAndTimes) {
   SetFileTime(dir.File("part.nc"), {1996, 1, 15, 14, 5, 8});
 
   std::vector<std::pair<std::string, SearchResult>> found;
+  DirSearch search;
   SearchResult result;
-  for (bool ok = FindFirstEntry(MakeText(dir.path + "/*.*"), FilesAndDirectories, result); ok;
-       ok = FindNextEntry(result)) {
+  for (bool ok = FindFirstEntry(search, MakeText(dir.path + "/*.*"), FilesAndDirectories, result);
+       ok; ok = FindNextEntry(search, result)) {
     found.emplace_back(std::string(View(result.name)), result);
   }
   std::sort(found.begin(), found.end(),
@@ -306,43 +307,46 @@ TEST_F(DirListTest, SearchReportsKindsSizesAndTimes) {
   }
 
   // The pattern filters, case-insensitively.
-  ASSERT_TRUE(FindFirstEntry(MakeText(dir.path + "/PART.*"), FilesAndDirectories, result));
+  ASSERT_TRUE(FindFirstEntry(search, MakeText(dir.path + "/PART.*"), FilesAndDirectories, result));
   EXPECT_EQ(View(result.name), "part.nc");
-  EXPECT_FALSE(FindNextEntry(result));
+  EXPECT_FALSE(FindNextEntry(search, result));
   // A directory that does not exist finds nothing.
-  EXPECT_FALSE(FindFirstEntry(MakeText(dir.path + "/none/*.*"), FilesAndDirectories, result));
+  EXPECT_FALSE(
+      FindFirstEntry(search, MakeText(dir.path + "/none/*.*"), FilesAndDirectories, result));
   // "/" has no parent to list.
-  for (bool ok = FindFirstEntry(MakeText("/*.*"), FilesAndDirectories, result); ok;
-       ok = FindNextEntry(result)) {
+  for (bool ok = FindFirstEntry(search, MakeText("/*.*"), FilesAndDirectories, result); ok;
+       ok = FindNextEntry(search, result)) {
     EXPECT_FALSE(result.name == "..");
   }
 }
 
 TEST_F(DirListTest, FilesTheUserCannotWriteAreReadOnly) {
   TempDir dir;
+  DirSearch search;
   SearchResult result;
   if (geteuid() != 0) {
     WriteFileBytes(dir.File("locked.nc"), "x");
     ASSERT_EQ(chmod(dir.File("locked.nc").c_str(), 0444), 0);
-    ASSERT_TRUE(FindFirstEntry(MakeText(dir.path + "/locked.nc"), FilesAndDirectories, result));
+    ASSERT_TRUE(
+        FindFirstEntry(search, MakeText(dir.path + "/locked.nc"), FilesAndDirectories, result));
   } else {
     // The super-user may write any file of a disk; the kernel's read-only
     // settings it may not.
-    ASSERT_TRUE(
-        FindFirstEntry(MakeText("/proc/sys/kernel/osrelease"), FilesAndDirectories, result));
+    ASSERT_TRUE(FindFirstEntry(search, MakeText("/proc/sys/kernel/osrelease"), FilesAndDirectories,
+                               result));
   }
   EXPECT_EQ(result.attr, 33);
-  EndDirSearch();
+  EndDirSearch(search);
 }
 
 class ReadDirectoryTest : public DirListTest {
  protected:
   TempDir dir;
   void ReadWith(int width, const std::string& mask) {
-    PickerWindow = {5, 10, 5 + width, 19};
-    listMask = MakeText(mask);
-    CreateList();
-    ReadDirectory();
+    list.window = {5, 10, 5 + width, 19};
+    list.listMask = MakeText(mask);
+    CreateList(list);
+    ReadDirectory(list, ui);
   }
 };
 
@@ -353,21 +357,22 @@ TEST_F(ReadDirectoryTest, ListsSubdirectoryWithParentFirstAndNeverDot) {
   WriteFileBytes(dir.File("work/notes.txt"), "1");
   WriteFileBytes(dir.File("work/.hidden"), "1");
   ReadWith(70, dir.path + "/work/");
-  EXPECT_EQ(View(listMask), dir.path + "/work/*.*");
-  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "SUB", "a.nc", "b.nc", "notes.txt"}));
-  FreeList();
+  EXPECT_EQ(View(list.listMask), dir.path + "/work/*.*");
+  EXPECT_EQ(ListedNames(list),
+            (std::vector<std::string>{"..", "SUB", "a.nc", "b.nc", "notes.txt"}));
+  FreeList(list);
   // A pattern lists only its matches; ".." does not match "*.nc".
   ReadWith(70, dir.path + "/work/sub/../*.NC");
-  EXPECT_EQ(View(listMask), dir.path + "/work/*.NC");
-  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.nc", "b.nc"}));
-  FreeList();
+  EXPECT_EQ(View(list.listMask), dir.path + "/work/*.NC");
+  EXPECT_EQ(ListedNames(list), (std::vector<std::string>{"a.nc", "b.nc"}));
+  FreeList(list);
   // A name ending in ".." is a name like any other.
   std::filesystem::create_directories(dir.File("work/v2.."));
   WriteFileBytes(dir.File("work/v2../c.nc"), "1");
   ReadWith(70, dir.path + "/work/v2../");
-  EXPECT_EQ(View(listMask), dir.path + "/work/v2../*.*");
-  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "c.nc"}));
-  FreeList();
+  EXPECT_EQ(View(list.listMask), dir.path + "/work/v2../*.*");
+  EXPECT_EQ(ListedNames(list), (std::vector<std::string>{"..", "c.nc"}));
+  FreeList(list);
 }
 
 TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {
@@ -389,49 +394,49 @@ TEST_F(ReadDirectoryTest, TitleAndCountFitTheWindowWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    testing_support::ResetEverything();
+    ui = Ui{};
     ReadWith(c.width, dir.path + "/*.NC");
     std::string title = Cp437(c.title);
     std::string count = Cp437(c.count);
     int titleColumn = 5 + (c.width - static_cast<int>(title.size())) / 2;
     int countColumn = 5 + (c.width - static_cast<int>(count.size())) / 2;
-    EXPECT_EQ(Row(titleColumn, 9, static_cast<int>(title.size())), title);
-    EXPECT_EQ(AttributeAt(titleColumn, 9), 15);
-    EXPECT_EQ(Row(countColumn, 20, static_cast<int>(count.size())), count);
-    EXPECT_EQ(AttributeAt(countColumn, 20), FrameColor);
-    EXPECT_EQ(ScreenChar(countColumn - 1, 20), 0);  // nothing written beyond the text
-    EXPECT_EQ(entryCount, 3);
-    FreeList();
+    EXPECT_EQ(Row(ui.screen, titleColumn, 9, static_cast<int>(title.size())), title);
+    EXPECT_EQ(AttributeAt(ui.screen, titleColumn, 9), 15);
+    EXPECT_EQ(Row(ui.screen, countColumn, 20, static_cast<int>(count.size())), count);
+    EXPECT_EQ(AttributeAt(ui.screen, countColumn, 20), ui.colors.frame);
+    EXPECT_EQ(ScreenChar(ui.screen, countColumn - 1, 20), 0);  // nothing written beyond the text
+    EXPECT_EQ(list.entryCount, 3);
+    FreeList(list);
   }
 }
 
 TEST_F(ReadDirectoryTest, NothingFoundWritesNoCount) {
-  WriteAt(5, 20, 0x1E, 0, "old count");
+  WriteAt(ui.screen, 5, 20, 0x1E, 0, "old count");
   ReadWith(70, dir.path + "/*.NC");
-  EXPECT_EQ(listHead->next, listHead);
-  EXPECT_EQ(entryCount, 0);
-  EXPECT_EQ(Row(5, 20, 9), "old count");
-  FreeList();
+  EXPECT_EQ(list.listHead->next, list.listHead);
+  EXPECT_EQ(list.entryCount, 0);
+  EXPECT_EQ(Row(ui.screen, 5, 20, 9), "old count");
+  FreeList(list);
   ReadWith(70, dir.path + "/missing/*.*");
-  EXPECT_EQ(listHead->next, listHead);
-  FreeList();
+  EXPECT_EQ(list.listHead->next, list.listHead);
+  FreeList(list);
 }
 
 TEST_F(ReadDirectoryTest, TooManyFilesStopsWithTheEntriesReadSoFar) {
   for (int i = 0; i < 6; ++i) WriteFileBytes(dir.File("f" + std::to_string(i) + ".nc"), "1");
-  UseFakeClock(1);
-  SetListBlockBudget(4);
-  ScriptKeys("x\x1b");  // WaitForEsc swallows every key up to the Esc
+  UseFakeClock(ui.clock, 1);
+  list.memory.blockBudget = 4;
+  ScriptKeys(ui.input, "x\x1b");  // WaitForEsc swallows every key up to the Esc
   ReadWith(70, dir.path + "/*.*");
-  EXPECT_EQ(entryCount, 4);
-  EXPECT_EQ(ListedNames().size(), 4u);
-  EXPECT_EQ(Row(5, 11, 16), " Too Many Files ");
-  EXPECT_EQ(Row(5, 12, 16), "   Press <ESC>  ");
-  EXPECT_EQ(AttributeAt(5, 11), MessageColor);
-  EXPECT_GT(FakeClockTicks(), 0u);  // the beep took its time
-  EXPECT_TRUE(MemoryNearlyExhausted());
-  FreeList();
-  EXPECT_FALSE(MemoryNearlyExhausted());
+  EXPECT_EQ(list.entryCount, 4);
+  EXPECT_EQ(ListedNames(list).size(), 4u);
+  EXPECT_EQ(Row(ui.screen, 5, 11, 16), " Too Many Files ");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 16), "   Press <ESC>  ");
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), ui.colors.message);
+  EXPECT_GT(FakeClockTicks(ui.clock), 0u);  // the beep took its time
+  EXPECT_TRUE(MemoryNearlyExhausted(list.memory));
+  FreeList(list);
+  EXPECT_FALSE(MemoryNearlyExhausted(list.memory));
 }
 
 }  // namespace

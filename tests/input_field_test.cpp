@@ -19,10 +19,10 @@ constexpr unsigned char Sentinel = '.';
 constexpr unsigned char SentinelColor = 0x1F;
 constexpr unsigned char Field = 0x70;
 
-std::string RowText(int row, int first, int last) {
+std::string RowText(const Screen& screen, int row, int first, int last) {
   std::string text;
   for (int column = first; column <= last; ++column) {
-    text += static_cast<char>(CellChar(CellIndex(column, row)));
+    text += static_cast<char>(CellChar(screen, CellIndex(column, row)));
   }
   return text;
 }
@@ -36,18 +36,16 @@ struct FieldRun {
 
 class InputFieldTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing_support::ResetEverything();
-    testing_support::FillScreen(Sentinel, SentinelColor);
-  }
+  void SetUp() override { testing_support::FillScreen(ui.screen, Sentinel, SentinelColor); }
+  Ui ui;
 
   FieldRun Run(int column, int row, int endColumn, const std::string& text, int cursorIndex,
                std::string_view keys) {
-    QueueKeyScript(keys);
+    QueueKeyScript(ui.input, keys);
     KeyCode key = 0;
     TextString result =
-        EditField(column, row, Field, endColumn, column + cursorIndex, MakeText(text), key);
-    return {std::string(View(result)), key, CursorColumn(), CursorRow()};
+        EditField(ui, column, row, Field, endColumn, column + cursorIndex, MakeText(text), key);
+    return {std::string(View(result)), key, CursorColumn(ui.screen), CursorRow(ui.screen)};
   }
 
   // Every cell outside columns first..last of row keeps the sentinel; inside,
@@ -57,10 +55,10 @@ class InputFieldTest : public ::testing::Test {
       for (int c = 1; c <= ScreenColumns; ++c) {
         int i = CellIndex(c, r);
         if (r == row && c >= first && c <= last) {
-          ASSERT_EQ(CellAttribute(i), Field) << "column " << c << " row " << r;
+          ASSERT_EQ(CellAttribute(ui.screen, i), Field) << "column " << c << " row " << r;
         } else {
-          ASSERT_EQ(CellChar(i), Sentinel) << "column " << c << " row " << r;
-          ASSERT_EQ(CellAttribute(i), SentinelColor) << "column " << c << " row " << r;
+          ASSERT_EQ(CellChar(ui.screen, i), Sentinel) << "column " << c << " row " << r;
+          ASSERT_EQ(CellAttribute(ui.screen, i), SentinelColor) << "column " << c << " row " << r;
         }
       }
     }
@@ -96,7 +94,8 @@ const FieldCase fieldCases[] = {
     {"LeftClearsFlag", true, "abc", 3, "{Left}x{Enter}", "abx", 14, "abx       ", 13, false},
     {"BackspaceClearsFlag", true, "abc", 3, "{BS}x{Enter}", "abx", 14, "abx       ", 13, false},
     {"InsClearsFlag", true, "abc", 3, "{Ins}x{Enter}", "abcx", 15, "abcx      ", 13, false},
-    {"CtrlMReplacesToo", true, "abc", 3, "{CtrlM}{Enter}", "\r", 12, "\r         ", 13, false},
+    {"CtrlMIsIgnoredAndKeepsFlag", true, "abc", 3, "{CtrlM}{Enter}", "abc", 14, "abc       ", 13,
+     true},
     // Overwrite and insert.
     {"OverwriteMiddle", false, "abcde", 2, "z{Enter}", "abzde", 14, "abzde     ", 13, false},
     {"InsertMiddle", false, "abcde", 1, "{Ins}z{Enter}", "azbcde", 13, "azbcde    ", 13, false},
@@ -104,8 +103,11 @@ const FieldCase fieldCases[] = {
     {"InsertInFullFieldScrolls", false, "0123456789", 2, "{Ins}z{Enter}", "01z23456789", 14,
      "01z2345678", 13, false},
     {"InsertPastEnd", false, "ab", 2, "{Ins}{Right}x{Enter}", "ab x", 15, "ab x      ", 13, false},
-    {"TabIsTyped", false, "ab", 2, "{Tab}{Enter}", "ab\t", 14, "ab\t       ", 13, false},
-    {"CtrlMHeldIsTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab\r", 14, "ab\r       ", 13, false},
+    // Control characters that are no editing keys are not put into a name.
+    {"TabIsNotTyped", false, "ab", 2, "{Tab}{Enter}", "ab", 13, "ab        ", 13, false},
+    {"CtrlMHeldIsNotTyped", false, "ab", 2, "{CtrlM}{Enter}", "ab", 13, "ab        ", 13, false},
+    {"CtrlAUWAreNotTyped", false, "ab", 2, "\x01\x15\x17\x1f{Enter}", "ab", 13, "ab        ", 13,
+     false},
     // Typing past the end of the text and of the field.
     {"TenFillTheField", false, "", 0, "abcdefghij{Enter}", "abcdefghij", 20, "abcdefghij", 13,
      false},
@@ -169,14 +171,14 @@ class InputFieldCases : public InputFieldTest, public ::testing::WithParamInterf
 
 TEST_P(InputFieldCases, EditsTextCursorAndCells) {
   const FieldCase& c = GetParam();
-  ClearOnFirstKey = c.clearOnFirstKey;
+  ui.clearOnFirstKey = c.clearOnFirstKey;
   FieldRun run = Run(C, R, E, c.text, c.cursor, c.keys);
   EXPECT_EQ(run.text, c.resultText);
   EXPECT_EQ(run.key, c.key);
   EXPECT_EQ(run.cursorColumn, c.cursorColumn);
   EXPECT_EQ(run.cursorRow, R);
-  EXPECT_EQ(RowText(R, C, E), c.cells);
-  EXPECT_EQ(ClearOnFirstKey, c.clearAfter);
+  EXPECT_EQ(RowText(ui.screen, R, C, E), c.cells);
+  EXPECT_EQ(ui.clearOnFirstKey, c.clearAfter);
   ExpectDrawnOnlyIn(R, C, E);
 }
 
@@ -195,38 +197,38 @@ TEST_F(InputFieldTest, EndingKeySetIsExactlyTheListedScanCodes) {
            scan == 13 || scan == 27;
   };
   for (int scan = 0; scan <= 255; ++scan) {
-    QueueExtendedKey(static_cast<unsigned char>(scan));
-    QueueKey(13);
+    QueueExtendedKey(ui.input, static_cast<unsigned char>(scan));
+    QueueKey(ui.input, 13);
     KeyCode key = 0;
-    EditField(C, R, Field, E, C + 2, MakeText("ab"), key);
+    EditField(ui, C, R, Field, E, C + 2, MakeText("ab"), key);
     EXPECT_EQ(key, ends(scan) ? scan : 13) << "scan code " << scan;
     // An ending key leaves the Enter queued; take it.
-    if (ends(scan)) ReadKeyCode();
+    if (ends(scan)) ReadKeyCode(ui);
   }
 }
 
 TEST_F(InputFieldTest, InsToggleSetsCursorShapeAndNextCallStartsInOverwrite) {
-  ColorScreen = true;
-  SetOutputWindow(2, 10, 79, 22);
+  ui.colors.colorScreen = true;
+  SetOutputWindow(ui.screen, 2, 10, 79, 22);
   FieldRun run = Run(C, R, E, "abc", 0, "{Ins}{Enter}");
   EXPECT_EQ(run.key, 13);
   // Block cursor (insert on) is left as last set.
-  EXPECT_EQ(video.cursorStartLine, 1);
-  EXPECT_EQ(video.cursorEndLine, 7);
+  EXPECT_EQ(ui.screen.cursorStartLine, 1);
+  EXPECT_EQ(ui.screen.cursorEndLine, 7);
   // The field works in screen coordinates and leaves the window full-screen.
-  EXPECT_EQ(consoleWindow.left, 1);
-  EXPECT_EQ(consoleWindow.top, 1);
-  EXPECT_EQ(consoleWindow.right, 80);
-  EXPECT_EQ(consoleWindow.bottom, 25);
+  EXPECT_EQ(ui.screen.window.left, 1);
+  EXPECT_EQ(ui.screen.window.top, 1);
+  EXPECT_EQ(ui.screen.window.right, 80);
+  EXPECT_EQ(ui.screen.window.bottom, 25);
 
   // Ins twice: underline again. A new call starts in overwrite mode with the underline.
   run = Run(C, R, E, "abc", 0, "{Ins}{Ins}{Enter}");
-  EXPECT_EQ(video.cursorStartLine, 6);
+  EXPECT_EQ(ui.screen.cursorStartLine, 6);
   run = Run(C, R, E, "abc", 0, "{Ins}{Enter}");
   run = Run(C, R, E, "abc", 0, "z{Enter}");
   EXPECT_EQ(run.text, "zbc");
-  EXPECT_EQ(video.cursorStartLine, 6);
-  EXPECT_EQ(video.cursorEndLine, 7);
+  EXPECT_EQ(ui.screen.cursorStartLine, 6);
+  EXPECT_EQ(ui.screen.cursorEndLine, 7);
 }
 
 TEST_F(InputFieldTest, NoFixedEndReachesOneCellPastTheText) {
@@ -234,7 +236,7 @@ TEST_F(InputFieldTest, NoFixedEndReachesOneCellPastTheText) {
   EXPECT_EQ(run.text, "abcd");
   EXPECT_EQ(run.cursorColumn, 14);
   // The start drew the text and one blank; typing drew only the cell under the cursor.
-  EXPECT_EQ(RowText(3, 10, 13), "abcd");
+  EXPECT_EQ(RowText(ui.screen, 3, 10, 13), "abcd");
   ExpectDrawnOnlyIn(3, 10, 13);
 }
 
@@ -242,7 +244,7 @@ TEST_F(InputFieldTest, NoFixedEndStopsAtTheScreenEdge) {
   // A text running past column 80 is shown through the cells up to column 80.
   FieldRun run = Run(70, 3, 0, "abcdefghijklmnopqrst", 20, "{Enter}");
   EXPECT_EQ(run.cursorColumn, 80);
-  EXPECT_EQ(RowText(3, 70, 80), "klmnopqrst ");
+  EXPECT_EQ(RowText(ui.screen, 3, 70, 80), "klmnopqrst ");
   ExpectDrawnOnlyIn(3, 70, 80);
 }
 
@@ -270,7 +272,7 @@ TEST_F(InputFieldTest, LongTextShowsItsTailWithTheCursorAfterIt) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, "{Enter}");
   EXPECT_EQ(run.text, name);
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -278,22 +280,22 @@ TEST_F(InputFieldTest, LongTextScrollsWithHomeEndAndRight) {
   std::string name = LongName(100);
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptColumn);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 0, PromptWidth));
 
   run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{End}{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
 
   std::string rights = "{Home}";
   for (int i = 0; i < 70; ++i) rights += "{Right}";
   run = Run(PromptColumn, R, PromptEnd, name, 100, rights + "{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 7, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 7, PromptWidth));
   // Back to the left edge of the view: the view does not move until the cursor leaves it.
   for (int i = 0; i < 63; ++i) rights += "{Left}";
   run = Run(PromptColumn, R, PromptEnd, name, 100, rights + "{Left}{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptColumn);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 6, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 6, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -302,12 +304,12 @@ TEST_F(InputFieldTest, LongTextTakesTypingAndInsertion) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, "XY{Enter}");
   EXPECT_EQ(run.text, name + "XY");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name + "XY", 39, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name + "XY", 39, PromptWidth));
 
   run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Ins}XY{Enter}");
   EXPECT_EQ(run.text, "XY" + name);
   EXPECT_EQ(run.cursorColumn, PromptColumn + 2);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded("XY" + name, 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded("XY" + name, 0, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -315,11 +317,11 @@ TEST_F(InputFieldTest, NameTypedPastTheFieldsEndIsKeptWhole) {
   // A pasted or typed path longer than the 64 cells, into a cleared field:
   // every character reaches the text, and the view follows the cursor.
   std::string name = LongName(100);
-  ClearOnFirstKey = true;
+  ui.clearOnFirstKey = true;
   FieldRun run = Run(PromptColumn, R, PromptEnd, "/old/*", 6, name + "{Enter}");
   EXPECT_EQ(run.text, name);
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 37, PromptWidth));
   // Home and editing inside the long text work as for an offered long name.
   run = Run(PromptColumn, R, PromptEnd, name, 100, "{Home}{Del}X{Enter}");
   EXPECT_EQ(run.text, "X" + name.substr(2));
@@ -332,7 +334,7 @@ TEST_F(InputFieldTest, ExactlyFullTextKeepsTheCursorAfterItInsideTheField) {
   std::string name = LongName(PromptWidth);
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, PromptWidth, "{Enter}");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name, 1, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded(name, 1, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 
   run = Run(PromptColumn, R, PromptEnd, name, PromptWidth, "x{Enter}");
@@ -348,25 +350,26 @@ TEST_F(InputFieldTest, LongTextShortenedBelowTheFieldEditsByTheFixedRules) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 60));
   EXPECT_EQ(run.cursorColumn, PromptColumn + 60);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name.substr(0, 60), 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd),
+            Padded(name.substr(0, 60), 0, PromptWidth));
 
   // Fitting again, the fixed rules hold until the field is full; the next
   // characters make it scroll again instead of overwriting its last cell.
   run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "abcd{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 60) + "abcd");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd),
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd),
             Padded(name.substr(0, 60) + "abcd", 0, PromptWidth));
   run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "abcdef{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 60) + "abcdef");
   EXPECT_EQ(run.cursorColumn, PromptEnd);
 
   // A first typed character replaces the long text and the view starts at its head.
-  ClearOnFirstKey = true;
+  ui.clearOnFirstKey = true;
   run = Run(PromptColumn, R, PromptEnd, name, 100, "ab{Enter}");
   EXPECT_EQ(run.text, "ab");
   EXPECT_EQ(run.cursorColumn, PromptColumn + 2);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded("ab", 0, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd), Padded("ab", 0, PromptWidth));
   ExpectDrawnOnlyIn(R, PromptColumn, PromptEnd);
 }
 
@@ -379,7 +382,8 @@ TEST_F(InputFieldTest, DeletingTheTailOfALongTextPullsTheViewBack) {
   FieldRun run = Run(PromptColumn, R, PromptEnd, name, 100, keys + "{CEnd}{Enter}");
   EXPECT_EQ(run.text, name.substr(0, 90));
   EXPECT_EQ(run.cursorColumn, PromptEnd);
-  EXPECT_EQ(RowText(R, PromptColumn, PromptEnd), Padded(name.substr(0, 90), 27, PromptWidth));
+  EXPECT_EQ(RowText(ui.screen, R, PromptColumn, PromptEnd),
+            Padded(name.substr(0, 90), 27, PromptWidth));
 }
 
 TEST_F(InputFieldTest, RandomEditsOfLongTextsKeepTheCursorCellInView) {
@@ -402,7 +406,7 @@ TEST_F(InputFieldTest, RandomEditsOfLongTextsKeepTheCursorCellInView) {
       int pick = std::uniform_int_distribution<int>(0, 19)(random);
       keys += pick < 16 ? keyNames[pick] : (pick < 18 ? "{Right}" : "z");
     }
-    ClearOnFirstKey = round % 7 == 0;
+    ui.clearOnFirstKey = round % 7 == 0;
     FieldRun run = Run(PromptColumn, R, PromptEnd, name, length, keys + "@{Enter}");
     SCOPED_TRACE("round " + std::to_string(round) + " text '" + name + "' keys " + keys);
     size_t marker = run.text.find('@');
@@ -410,7 +414,7 @@ TEST_F(InputFieldTest, RandomEditsOfLongTextsKeepTheCursorCellInView) {
     ASSERT_GE(run.cursorColumn, PromptColumn);
     ASSERT_LE(run.cursorColumn, PromptEnd);
     int q = static_cast<int>(marker) + 1;  // the marker's index, 1-based
-    std::string cells = RowText(R, PromptColumn, PromptEnd);
+    std::string cells = RowText(ui.screen, R, PromptColumn, PromptEnd);
     bool matched = false;
     // The cursor moved past the marker, or stayed on it in the field's last cell.
     for (int p : {q + 1, q}) {

@@ -165,8 +165,11 @@ TEST(KeyDecoder, MouseButtonsPressAndRelease) {
   // release at column 80, row 25.
   EXPECT_EQ(Decode("\x1b[<0;1;1M\x1b[<2;3;4M\x1b[<34;5;6M\x1b[<0;5;6m\x1b[<2;80;25m"),
             "M1@0,0 M3@16,24 M3@32,40 M2@32,40 M0@632,192");
-  // Middle alone; motion without buttons; the wheel is ignored.
-  EXPECT_EQ(Decode("\x1b[<1;2;2M\x1b[<1;2;2m\x1b[<35;9;9M\x1b[<64;1;1M"), "M4@8,8 M0@8,8 M0@64,64");
+  // Middle alone; motion without buttons.
+  EXPECT_EQ(Decode("\x1b[<1;2;2M\x1b[<1;2;2m\x1b[<35;9;9M"), "M4@8,8 M0@8,8 M0@64,64");
+  // The wheel moves as Up and Down do; sideways (66, 67) is nothing.
+  EXPECT_EQ(Decode("\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<66;1;1M\x1b[<67;1;1M\x1b[<65;1;1M"),
+            "E72 E80 E80");
   // The old form without SGR: bytes offset by 32, button 3 releases.
   EXPECT_EQ(Decode("\x1b[M !!\x1b[M#\"\""), "M1@0,0 M0@8,8");
 }

@@ -20,7 +20,6 @@
 namespace {
 
 using testing_support::ReadFileBytes;
-using testing_support::ResetEverything;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
@@ -28,9 +27,9 @@ using testing_support::WriteFileBytes;
 class InTempDir : public testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
-    UseFakeClock(1);  // the beeps' delays pass at once
-    ChooseColorScheme();
+    ResetTextFiles();
+    UseFakeClock(ui.clock, 1);  // the beeps' delays pass at once
+    ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     const char* home = std::getenv("HOME");
@@ -47,10 +46,11 @@ class InTempDir : public testing::Test {
   std::filesystem::path oldDir;
   std::string oldHome;
   Negotiation negotiation;
+  Ui ui;
 };
 
-std::string Row(int row) {
-  return std::string(View(ScreenText(1, row, 80)));
+std::string Row(const Screen& screen, int row) {
+  return std::string(View(ScreenText(screen, 1, row, 80)));
 }
 
 // --- Normalisation --------------------------------------------------------
@@ -135,19 +135,20 @@ using BatchNegotiation = InTempDir;
 TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   negotiation.batchMode = true;
-  DrawTitleScreen();
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
+  DrawTitleScreen(ui);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
   EXPECT_EQ(negotiation.lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(View(negotiation.ncFileName), cwd + "/a.nc");
   EXPECT_EQ(View(negotiation.nciFileName), cwd + "/out.NCI");
-  // Rows 5 and 6 show the accepted full names in NormalColor, padded to 79.
-  EXPECT_EQ(Row(5).substr(1, 78), (" NC Filename: " + cwd + "/a.nc").append(78, ' ').substr(0, 78));
-  EXPECT_EQ(Row(6).substr(1, 78),
+  // Rows 5 and 6 show the accepted full names in ui.colors.normal, padded to 79.
+  EXPECT_EQ(Row(ui.screen, 5).substr(1, 78),
+            (" NC Filename: " + cwd + "/a.nc").append(78, ' ').substr(0, 78));
+  EXPECT_EQ(Row(ui.screen, 6).substr(1, 78),
             ("NCI Filename: " + cwd + "/out.NCI").append(78, ' ').substr(0, 78));
   for (int column = 2; column <= 79; ++column) {
-    EXPECT_EQ(CellAttribute(CellIndex(column, 5)), NormalColor) << column;
-    EXPECT_EQ(CellAttribute(CellIndex(column, 6)), NormalColor) << column;
+    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 5)), ui.colors.normal) << column;
+    EXPECT_EQ(CellAttribute(ui.screen, CellIndex(column, 6)), ui.colors.normal) << column;
   }
   TextString line;
   bool got = false;
@@ -163,34 +164,36 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   std::filesystem::create_directory(dir.File(longDir));
   WriteFileBytes(dir.File(longDir + "/a.nc"), "");
   negotiation.batchMode = true;
-  DrawTitleScreen();
-  const std::string frameRow6 = Row(6), separator = Row(7);
-  EXPECT_EQ(NegotiateFiles(negotiation, longDir + "/a.nc", longDir + "/b"), NegotiationEnd::Opened);
+  DrawTitleScreen(ui);
+  const std::string frameRow6 = Row(ui.screen, 6), separator = Row(ui.screen, 7);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, longDir + "/a.nc", longDir + "/b"),
+            NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   const std::string cwd = std::filesystem::current_path().string();
-  EXPECT_EQ(Row(5).substr(1, 78), (" NC Filename: " + cwd + "/" + longDir).substr(0, 78));
-  EXPECT_EQ(Row(6)[0], frameRow6[0]);
-  EXPECT_EQ(Row(6)[79], frameRow6[79]);
-  EXPECT_EQ(Row(7), separator);
+  EXPECT_EQ(Row(ui.screen, 5).substr(1, 78),
+            (" NC Filename: " + cwd + "/" + longDir).substr(0, 78));
+  EXPECT_EQ(Row(ui.screen, 6)[0], frameRow6[0]);
+  EXPECT_EQ(Row(ui.screen, 6)[79], frameRow6[79]);
+  EXPECT_EQ(Row(ui.screen, 7), separator);
 }
 
 TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
   negotiation.batchMode = true;
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
-  ScriptKeys("xn\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "xn\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
   EXPECT_EQ(ncFile.fd, -1);
   // The question's snapshot is restored: the message line is a blank title row.
-  EXPECT_EQ(Row(8).substr(1, 78), std::string(78, ' '));
+  EXPECT_EQ(Row(ui.screen, 8).substr(1, 78), std::string(78, ' '));
 
-  ScriptKeys("\r");  // Enter answers yes
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "b"), NegotiationEnd::Opened);
+  ScriptKeys(ui.input, "\r");  // Enter answers yes
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
@@ -200,11 +203,12 @@ TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File("b.NCI"), "old");
   negotiation.batchMode = true;
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // No answer at all: the question is reported and the run ends with 1.
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles(negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1 : 99);
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1
+                                                                                              : 99);
       },
       testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
@@ -217,10 +221,11 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   WriteFileBytes(dir.File(longDir + "/b.NCI"), "old");
   negotiation.batchMode = true;
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles(negotiation, "a.nc", longDir + "/b") == NegotiationEnd::InputEnded
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", longDir + "/b") ==
+                           NegotiationEnd::InputEnded
                        ? 1
                        : 99);
       },
@@ -229,43 +234,44 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
 
 TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
   negotiation.batchMode = true;
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // Esc after the notice, then Esc in the NC prompt that follows.
-  ScriptKeys("\033\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
 }
 
 TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   WriteFileBytes(dir.File("a.nc"), "");
   negotiation.batchMode = true;
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // The "*" put in for the empty name forces the NC prompt; Esc there.
-  ScriptKeys("\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "", "b"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "", "b"), NegotiationEnd::Cancelled);
   const std::string cwd = std::filesystem::current_path().string();
-  EXPECT_EQ(Row(5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
+  EXPECT_EQ(Row(ui.screen, 5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
 }
 
 TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   WriteFileBytes(dir.File("a.nc"), "");
   negotiation.batchMode = true;
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
-        ScriptKeys("x\033");
-        std::_Exit(NegotiateFiles(negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed ? 1
-                                                                                              : 99);
+        ScriptKeys(ui.input, "x\033");
+        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/missing/b.NCI Press <ESC>...");
 }
 
 TEST_F(BatchNegotiation, FatalErrorWaitsForEscAndExitsOne) {
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
-        ScriptKeys("\033");
-        std::_Exit(FatalError("Opening x") == NegotiationEnd::Failed ? 1 : 99);
+        ScriptKeys(ui.input, "\033");
+        std::_Exit(FatalError(ui, "Opening x") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening x Press <ESC>...");
 }
@@ -276,24 +282,24 @@ using InteractiveNegotiation = InTempDir;
 
 TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
-  DrawTitleScreen();
-  ScriptKeys("\r\r");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "a"), NegotiationEnd::Opened);
+  DrawTitleScreen(ui);
+  ScriptKeys(ui.input, "\r\r");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
-  ScriptKeys("\r\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
 }
 
 TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   WriteFileBytes(dir.File("a.NCI"), "G0 X1.\n");
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
-  ScriptKeys("\r\r\033\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r\r\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
@@ -303,26 +309,26 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   // refused like a missing NC file: notice, Esc, then the prompts again.
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   std::filesystem::create_directory(dir.File("sub"));
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // NC: Enter. NCI offers sub/*.NCI: End, five Backspaces leave sub/, Enter.
-  ScriptKeys("\r");
-  QueueExtendedKey(ScanEnd);
-  ScriptKeys("\b\b\b\b\b\r\033\033");
-  EXPECT_EQ(NegotiateFiles(negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
+  ScriptKeys(ui.input, "\r");
+  QueueExtendedKey(ui.input, ScanEnd);
+  ScriptKeys(ui.input, "\b\b\b\b\b\r\033\033");
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
 }
 
 TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
-  DrawTitleScreen();
+  DrawTitleScreen(ui);
   // A relative name that the current directory makes longer than 255: the
   // prompt holds its first 255 characters. Enter: refused; Enter again on the
   // same cut name: refused again; a short name typed over it is accepted.
   const std::string longName(250, 'b');
-  ScriptKeys("\r\r\033\r\r\033a.nc\r\r");
+  ScriptKeys(ui.input, "\r\r\033\r\r\033a.nc\r\r");
   testing::internal::CaptureStderr();
-  bool opened = NegotiateFiles(negotiation, longName, "b") == NegotiationEnd::Opened;
+  bool opened = NegotiateFiles(ui, negotiation, longName, "b") == NegotiationEnd::Opened;
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opened);
   size_t first = messages.find("Name Longer Than 255 Characters: ");

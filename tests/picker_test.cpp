@@ -33,49 +33,51 @@ std::ostream& operator<<(std::ostream& out, const Cell& cell) {
   return out << "(" << cell.column << ", " << cell.row << ")";
 }
 
-std::string Row(int column, int row, int count) {
-  return std::string(View(ScreenText(column, row, count)));
+std::string Row(const Screen& screen, int column, int row, int count) {
+  return std::string(View(ScreenText(screen, column, row, count)));
 }
-int AttributeAt(int column, int row) {
-  return CellAttribute(CellIndex(column, row));
+int AttributeAt(const Screen& screen, int column, int row) {
+  return CellAttribute(screen, CellIndex(column, row));
 }
 
 // The one bar in the list area (the scroll-bar column left out), checked
 // to cover 13 cells.
-Cell BarCell() {
+Cell BarCell(const Ui& ui) {
   for (int row = 10; row <= 19; ++row) {
     for (int column = 5; column <= 74; ++column) {
-      if (AttributeAt(column, row) != BarColor) continue;
-      for (int i = 0; i < 13; ++i) EXPECT_EQ(AttributeAt(column + i, row), BarColor);
-      EXPECT_NE(AttributeAt(column + 13, row), BarColor);
+      if (AttributeAt(ui.screen, column, row) != ui.colors.bar) continue;
+      for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(AttributeAt(ui.screen, column + i, row), ui.colors.bar);
+      EXPECT_NE(AttributeAt(ui.screen, column + 13, row), ui.colors.bar);
       return {column, row};
     }
   }
   return {0, 0};
 }
 
-void Key(KeyCode scanCode, int times = 1) {
-  for (int i = 0; i < times; ++i) QueueExtendedKey(scanCode);
+void Key(Input& input, KeyCode scanCode, int times = 1) {
+  for (int i = 0; i < times; ++i) QueueExtendedKey(input, scanCode);
 }
 
 // A click: the button goes down and up again on the cell.
-void Click(uint8_t button, int column, int row) {
+void Click(Input& input, uint8_t button, int column, int row) {
   auto x = static_cast<int16_t>((column - 1) * 8);
   auto y = static_cast<int16_t>((row - 1) * 8);
-  QueueMouse({button, x, y});
-  QueueMouse({0, x, y});
+  QueueMouse(input, {button, x, y});
+  QueueMouse(input, {0, x, y});
 }
 
 class PickerTest : public ::testing::Test {
  protected:
   TempDir dir;
   bool cancelled = false;
+  KeyCode endKey = NoKey;  // the key the last pick ended with
+  Ui ui;
 
   void SetUp() override {
-    testing_support::ResetEverything();
-    PretendMousePresent(true);
+    ui = Ui{};
+    ui.mouse.driver.pretendPresent = true;
   }
-  void TearDown() override { testing_support::ResetEverything(); }
 
   // ../, SUB/ and F001.NC to F118.NC: 120 entries; entry k (1-based) is
   // ../ for k = 1, SUB/ for k = 2 and F(k-2).NC after them. Pages: 1-50,
@@ -96,8 +98,9 @@ class PickerTest : public ::testing::Test {
     return dir.path + "/" + (k == 1 ? "../" : k == 2 ? "SUB/" : FileName(k - 2));
   }
   std::string Pick(const std::string& mask) {
-    PickedFile result = PickFile(5, 10, 75, 19, 16, 79, 5, MakeText(mask));
+    PickedFile result = PickFile(ui, 5, 10, 75, 19, 16, 79, 5, MakeText(mask));
     cancelled = result.cancelled;
+    endKey = result.key;
     return std::string(View(result.path));
   }
 };
@@ -139,13 +142,13 @@ TEST_F(PickerTest, KeysMoveTheBarAndPage) {
   MakeBigDirectory();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::ResetEverything();
-    PretendMousePresent(true);
-    for (KeyCode key : c.keys) Key(key);
-    QueueKey(KeyEsc);
+    ui = Ui{};
+    ui.mouse.driver.pretendPresent = true;
+    for (KeyCode key : c.keys) Key(ui.input, key);
+    QueueKey(ui.input, KeyEsc);
     EXPECT_EQ(Pick(dir.path + "/*.*"), EntryPath(c.entry));
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(BarCell(), c.bar);
+    EXPECT_EQ(BarCell(ui), c.bar);
   }
 }
 
@@ -156,56 +159,56 @@ TEST_F(PickerTest, ShowsFrameColumnsScrollBarEchoAndInformation) {
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(PackTimeStamp({1996, 1, 15, 14, 5, 8}));
   times[0].tv_nsec = times[1].tv_nsec = 0;
   ASSERT_EQ(utimensat(AT_FDCWD, dir.File("F001.NC").c_str(), times, 0), 0);
-  ColorScreen = true;  // the colour scheme tells every attribute apart
-  ChooseColorScheme();
-  QueueKey(KeyEsc);
+  ui.colors.colorScreen = true;  // the colour scheme tells every attribute apart
+  ChooseColorScheme(ui.colors);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.NC"), dir.path + "/F001.NC");  // SUB does not match *.NC
 
   // The frame one cell outside the window, in the frame colour.
-  EXPECT_EQ(ScreenChar(4, 9), 201);
-  EXPECT_EQ(ScreenChar(76, 20), 188);
-  EXPECT_EQ(ScreenChar(4, 15), 186);
-  EXPECT_EQ(AttributeAt(4, 9), 0x1E);  // FrameColor
+  EXPECT_EQ(ScreenChar(ui.screen, 4, 9), 201);
+  EXPECT_EQ(ScreenChar(ui.screen, 76, 20), 188);
+  EXPECT_EQ(ScreenChar(ui.screen, 4, 15), 186);
+  EXPECT_EQ(AttributeAt(ui.screen, 4, 9), 0x1E);  // ui.colors.frame
   // Five columns of 13 cells from 5, 19, 33, 47 and 61; names right-aligned.
-  EXPECT_EQ(Row(5, 10, 14), "     F001.NC  ");
-  EXPECT_EQ(Row(5, 19, 13), "     F010.NC ");
-  EXPECT_EQ(Row(19, 10, 13), "     F011.NC ");
-  EXPECT_EQ(Row(61, 19, 13), "     F050.NC ");
-  EXPECT_EQ(AttributeAt(5, 11), 0x70);  // ListColor
-  EXPECT_EQ(AttributeAt(18, 10), 0x70);
-  EXPECT_EQ(AttributeAt(5, 10), 0x4F);  // BarColor
-  EXPECT_EQ(BarCell(), (Cell{5, 10}));
+  EXPECT_EQ(Row(ui.screen, 5, 10, 14), "     F001.NC  ");
+  EXPECT_EQ(Row(ui.screen, 5, 19, 13), "     F010.NC ");
+  EXPECT_EQ(Row(ui.screen, 19, 10, 13), "     F011.NC ");
+  EXPECT_EQ(Row(ui.screen, 61, 19, 13), "     F050.NC ");
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 11), 0x70);  // ui.colors.list
+  EXPECT_EQ(AttributeAt(ui.screen, 18, 10), 0x70);
+  EXPECT_EQ(AttributeAt(ui.screen, 5, 10), 0x4F);  // ui.colors.bar
+  EXPECT_EQ(BarCell(ui), (Cell{5, 10}));
   // The scroll bar: arrows in the bar colour, shading in attribute 7.
-  EXPECT_EQ(ScreenChar(75, 10), 24);
-  EXPECT_EQ(ScreenChar(75, 19), 25);
-  EXPECT_EQ(AttributeAt(75, 10), 0x4F);
-  EXPECT_EQ(AttributeAt(75, 19), 0x4F);
+  EXPECT_EQ(ScreenChar(ui.screen, 75, 10), 24);
+  EXPECT_EQ(ScreenChar(ui.screen, 75, 19), 25);
+  EXPECT_EQ(AttributeAt(ui.screen, 75, 10), 0x4F);
+  EXPECT_EQ(AttributeAt(ui.screen, 75, 19), 0x4F);
   for (int row = 11; row <= 18; ++row) {
-    EXPECT_EQ(ScreenChar(75, row), 176);
-    EXPECT_EQ(AttributeAt(75, row), 7);
+    EXPECT_EQ(ScreenChar(ui.screen, 75, row), 176);
+    EXPECT_EQ(AttributeAt(ui.screen, 75, row), 7);
   }
   // The count on the bottom edge.
   std::string count = "\xCD\xB9 118 Files(s) \xCC\xCD";
-  EXPECT_EQ(Row(5 + (70 - 18) / 2, 20, 18), count);
-  EXPECT_EQ(AttributeAt(5 + (70 - 18) / 2, 20), 0x1E);
+  EXPECT_EQ(Row(ui.screen, 5 + (70 - 18) / 2, 20, 18), count);
+  EXPECT_EQ(AttributeAt(ui.screen, 5 + (70 - 18) / 2, 20), 0x1E);
   // The information line of the highlighted entry on the top edge.
-  EXPECT_EQ(Row(19, 9, 42), "\xB9       512 : 01/15/1996 :  2:05:08 (PM) \xCC");
-  EXPECT_EQ(AttributeAt(19, 9), 15);
+  EXPECT_EQ(Row(ui.screen, 19, 9, 42), "\xB9       512 : 01/15/1996 :  2:05:08 (PM) \xCC");
+  EXPECT_EQ(AttributeAt(ui.screen, 19, 9), 15);
   // The echo in the prompt's field, filled to column 79.
   std::string echo = dir.path + "/F001.NC";
-  EXPECT_EQ(Row(16, 5, 64), echo + std::string(64 - echo.size(), ' '));
-  EXPECT_EQ(AttributeAt(16, 5), 0x1F);  // InfoColor
-  EXPECT_EQ(AttributeAt(79, 5), 0x1F);
-  EXPECT_EQ(ScreenChar(80, 5), 0);
+  EXPECT_EQ(Row(ui.screen, 16, 5, 64), echo + std::string(64 - echo.size(), ' '));
+  EXPECT_EQ(AttributeAt(ui.screen, 16, 5), 0x1F);  // ui.colors.info
+  EXPECT_EQ(AttributeAt(ui.screen, 79, 5), 0x1F);
+  EXPECT_EQ(ScreenChar(ui.screen, 80, 5), 0);
   // On return: the normal cursor, the whole screen for the mouse, pointer hidden.
-  EXPECT_EQ(video.cursorStartLine, 6);  // the underline of a colour display
-  EXPECT_EQ(mouseDriver.maxX, 632);
-  EXPECT_EQ(mouseDriver.maxY, 192);
+  EXPECT_EQ(ui.screen.cursorStartLine, 6);  // the underline of a colour display
+  EXPECT_EQ(ui.mouse.driver.maxX, 632);
+  EXPECT_EQ(ui.mouse.driver.maxY, 192);
   // The pointer was brought into the window when the picker confined it.
-  EXPECT_EQ(mouseDriver.x, (5 - 1) * 8);
-  EXPECT_EQ(mouseDriver.y, (10 - 1) * 8);
-  EXPECT_FALSE(MouseState.MouseShown);
-  EXPECT_TRUE(MouseState.MouseEnabled);
+  EXPECT_EQ(ui.mouse.driver.x, (5 - 1) * 8);
+  EXPECT_EQ(ui.mouse.driver.y, (10 - 1) * 8);
+  EXPECT_FALSE(ui.mouse.state.MouseShown);
+  EXPECT_TRUE(ui.mouse.state.MouseEnabled);
 }
 
 TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
@@ -215,28 +218,28 @@ TEST_F(PickerTest, LongNamesAreShortenedButPickedWhole) {
   std::string deepDir = dir.path + "/" + std::string(70, 'd');
   std::filesystem::create_directory(deepDir);
   std::filesystem::create_directory(dir.File("sub dir"));
-  Key(ScanDown, 3);
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanDown, 3);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/" + longName);
   EXPECT_FALSE(cancelled);
   // Order: "..", the directories (long one, "sub dir"), "a very...", "my part.nc".
-  EXPECT_EQ(Row(5, 11, 13), std::string(11, 'd') + "~/");
-  EXPECT_EQ(Row(5, 12, 13), "     sub dir/");
-  EXPECT_EQ(Row(5, 13, 13), "a very long~ ");
-  EXPECT_EQ(Row(5, 14, 13), "  my part.nc ");
+  EXPECT_EQ(Row(ui.screen, 5, 11, 13), std::string(11, 'd') + "~/");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 13), "     sub dir/");
+  EXPECT_EQ(Row(ui.screen, 5, 13, 13), "a very long~ ");
+  EXPECT_EQ(Row(ui.screen, 5, 14, 13), "  my part.nc ");
 
   // A path longer than the field shows its end and stays on its row.
-  testing_support::ResetEverything();
+  ui = Ui{};
   WriteFileBytes(deepDir + "/part.nc", "x");
-  WriteAt(1, 6, 0x1F, 80, "next row");
-  Key(ScanDown);
-  QueueKey(KeyEnter);  // into the long directory
-  Key(ScanDown);
-  QueueKey(KeyEsc);
+  WriteAt(ui.screen, 1, 6, 0x1F, 80, "next row");
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);  // into the long directory
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEsc);
   std::string picked = deepDir + "/part.nc";
   EXPECT_EQ(Pick(dir.path + "/*.*"), picked);
-  EXPECT_EQ(Row(16, 5, 64), picked.substr(picked.size() - 64));
-  EXPECT_EQ(Row(1, 6, 8), "next row");
+  EXPECT_EQ(Row(ui.screen, 16, 5, 64), picked.substr(picked.size() - 64));
+  EXPECT_EQ(Row(ui.screen, 1, 6, 8), "next row");
 }
 
 TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
@@ -250,10 +253,10 @@ TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
   WriteFileBytes(deep + "/" + std::string(20, 'x') + ".nc", "1");  // 263 characters
   // short.nc, then the long one: taken like an empty cell, so the whole
   // directory is read again: "..", short.nc, the long one.
-  Key(ScanDown);
-  QueueKey(KeyEnter);
-  Key(ScanDown);
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(deep + "/*.nc"), deep + "/short.nc");
   EXPECT_FALSE(cancelled);
 }
@@ -261,41 +264,57 @@ TEST_F(PickerTest, AnEntryWhosePathIsTooLongIsNeverCut) {
 TEST_F(PickerTest, EnterTakesFilesAndEntersDirectories) {
   MakeBigDirectory();
   // A file ends the picker.
-  Key(ScanDown, 2);
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanDown, 2);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/F001.NC");
   EXPECT_FALSE(cancelled);
 
   // A directory lists all its entries whatever the mask; ".." lists the parent.
-  testing_support::ResetEverything();
-  QueueKey(KeyEnter);  // on SUB/, the only match of S*
-  QueueKey(KeyEnter);  // on ../ in SUB
-  Key(ScanDown, 2);
-  QueueKey(KeyEsc);
+  ui = Ui{};
+  QueueKey(ui.input, KeyEnter);  // on SUB/, the only match of S*
+  QueueKey(ui.input, KeyEnter);  // on ../ in SUB: the bar comes back on SUB/
+  Key(ui.input, ScanDown, 1);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/F001.NC");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(Row(5, 10, 13), "          ../");
-  EXPECT_EQ(Row(5, 11, 13), "         SUB/");
-  EXPECT_EQ(Row(5, 12, 13), "     F001.NC ");
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), "          ../");
+  EXPECT_EQ(Row(ui.screen, 5, 11, 13), "         SUB/");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 13), "     F001.NC ");
 
-  testing_support::ResetEverything();
-  QueueKey(KeyEnter);
-  Key(ScanDown);
-  QueueKey(KeyEnter);
+  ui = Ui{};
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/x.txt");
   EXPECT_FALSE(cancelled);
-  EXPECT_EQ(Row(5, 10, 13), "          ../");
-  EXPECT_EQ(Row(5, 12, 13), "        y.NC ");
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), "          ../");
+  EXPECT_EQ(Row(ui.screen, 5, 12, 13), "        y.NC ");
+}
+
+TEST_F(PickerTest, GoingUpPutsTheBarOnTheFolderOneCameFrom) {
+  // ../ and D01/ to D60/: D55/ is entry 56, on the second page.
+  for (int i = 1; i <= 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "D%02d", i);
+    std::filesystem::create_directory(dir.File(name));
+  }
+  Key(ui.input, ScanDown, 55);
+  QueueKey(ui.input, KeyEnter);  // into D55/
+  QueueKey(ui.input, KeyEnter);  // on its ../
+  QueueKey(ui.input, KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/D55/");
+  EXPECT_EQ(BarCell(ui), (Cell{5, 15}));
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), "         D50/");
 }
 
 TEST_F(PickerTest, EnterOnAnEmptyCellListsEverything) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
   WriteFileBytes(dir.File("notes.txt"), "1");
-  Key(ScanEnd);  // three entries or fewer: the bar on the empty last cell
-  QueueKey(KeyEnter);
-  Key(ScanDown, 3);  // "..", a.nc, b.nc, notes.txt
-  QueueKey(KeyEnter);
+  Key(ui.input, ScanEnd);  // three entries or fewer: the bar on the empty last cell
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown, 3);  // "..", a.nc, b.nc, notes.txt
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/notes.txt");
   EXPECT_FALSE(cancelled);
 }
@@ -304,12 +323,12 @@ TEST_F(PickerTest, EndWithThreeEntriesKeepsTheInformationLine) {
   WriteFileBytes(dir.File("a.nc"), "1");
   WriteFileBytes(dir.File("b.nc"), "1");
   WriteFileBytes(dir.File("c.nc"), "1");
-  Key(ScanEnd);
-  QueueKey(KeyEsc);
+  Key(ui.input, ScanEnd);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(BarCell(), (Cell{61, 19}));
-  EXPECT_EQ(Row(19, 9, 11), "\xB9" + std::string(9, ' ') + "1");  // still a.nc's line
+  EXPECT_EQ(BarCell(ui), (Cell{61, 19}));
+  EXPECT_EQ(Row(ui.screen, 19, 9, 11), "\xB9" + std::string(9, ' ') + "1");  // still a.nc's line
 }
 
 TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
@@ -319,20 +338,28 @@ TEST_F(PickerTest, F10AndCapitalDTakeAFileOrReadTheSameDirectoryAgain) {
   WriteFileBytes(dir.File("SX.NC"), "1");
   for (bool f10 : {true, false}) {
     SCOPED_TRACE(f10 ? "F10" : "D");
-    testing_support::ResetEverything();
-    auto end = [f10] { f10 ? Key(ScanF10) : QueueKey('D'); };
-    Key(ScanDown);
+    ui = Ui{};
+    auto end = [this, f10] { f10 ? Key(ui.input, ScanF10) : QueueKey(ui.input, 'D'); };
+    Key(ui.input, ScanDown);
     end();  // on SUB2/: the same listing again, the bar back on its first cell
-    Key(ScanDown, 2);
+    Key(ui.input, ScanDown, 2);
     end();  // on SX.NC: taken
     EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SX.NC");
     EXPECT_FALSE(cancelled);
+    EXPECT_EQ(endKey, ScanF10);  // F10's scan code and "D" are both 68
   }
   // Other typed letters do nothing.
-  testing_support::ResetEverything();
-  ScriptKeys("xd\x1b");
+  ui = Ui{};
+  ScriptKeys(ui.input, "xd\x1b");
   EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SUB/");
   EXPECT_TRUE(cancelled);
+  EXPECT_EQ(endKey, KeyEsc);
+  // Enter on a file takes it with Enter.
+  ui = Ui{};
+  Key(ui.input, ScanDown, 2);  // SUB/, SUB2/, SX.NC
+  QueueKey(ui.input, KeyEnter);
+  EXPECT_EQ(Pick(dir.path + "/S*"), dir.path + "/SX.NC");
+  EXPECT_EQ(endKey, KeyEnter);
 }
 
 TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
@@ -385,6 +412,12 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
        EntryPath(42),
        true,
        {61, 11}},
+      {"clicks outside the list window are ignored: frame, title row, row 24",
+       {{2, {19, 9}}, {2, {40, 20}}, {1, {4, 12}}, {2, {30, 2}}, {2, {19, 24}}},
+       true,
+       EntryPath(1),
+       true,
+       {5, 10}},
       {"the down arrow at the end of the list changes nothing",
        {{1, {75, 18}}, {1, {75, 19}}, {1, {19, 10}}},
        true,
@@ -394,54 +427,70 @@ TEST_F(PickerTest, MouseButtonsPickCancelAndMove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::ResetEverything();
-    PretendMousePresent(true);
-    for (const auto& [button, cell] : c.clicks) Click(button, cell.column, cell.row);
-    if (c.thenEsc) QueueKey(KeyEsc);
+    ui = Ui{};
+    ui.mouse.driver.pretendPresent = true;
+    for (const auto& [button, cell] : c.clicks) Click(ui.input, button, cell.column, cell.row);
+    if (c.thenEsc) QueueKey(ui.input, KeyEsc);
     EXPECT_EQ(Pick(dir.path + "/*.*"), c.expected);
     EXPECT_EQ(cancelled, c.cancelled);
     if (c.bar.column != 0) {
-      EXPECT_EQ(BarCell(), c.bar);
+      EXPECT_EQ(BarCell(ui), c.bar);
     }
   }
 }
 
 TEST_F(PickerTest, ALeftClickOnAnEmptyCellAndKeysWithoutAMouse) {
   WriteFileBytes(dir.File("a.nc"), "1");
-  Click(1, 40, 15);
-  QueueKey(KeyEsc);
+  Click(ui.input, 1, 40, 15);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/*.*"), dir.path + "/");
-  EXPECT_EQ(BarCell(), (Cell{33, 15}));
+  EXPECT_EQ(BarCell(ui), (Cell{33, 15}));
 
   // Without a mouse, a stray report is dropped and the keys still work.
-  testing_support::ResetEverything();
-  Click(2, 5, 10);
-  QueueKey(KeyEnter);
+  ui = Ui{};
+  Click(ui.input, 2, 5, 10);
+  QueueKey(ui.input, KeyEnter);
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/a.nc");
   EXPECT_FALSE(cancelled);
-  EXPECT_FALSE(MouseState.MouseEnabled);
+  EXPECT_FALSE(ui.mouse.state.MouseEnabled);
 }
 
 TEST_F(PickerTest, AMaskThatMatchesNothingGivesAnEmptyWindow) {
   WriteFileBytes(dir.File("a.nc"), "1");
-  QueueKey(KeyEsc);
+  QueueKey(ui.input, KeyEsc);
   EXPECT_EQ(Pick(dir.path + "/none/*.*"), dir.path + "/none/");
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(Row(5, 10, 13), std::string(13, ' '));
+  EXPECT_EQ(Row(ui.screen, 5, 10, 13), std::string(13, ' '));
+  // The folder cannot be read: its reason replaces the reading title, and
+  // the count says 0.
+  std::string top = Row(ui.screen, 4, 9, 73);
+  EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
+  EXPECT_NE(top.find(" No such file or directory "), std::string::npos) << top;
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos)
+      << Row(ui.screen, 4, 20, 73);
+
+  // A mask that matches nothing in a folder that can be read.
+  QueueKey(ui.input, KeyEsc);
+  EXPECT_EQ(Pick(dir.path + "/*.xyz"), dir.path + "/");
+  top = Row(ui.screen, 4, 9, 73);
+  EXPECT_EQ(top.find("Reading"), std::string::npos) << top;
+  EXPECT_EQ(Row(ui.screen, 5, 9, 71), std::string(71, '\xCD'));
+  EXPECT_NE(Row(ui.screen, 4, 20, 73).find(" 0 Files(s) "), std::string::npos)
+      << Row(ui.screen, 4, 20, 73);
 }
 
 TEST_F(PickerTest, TooManyFilesOffersTheEntriesReadSoFar) {
   for (int i = 1; i <= 9; ++i) WriteFileBytes(dir.File("F" + std::to_string(i) + ".nc"), "1");
-  SetListBlockBudget(5);
-  UseFakeClock(1);   // the beep need not take real time
-  QueueKey(KeyEsc);  // the notice
-  Key(ScanEnd);
-  QueueKey(KeyEsc);  // the picker
+  ui.listEntryBudget = 5;
+  UseFakeClock(ui.clock, 1);   // the beep need not take real time
+  QueueKey(ui.input, KeyEsc);  // the notice
+  Key(ui.input, ScanEnd);
+  QueueKey(ui.input, KeyEsc);  // the picker
   EXPECT_EQ(Pick(dir.path + "/*.nc"), dir.path + "/");
   // The five entries read first are shown, the notice gone.
-  for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(5, row, 8), "       F") << row;
-  EXPECT_EQ(Row(5, 15, 13), std::string(13, ' '));
-  EXPECT_EQ(Row(32, 20, 16), "\xCD\xB9 5 Files(s) \xCC\xCD");
+  for (int row = 10; row <= 14; ++row) EXPECT_EQ(Row(ui.screen, 5, row, 8), "       F") << row;
+  EXPECT_EQ(Row(ui.screen, 5, 15, 13), std::string(13, ' '));
+  EXPECT_EQ(Row(ui.screen, 32, 20, 16), "\xCD\xB9 5 Files(s) \xCC\xCD");
 }
 
 TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
@@ -449,24 +498,24 @@ TEST_F(PickerTest, TheNcPromptOpensThePickerAndTakesItsChoice) {
   WriteFileBytes(dir.File("b.nc"), "1");
   Negotiation negotiation;
   TextString name = MakeText(dir.path + "/x.nc");
-  Key(ScanF1);         // the mask into the field
-  QueueKey(KeyEnter);  // opens the picker on it
-  Key(ScanDown, 2);    // "..", a.nc, b.nc
-  QueueKey(KeyEnter);
-  PromptFileName(negotiation, name, " NC Filename: ", 5);
+  Key(ui.input, ScanF1);         // the mask into the field
+  QueueKey(ui.input, KeyEnter);  // opens the picker on it
+  Key(ui.input, ScanDown, 2);    // "..", a.nc, b.nc
+  QueueKey(ui.input, KeyEnter);
+  PromptFileName(ui, negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
-  EXPECT_EQ(negotiation.lastKey, ScanUp);  // the NCI prompt follows
-  EXPECT_NE(ScreenChar(4, 9), 201);        // the screen under the picker is back
-  EXPECT_FALSE(MouseState.MouseEnabled);
+  EXPECT_EQ(negotiation.lastKey, ScanUp);       // the NCI prompt follows
+  EXPECT_NE(ScreenChar(ui.screen, 4, 9), 201);  // the screen under the picker is back
+  EXPECT_FALSE(ui.mouse.state.MouseEnabled);
 
   // Esc in the picker leaves the highlighted path in the field for editing.
-  testing_support::ResetEverything();
+  ui = Ui{};
   name = MakeText(dir.path + "/*.nc");
-  QueueKey(KeyEnter);
-  Key(ScanDown);
-  QueueKey(KeyEsc);  // the picker
-  QueueKey(KeyEsc);  // the field
-  PromptFileName(negotiation, name, " NC Filename: ", 5);
+  QueueKey(ui.input, KeyEnter);
+  Key(ui.input, ScanDown);
+  QueueKey(ui.input, KeyEsc);  // the picker
+  QueueKey(ui.input, KeyEsc);  // the field
+  PromptFileName(ui, negotiation, name, " NC Filename: ", 5);
   EXPECT_EQ(View(name), dir.path + "/b.nc");
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
 }

@@ -4,7 +4,8 @@
 //   X2.5 Y2.5 / X4.5 / G3 X4.5 Y3.5 I0 J.5 / G1 X2.5 / Y2.5 / G0 Z1. /
 //   T2 M6 / G81 X9. Y7. Z-.5 R.1 F5. / G80
 // The pocket fills X 2 to 5, Y 2 to 4 of the top view; the one hole sits at
-// X 9 Y 7, reached by a rapid move from the pocket.
+// X 9 Y 7, reached by a rapid move from the pocket. tests/e2e/plot_pocket.nc
+// is the same program, converted for real by the end-to-end check.
 #pragma once
 
 #include <vector>

@@ -47,9 +47,12 @@ bool RunAsOrdinaryUser(const TempDir& dir, const std::string& arguments, const s
                        RunResult& result) {
   std::string asUser;
   if (geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      return false;
-    }
+    // The ordinary user must also reach the executable (a build inside a
+    // folder only root may enter cannot run this way).
+    std::string probe =
+        std::string("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '") +
+        MILLNCI_EXECUTABLE + "' 2>/dev/null";
+    if (std::system(probe.c_str()) != 0) return false;
     asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
   chmod(dir.path.c_str(), 0777);

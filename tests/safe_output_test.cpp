@@ -219,6 +219,18 @@ TEST_F(SafeOutput, WriteProtectedTargetIsRefusedAndAClosedFolderIsWrittenInPlace
   EXPECT_EQ(ReadFileBytes(dir.File("closed/out.NCI")), "new");
 }
 
+TEST_F(SafeOutput, AnNcFileThatCannotBeReadSaysWhy) {
+  chmod(dir.path.c_str(), 0777);
+  WriteFileBytes(dir.File("locked.nc"), "G0\n");
+  chmod(dir.File("locked.nc").c_str(), 0);
+  std::filesystem::create_directory(dir.File("folder.nc"));
+  WriteFileBytes(dir.File("plain.nc"), "G0\n");
+  EXPECT_EQ(AsOrdinaryUser([&] { return ReadingError(dir.File("locked.nc").c_str()); }), EACCES);
+  EXPECT_EQ(ReadingError(dir.File("folder.nc").c_str()), EISDIR);
+  EXPECT_EQ(ReadingError(dir.File("missing.nc").c_str()), ENOENT);
+  EXPECT_EQ(ReadingError(dir.File("plain.nc").c_str()), 0);
+}
+
 TEST(ReportText, ControlCharactersAreEscapedSoAMessageStaysOneLine) {
   struct Case {
     std::string text;

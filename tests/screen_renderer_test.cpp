@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "base/utf8.h"
@@ -83,16 +84,17 @@ void ExpectEmulatorShows(const Emulator& emulator, const unsigned char* cells) {
 class ScreenRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::ResetEverything();
     std::memset(&state, 0, sizeof state);
     ResetRenderer(state, 16);
   }
   RendererState state;
+  Screen screen;
+  ColorScheme colors;
   Emulator emulator;
   std::string out;
   void Render(int column = 1, int row = 1, CursorStyle style = CursorUnderline) {
     out.clear();
-    RenderFrame(state, video.cells, column, row, style, out);
+    RenderFrame(state, screen.cells, column, row, style, out);
     emulator.Feed(out);
   }
 };
@@ -100,55 +102,56 @@ class ScreenRendererTest : public ::testing::Test {
 TEST_F(ScreenRendererTest, EveryCharacterAndAttributeArrives) {
   // All 256 characters and all 256 attributes, in every corner of the screen.
   for (int i = 0; i < ScreenCellCount; ++i) {
-    CellChar(i) = static_cast<unsigned char>(i * 7);
-    CellAttribute(i) = static_cast<unsigned char>(i);
+    CellChar(screen, i) = static_cast<unsigned char>(i * 7);
+    CellAttribute(screen, i) = static_cast<unsigned char>(i);
   }
   Render(40, 12);
-  ExpectEmulatorShows(emulator, video.cells);
+  ExpectEmulatorShows(emulator, screen.cells);
   EXPECT_EQ(emulator.Cursor().row, 11);
   EXPECT_EQ(emulator.Cursor().col, 39);
 }
 
 TEST_F(ScreenRendererTest, LaterFramesSendOnlyChanges) {
-  ColorScreen = true;
-  ChooseColorScheme();
-  DrawFrame(2, 1, 1, 80, 25, FrameColor);
-  WriteAt(16, 2, NormalColor, 0, "Convert NC Mill Code File to Mastercam .NCI File");
+  colors.colorScreen = true;
+  ChooseColorScheme(colors);
+  DrawFrame(screen, 2, 1, 1, 80, 25, colors.frame);
+  WriteAt(screen, 16, 2, colors.normal, 0, "Convert NC Mill Code File to Mastercam .NCI File");
   Render();
-  ExpectEmulatorShows(emulator, video.cells);
+  ExpectEmulatorShows(emulator, screen.cells);
   size_t firstFrame = out.size();
 
   Render();
   EXPECT_EQ(out, "") << "an unchanged screen sends nothing";
 
-  WriteAt(79, 24, 0x4F, 0, "XY");  // runs into row 25, column 1
-  WriteAt(80, 10, 0x9E, 0, "Z");   // the last column, blinking
+  WriteAt(screen, 79, 24, 0x4F, 0, "XY");  // runs into row 25, column 1
+  WriteAt(screen, 80, 10, 0x9E, 0, "Z");   // the last column, blinking
   Render(5, 6);
-  ExpectEmulatorShows(emulator, video.cells);
+  ExpectEmulatorShows(emulator, screen.cells);
   EXPECT_LT(out.size(), 80u);
   EXPECT_LT(out.size(), firstFrame / 20);
 }
 
 TEST_F(ScreenRendererTest, ScrollingWindowFollowsConsole) {
-  SetOutputWindow(2, 10, 79, 22);
-  OutputAttribute = 0x70;
-  ClearOutputWindow();
+  SetOutputWindow(screen, 2, 10, 79, 22);
+  screen.outputAttribute = 0x70;
+  ClearOutputWindow(screen);
   Render();
   for (int line = 0; line < 40; ++line) {
-    WriteConsoleLine(MakeText("N" + std::to_string(line) + " G1 X" + std::to_string(line * 3)));
-    if (line % 7 == 0) Render(video.cursorColumn, video.cursorRow);
+    WriteConsoleLine(screen,
+                     MakeText("N" + std::to_string(line) + " G1 X" + std::to_string(line * 3)));
+    if (line % 7 == 0) Render(screen.cursorColumn, screen.cursorRow);
   }
-  Render(video.cursorColumn, video.cursorRow);
-  ExpectEmulatorShows(emulator, video.cells);
+  Render(screen.cursorColumn, screen.cursorRow);
+  ExpectEmulatorShows(emulator, screen.cells);
 }
 
 TEST_F(ScreenRendererTest, AfterLosingTheScreenEverythingIsSentAgain) {
-  WriteAt(1, 1, 0x1F, 0, "top");
+  WriteAt(screen, 1, 1, 0x1F, 0, "top");
   Render();
   emulator.Feed("\x1b[2J garbage");
   ResetRenderer(state, 16);
   Render();
-  ExpectEmulatorShows(emulator, video.cells);
+  ExpectEmulatorShows(emulator, screen.cells);
 }
 
 TEST(AttributeSgr, ColourCounts) {
@@ -172,7 +175,7 @@ TEST(AttributeSgr, ColourCounts) {
 
 TEST_F(ScreenRendererTest, EightColourTerminalShowsBrightAsBold) {
   ResetRenderer(state, 8);
-  WriteAt(1, 1, 0x1E, 0, "Y");
+  WriteAt(screen, 1, 1, 0x1E, 0, "Y");
   Render();
   VTermScreenCell cell = emulator.Cell(1, 1);
   EXPECT_EQ(cell.chars[0], 'Y');
@@ -194,7 +197,7 @@ TEST_F(ScreenRendererTest, CursorShapeAndPlaceFollowTheHardwareCursor) {
   EXPECT_EQ(out, "\x1b[?25l");
   // A change of cells hides a shown cursor while they are drawn.
   Render(10, 20, CursorUnderline);
-  WriteAt(1, 1, 0x1F, 0, "x");
+  WriteAt(screen, 1, 1, 0x1F, 0, "x");
   Render(10, 20, CursorUnderline);
   EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u);
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
@@ -204,7 +207,7 @@ TEST_F(ScreenRendererTest, CursorShapeAndPlaceFollowTheHardwareCursor) {
 }
 
 TEST_F(ScreenRendererTest, TooSmallNoticeThenTheWholeScreen) {
-  WriteAt(1, 1, 0x1F, 0, "screen");
+  WriteAt(screen, 1, 1, 0x1F, 0, "screen");
   Render();
   out.clear();
   RenderTooSmall(state, 70, 20, out);
@@ -215,7 +218,7 @@ TEST_F(ScreenRendererTest, TooSmallNoticeThenTheWholeScreen) {
   RenderTooSmall(state, 10, 5, out);  // cut to the width it has
   EXPECT_EQ(out.substr(out.size() - 10), "millnci ne");
   Render();
-  ExpectEmulatorShows(emulator, video.cells);
+  ExpectEmulatorShows(emulator, screen.cells);
 }
 
 TEST(TextPointer, InvertsColoursKeepsCharacter) {
@@ -280,7 +283,7 @@ class ScreenTextTest : public ScreenRendererTest {
  protected:
   void Render() {
     out.clear();
-    RenderFrame(state, video.cells, video.text, 1, 1, CursorUnderline, out);
+    RenderFrame(state, screen.cells, screen.text, 1, 1, CursorUnderline, out);
     emulator.Feed(out);
   }
 };
@@ -316,8 +319,8 @@ TEST_F(ScreenTextTest, OutsideTextArrivesAsCharactersOrCodePageBytes) {
   };
   for (const Case& c : cases) {
     ResetRenderer(state, 16);
-    ClearSpan(1, 3, 0x1F, 80);
-    EXPECT_EQ(WriteTextAt(5, 3, 0x4E, 12, c.text), 12);
+    ClearSpan(screen, 1, 3, 0x1F, 80);
+    EXPECT_EQ(WriteTextAt(screen, 5, 3, 0x4E, 12, c.text), 12);
     Render();
     std::string widths;
     EXPECT_EQ(EmulatorText(emulator, 3, 5, 16, &widths), c.shown) << c.text;
@@ -334,8 +337,8 @@ TEST_F(ScreenTextTest, OutsideTextArrivesAsCharactersOrCodePageBytes) {
 }
 
 TEST_F(ScreenTextTest, WideCharacterAtTheLastColumnIsLeftOut) {
-  WriteTextAt(79, 1, 0x07, 2, "a\xE4\xB8\xAD");
-  WriteTextAt(79, 2, 0x07, 2, "\xE4\xB8\xAD");
+  WriteTextAt(screen, 79, 1, 0x07, 2, "a\xE4\xB8\xAD");
+  WriteTextAt(screen, 79, 2, 0x07, 2, "\xE4\xB8\xAD");
   Render();
   EXPECT_EQ(EmulatorText(emulator, 1, 79, 80), "a ");
   EXPECT_EQ(EmulatorText(emulator, 2, 79, 80), "\xE4\xB8\xAD");
@@ -361,13 +364,13 @@ TEST_F(ScreenTextTest, LaterFramesKeepWideCharactersWhole) {
       {7, false, "\xCD\xCD"},
       {2, true, zhong + zhong + zhong},
   };
-  WriteAt(1, 7, 0x1F, 0, "..........");
+  WriteAt(screen, 1, 7, 0x1F, 0, "..........");
   Render();
   for (const Step& step : steps) {
     if (step.outside) {
-      WriteTextAt(step.column, 7, 0x1F, TextCells(step.text), step.text);
+      WriteTextAt(screen, step.column, 7, 0x1F, TextCells(step.text), step.text);
     } else {
-      WriteAt(step.column, 7, 0x1F, 0, step.text);
+      WriteAt(screen, step.column, 7, 0x1F, 0, step.text);
     }
     Render();
     Emulator fresh;
@@ -375,7 +378,7 @@ TEST_F(ScreenTextTest, LaterFramesKeepWideCharactersWhole) {
     std::memset(&freshState, 0, sizeof freshState);
     ResetRenderer(freshState, 16);
     std::string all;
-    RenderFrame(freshState, video.cells, video.text, 1, 1, CursorUnderline, all);
+    RenderFrame(freshState, screen.cells, screen.text, 1, 1, CursorUnderline, all);
     fresh.Feed(all);
     std::string widths, freshWidths;
     EXPECT_EQ(EmulatorText(emulator, 7, 1, 12, &widths),
@@ -386,12 +389,70 @@ TEST_F(ScreenTextTest, LaterFramesKeepWideCharactersWhole) {
   EXPECT_EQ(EmulatorText(emulator, 7, 1, 12), "q" + zhong + zhong + zhong + "\xE2\x95\x90..  ");
 }
 
+TEST_F(ScreenTextTest, RandomWritesLeaveWhatAFreshDrawingShows) {
+  // Texts of characters, code page bytes and broken sequences written over
+  // one another anywhere, frame after frame: the terminal must end up
+  // showing, cell for cell and colour for colour, what drawing the same cells
+  // on a fresh terminal shows.
+  const std::string pieces[] = {"ab",
+                                "\xE4\xB8\xAD",
+                                "\xC3\xA9",
+                                "e\xCC\x81",
+                                "\xF0\x9F\x98\x80",
+                                "\xC3",
+                                "\xE2\x82",
+                                "\xCD\xCD\xBA",
+                                "  ",
+                                "\xE6\x96\x87\xE5\xAD\x97",
+                                "\xC2\x9B",
+                                "x"};
+  std::mt19937 random(25);
+  Render();
+  for (int step = 0; step < 300; ++step) {
+    std::string text;
+    for (int i = static_cast<int>(random() % 5) + 1; i > 0; --i)
+      text += pieces[random() % std::size(pieces)];
+    int row = static_cast<int>(random() % 3) + 1;
+    int column = static_cast<int>(random() % 80) + 1;
+    int attribute = static_cast<int>(random() % 3) == 0 ? 0x1F : 0x4E;
+    if (random() % 3 == 0) {
+      WriteAt(screen, column, row, attribute, 0, text.substr(0, 6));  // the program's own bytes
+    } else {
+      WriteTextAt(screen, column, row, attribute, static_cast<int>(random() % 12) + 1, text);
+    }
+    if (random() % 4 != 0) continue;
+    Render();
+    Emulator fresh;
+    RendererState freshState;
+    std::memset(&freshState, 0, sizeof freshState);
+    ResetRenderer(freshState, 16);
+    std::string all;
+    RenderFrame(freshState, screen.cells, screen.text, 1, 1, CursorUnderline, all);
+    fresh.Feed(all);
+    for (int r = 1; r <= 3; ++r) {
+      std::string widths, freshWidths;
+      ASSERT_EQ(EmulatorText(emulator, r, 1, 80, &widths),
+                EmulatorText(fresh, r, 1, 80, &freshWidths))
+          << "step " << step << " row " << r;
+      ASSERT_EQ(widths, freshWidths) << "step " << step << " row " << r;
+      for (int c = 1; c <= 80; ++c) {
+        VTermScreenCell got = emulator.Cell(c, r), want = fresh.Cell(c, r);
+        if (want.chars[0] == static_cast<uint32_t>(-1)) continue;
+        ASSERT_EQ(ColourIndex(got.bg), ColourIndex(want.bg))
+            << "step " << step << " " << c << "," << r;
+        ASSERT_EQ(ColourIndex(got.fg), ColourIndex(want.fg))
+            << "step " << step << " " << c << "," << r;
+      }
+    }
+  }
+}
+
 TEST_F(ScreenTextTest, RowAsTextCarriesCharacters) {
-  WriteTextAt(1, 4, 0x07, 80,
+  WriteTextAt(screen, 1, 4, 0x07, 80,
               "(Pi\xC3\xA8"
               "ce \xE4\xB8\xAD\xC3)");
   std::string row;
-  RenderRowAsText(video.cells, video.text, 4, 16, row);
+  RenderRowAsText(screen.cells, screen.text, 4, 16, row);
   EXPECT_NE(row.find("(Pi\xC3\xA8"
                      "ce \xE4\xB8\xAD\xE2\x94\x9C)"),
             std::string::npos);

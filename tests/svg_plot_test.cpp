@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -51,6 +53,64 @@ struct StringPlot {
     return start == std::string::npos ? "" : document.substr(start, end - start);
   }
 };
+
+// A view's drawing in program units, one line an element: the path's
+// class and its commands with absolute ends to two decimals ("t0 M2,2 L5,2
+// A0.5,0,1>4.5,3.5"), a hole as "hole 9,7".
+std::string Described(const std::string& view) {
+  std::smatch m;
+  if (!std::regex_search(view, m, std::regex("data-unit=\"([^\"]+)\""))) return "no unit";
+  double unit = std::stod(m[1]);
+  auto number = [&](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value * unit);
+    std::string t = text;
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t == "-0" ? std::string("0") : t;
+  };
+  std::string out;
+  std::regex element(
+      "<path class=\"([^\"]+)\" d=\"([^\"]*)\"/>|<use href=\"#hole\" x=\"(-?[0-9]+)\" "
+      "y=\"(-?[0-9]+)\"/>");
+  for (std::sregex_iterator it(view.begin(), view.end(), element), end; it != end; ++it) {
+    const std::smatch& e = *it;
+    if (e[3].matched) {
+      out += "hole " + number(std::stod(e[3])) + "," + number(std::stod(e[4])) + "\n";
+      continue;
+    }
+    out += e[1].str();
+    std::string d = e[2];
+    std::regex token("[MmlaL]|-?[0-9]+");
+    std::vector<std::string> tokens;
+    for (std::sregex_iterator t(d.begin(), d.end(), token), tend; t != tend; ++t) {
+      tokens.push_back(t->str());
+    }
+    char command = 0;
+    double h = 0, v = 0;
+    for (size_t i = 0; i < tokens.size();) {
+      if (std::isalpha(static_cast<unsigned char>(tokens[i][0]))) command = tokens[i++][0];
+      if (command == 'M') {
+        h = std::stod(tokens[i]), v = std::stod(tokens[i + 1]);
+        out += " M" + number(h) + "," + number(v);
+        i += 2;
+        command = 'L';
+      } else if (command == 'a') {
+        h += std::stod(tokens[i + 5]), v += std::stod(tokens[i + 6]);
+        out += " A" + number(std::stod(tokens[i])) + "," + tokens[i + 3] + "," + tokens[i + 4] +
+               ">" + number(h) + "," + number(v);
+        i += 7;
+      } else {
+        h += std::stod(tokens[i]), v += std::stod(tokens[i + 1]);
+        out += std::string(command == 'm' ? " M" : " L") + number(h) + "," + number(v);
+        i += 2;
+        if (command == 'm') command = 'l';
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
 
 int Count(const std::string& text, const std::string& what) {
   int count = 0;
@@ -127,19 +187,21 @@ TEST(SvgPlot, PocketFixtureElementsAndCoordinates) {
     EXPECT_EQ(m[1], factor);
   }
   // Top view: the rapid from the origin, the outline, the arc from its
-  // centre, the hole.
-  EXPECT_NE(top.find("<path class=\"r\" d=\"M0 0l20000 20000\"/>"), std::string::npos) << top;
-  EXPECT_NE(top.find("<path class=\"t0\" d=\"M20000 20000l30000 0l0 20000l-30000 0l0 -20000"),
-            std::string::npos)
-      << top;
-  EXPECT_NE(top.find("a5000 5000 0 0 1 0 10000"), std::string::npos) << top;
-  EXPECT_NE(top.find("<use href=\"#hole\" x=\"90000\" y=\"70000\"/>"), std::string::npos);
-  // Front view: the plunge to Z -0.25 and the drill from R 0.1 to Z -0.5.
-  EXPECT_NE(front.find("M20000 10000l0 -12500"), std::string::npos) << front;
-  EXPECT_NE(front.find("<path class=\"t1\" d=\"M90000 1000l0 -6000\"/>"), std::string::npos)
-      << front;
+  // centre, the rapid to the hole, the hole.
+  EXPECT_EQ(Described(top),
+            "r M0,0 L2,2\n"
+            "t0 M2,2 L5,2 L5,4 L2,4 L2,2 L2.5,2.5 L4.5,2.5 A0.5,0,1>4.5,3.5 L2.5,3.5 L2.5,2.5\n"
+            "r M2.5,2.5 L9,7\n"
+            "hole 9,7\n");
+  // Front view (X, Z): the plunge to Z -0.25 and the drill from R 0.1 to Z -0.5;
+  // the way back along the pocket is left out, drawn already.
+  EXPECT_EQ(Described(front),
+            "r M0,0 L2,1\n"
+            "t0 M2,1 L2,-0.25 L5,-0.25\n"
+            "r M2.5,-0.25 L2.5,1 L9,1 L9,0.1\n"
+            "t1 M9,0.1 L9,-0.5\n");
   // Side view: Z to the right, Y up.
-  EXPECT_NE(side.find("<path class=\"t1\" d=\"M1000 70000l-6000 0\"/>"), std::string::npos) << side;
+  EXPECT_NE(Described(side).find("t1 M0.1,7 L-0.5,7\n"), std::string::npos) << Described(side);
   // Legend, markers, extents and scale bar.
   EXPECT_NE(svg.find(">T1: 12 moves<"), std::string::npos);
   EXPECT_NE(svg.find(">T2: 1 move<"), std::string::npos);
@@ -159,7 +221,7 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
     const char* name;
     NciRecord record;
     const char* arcView;  // the view that shows it as an arc
-    std::string arc;      // its command there
+    std::string arc;      // its path there
     const char* lineView;
     std::string lines;  // a view that sees it edge on: lines through its extremes (a line
                         // back over one drawn is left out)
@@ -167,28 +229,26 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
   const Case cases[] = {
       // Half circle from (1,0) to (-1,0) over y = 1, Z from 0 down to -1 (a helix).
       {"HelixInXY", ArcRecord(K::ArcCounterClockwise, NciPlane::XY, 1, 0, 0, -1, 0, -1, 0, 0, 0),
-       "top", "M10000 0a10000 10000 0 0 1 -20000 0", "side", "M0 0l-5000 10000l-5000 -10000"},
+       "top", "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M0,0 L-0.5,1 L-1,0\n"},
       {"XZ", ArcRecord(K::ArcCounterClockwise, NciPlane::XZ, 1, 0, 0, -1, 0, 0, 0, 0, 0), "front",
-       "M10000 0a10000 10000 0 0 1 -20000 0", "side", "M0 0l10000 0\""},
+       "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M0,0 L1,0\n"},
       // Drawn Z right and Y up, the YZ plane is mirrored: counter-clockwise
       // becomes the negative sweep.
       {"YZ", ArcRecord(K::ArcCounterClockwise, NciPlane::YZ, 0, 1, 0, 0, -1, 0, 0, 0, 0), "side",
-       "M0 10000a10000 10000 0 0 0 0 -20000", "top", "M0 10000l0 -10000l0 -10000"},
+       "t0 M0,1 A1,0,0>0,-1\n", "top", "t0 M0,1 L0,0 L0,-1\n"},
       {"FullCircleInTwoHalves", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0),
-       "top", "M10000 0a10000 10000 0 0 0 -20000 0a10000 10000 0 0 0 20000 0", "front",
-       "M10000 0l-10000 0l-10000 0\""},
+       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M1,0 L0,0 L-1,0\n"},
   };
   for (const Case& c : cases) {
     StringPlot plot;
     NciRecord record = c.record;
-    // A second tool far off sets a scale where these are many pixels long.
+    // A point far off sets a scale where these are many pixels long.
     plot.Add({record, MoveRecord(K::Rapid, 1, 3, 3, 3, 3, 3, 3)});
     plot.Finish();
-    std::string arcView = plot.View(c.arcView), lineView = plot.View(c.lineView);
-    EXPECT_NE(arcView.find(c.arc), std::string::npos) << c.name << "\n" << arcView;
-    EXPECT_NE(lineView.find(c.lines), std::string::npos) << c.name << "\n" << lineView;
-    EXPECT_FALSE(std::regex_search(lineView, std::regex("[0-9]a-?[0-9]")))
-        << c.name << ": no arc there";
+    std::string arcView = Described(plot.View(c.arcView));
+    std::string lineView = Described(plot.View(c.lineView));
+    EXPECT_EQ(arcView.substr(0, arcView.find("r M")), c.arc) << c.name;
+    EXPECT_EQ(lineView.substr(0, lineView.find("r M")), c.lines) << c.name;
   }
 }
 

@@ -8,20 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/program_run.h"
-#include "files/negotiation.h"
-#include "files/picker.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dir_search.h"
 #include "platform/keyboard.h"
-#include "platform/text_file.h"
 #include "platform/video.h"
-#include "tui/input_field.h"
 #include "tui/keys.h"
-#include "tui/mouse.h"
-#include "tui/mouse_driver.h"
-#include "tui/screen.h"
 
 namespace testing_support {
 
@@ -40,23 +29,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ignored);
 }
 
-void ResetEverything() {
-  ResetVideo();
-  ResetConsole();
-  ResetScreenModule();
-  ResetKeyboard();
-  ResetKeys();
-  ResetMouseDriver();
-  ResetMouseState();
-  ResetInputField();
-  ResetPicker();
-  ResetDirSearch();
-  ResetProgramRun();
-  UseFakeClock(0);
-  ResetTextFiles();
-}
-
-void QueueKeyScript(std::string_view script) {
+void QueueKeyScript(Input& input, std::string_view script) {
   struct Named {
     std::string_view name;
     bool extended;
@@ -91,7 +64,7 @@ void QueueKeyScript(std::string_view script) {
   };
   for (size_t i = 0; i < script.size(); ++i) {
     if (script[i] != '{') {
-      QueueKey(static_cast<unsigned char>(script[i]));
+      QueueKey(input, static_cast<unsigned char>(script[i]));
       continue;
     }
     size_t close = script.find('}', i);
@@ -101,9 +74,9 @@ void QueueKeyScript(std::string_view script) {
       if (n.name != name) continue;
       found = true;
       if (n.extended) {
-        QueueExtendedKey(n.code, n.shift);
+        QueueExtendedKey(input, n.code, n.shift);
       } else {
-        QueueKey(n.code, n.shift);
+        QueueKey(input, n.code, n.shift);
       }
     }
     EXPECT_TRUE(found) << "unknown key name " << name;
@@ -111,10 +84,10 @@ void QueueKeyScript(std::string_view script) {
   }
 }
 
-void FillScreen(unsigned char character, unsigned char attribute) {
+void FillScreen(Screen& screen, unsigned char character, unsigned char attribute) {
   for (int i = 0; i < ScreenCellCount; ++i) {
-    CellChar(i) = character;
-    CellAttribute(i) = attribute;
+    CellChar(screen, i) = character;
+    CellAttribute(screen, i) = attribute;
   }
 }
 

@@ -1,10 +1,13 @@
-// Helpers shared by the unit tests: resetting every record, filling the
-// screen with a sentinel, temporary directories on the real file system and
+// Helpers shared by the unit tests: filling the screen with a sentinel, key
+// scripts, temporary directories on the real file system and
 // running the real executable.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/video.h"
 
 namespace testing_support {
 
@@ -22,18 +25,14 @@ struct TempDir {
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 
-// Puts every program-wide record back to its start so a test starts clean.
-// Each room's reset is listed here.
-void ResetEverything();
-
 // Queues a key script: characters stand for themselves, braces name keys
 // ("{Enter}", "{Up}", "{CEnd}"; the names are listed in test_support.cpp).
 // An unknown name fails the test.
-void QueueKeyScript(std::string_view script);
+void QueueKeyScript(Input& input, std::string_view script);
 
 // Every screen cell to one character and attribute, so that a test can see
 // which cells were written and which were left alone.
-void FillScreen(unsigned char character, unsigned char attribute);
+void FillScreen(Screen& screen, unsigned char character, unsigned char attribute);
 
 struct RunResult {
   int exitCode = -1;

@@ -296,6 +296,32 @@ TEST(TextCells, CutsNeverSplitACharacter) {
   }
 }
 
+TEST(TextCells, TailsNeverStartInsideACharacter) {
+  const std::string zhong = "\xE4\xB8\xAD";
+  struct Case {
+    std::string text;
+    int room;
+    int bytes;
+    int cells;
+  };
+  const Case cases[] = {
+      {"/home/cnc/part.nc", 7, 7, 7},
+      {"abc", 10, 3, 3},
+      {"abc", 0, 0, 0},
+      {"/x/" + zhong + zhong, 3, 3, 2},
+      {"/x/" + zhong + zhong, 5, 7, 5},
+      {"/x/pie\xCC\x81"
+       "ce",
+       3, 5, 3},
+      {"\xC3\xA9t\xC3\xA9\xC3", 2, 3, 2},
+  };
+  for (const Case& c : cases) {
+    CellCut tail = TailInCells(c.text, c.room);
+    EXPECT_EQ(tail.bytes, c.bytes) << Hex(c.text) << "in " << c.room;
+    EXPECT_EQ(tail.cells, c.cells) << Hex(c.text) << "in " << c.room;
+  }
+}
+
 TEST(TextCells, AsciiTestSeesAHighByteAnywhere) {
   for (int length = 0; length <= 20; ++length) {
     std::string text(static_cast<size_t>(length), 'x');

@@ -8,8 +8,6 @@
 #include "platform/tone.h"
 #include "tui/mouse_driver.h"
 
-bool CtrlDown = false;
-
 namespace {
 
 // The Ctrl bit of the shift flags byte.
@@ -17,56 +15,56 @@ constexpr unsigned char CtrlFlag = 0x04;
 
 }  // namespace
 
-void ResetKeys() {
-  CtrlDown = false;
+void WaitForInput(Ui& ui, int timeoutMs) {
+  PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
+  FillInput(ui.input, timeoutMs);
 }
 
-void WaitForInput(int timeoutMs) {
-  PresentScreen(MouseDriverPointer());
-  FillInput(timeoutMs);
+bool KeyWaiting(Ui& ui) {
+  // While the terminal is too small nothing typed counts: it would answer
+  // a screen nobody sees.
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
+  if (KeyQueued(ui.input)) return true;
+  if (InputQueued(ui.input)) return false;  // a mouse report is next
+  WaitForInput(ui, 10);
+  return KeyQueued(ui.input);
 }
 
-bool KeyWaiting() {
-  if (KeyQueued()) return true;
-  if (InputQueued()) return false;  // a mouse report is next
-  WaitForInput(10);
-  return KeyQueued();
-}
-
-KeyCode ReadKeyCode() {
-  while (!KeyQueued()) {
-    DropFrontInput();  // a key read skips a pending mouse report
-    if (!InputQueued()) {
-      WaitForInput(100);
-      if (InputEnded()) return NoKey;
+KeyCode ReadKeyCode(Ui& ui) {
+  WaitForTerminalToFit(ui.screen, MouseDriverPointer(ui.mouse.driver));
+  while (!KeyQueued(ui.input)) {
+    DropFrontInput(ui.input);  // a key read skips a pending mouse report
+    if (!InputQueued(ui.input)) {
+      WaitForInput(ui, 100);
+      if (InputEnded(ui.input)) return NoKey;
     }
   }
-  return TakeKeyCode();
+  return TakeKeyCode(ui.input);
 }
 
-unsigned char ShiftState(unsigned char mask) {
-  return ShiftFlags() & mask;
+unsigned char ShiftState(const Ui& ui, unsigned char mask) {
+  return ShiftFlags(ui.input) & mask;
 }
 
-bool WaitForEsc() {
+bool WaitForEsc(Ui& ui) {
   for (;;) {
-    KeyCode code = ReadKeyCode();
+    KeyCode code = ReadKeyCode(ui);
     if (code == KeyEsc) return true;
-    if (ReadEnded(code)) return false;
+    if (ReadEnded(ui, code)) return false;
   }
 }
 
-Answer AskYesNo(KeyCode& key) {
+Answer AskYesNo(Ui& ui, KeyCode& key) {
   for (;;) {
-    KeyCode code = ReadKeyCode();
-    if (ReadEnded(code)) {
+    KeyCode code = ReadKeyCode(ui);
+    if (ReadEnded(ui, code)) {
       key = NoKey;
       return Answer::InputEnded;
     }
     if (code == 0) {
       // An extended key is no answer, whatever its scan code: Shift+F6
       // arrives as 0 and 89, which is also "Y", and must not overwrite a file.
-      if (ReadEnded(ReadKeyCode())) {
+      if (ReadEnded(ui, ReadKeyCode(ui))) {
         key = NoKey;
         return Answer::InputEnded;
       }
@@ -89,11 +87,11 @@ Answer AskYesNo(KeyCode& key) {
   }
 }
 
-bool WaitForKey() {
+bool WaitForKey(Ui& ui) {
   for (;;) {
-    CtrlDown = ShiftState(CtrlFlag) != 0;
-    if (KeyWaiting()) break;
-    if (InputEnded()) return false;
+    ui.ctrlDown = ShiftState(ui, CtrlFlag) != 0;
+    if (KeyWaiting(ui)) break;
+    if (InputEnded(ui.input)) return false;
     // Once the picker has asked for mouse reports, pointer motion keeps
     // arriving in the same queue as the keys. The driver takes a report that
     // stands ahead of the keys, as a PC mouse driver tracked the pointer on
@@ -101,30 +99,30 @@ bool WaitForKey() {
     uint8_t buttons = 0;
     int x = 0;
     int y = 0;
-    MouseDriverRead(buttons, x, y);
+    MouseDriverRead(ui.mouse.driver, ui.input, buttons, x, y);
   }
   // The key's own flags: it may have arrived only during the last poll.
-  CtrlDown = ShiftState(CtrlFlag) != 0;
+  ui.ctrlDown = ShiftState(ui, CtrlFlag) != 0;
   return true;
 }
 
-void Beep(int frequencyHz, int durationMs) {
+void Beep(Ui& ui, int frequencyHz, int durationMs) {
   ToneOn(frequencyHz, durationMs);
-  DelayMs(static_cast<uint16_t>(durationMs));
+  DelayMs(ui, static_cast<uint16_t>(durationMs));
   ToneOff();
 }
 
-void DelayMs(uint16_t milliseconds) {
+void DelayMs(Ui& ui, uint16_t milliseconds) {
   int n = static_cast<int>(std::lround(milliseconds / 55.0)) + 1;
-  PresentScreen(MouseDriverPointer());
-  WaitTicks(n);
+  PresentScreen(ui.screen, MouseDriverPointer(ui.mouse.driver));
+  WaitTicks(ui, n);
 }
 
-void WaitTicks(int count) {
-  for (int i = 0; i < count; ++i) WaitTick();
+void WaitTicks(Ui& ui, int count) {
+  for (int i = 0; i < count; ++i) WaitTick(ui);
 }
 
-void WaitTick() {
-  uint16_t start = TickCount();
-  while (TickCount() == start) PauseBetweenSamples();
+void WaitTick(Ui& ui) {
+  uint16_t start = TickCount(ui.clock);
+  while (TickCount(ui.clock) == start) PauseBetweenSamples(ui.clock);
 }

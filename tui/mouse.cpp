@@ -2,66 +2,62 @@
 
 #include "tui/mouse_driver.h"
 
-MouseStateRecord MouseState = {false, false, false, 0, 0, 0};
-
-void ResetMouseState() {
-  MouseState = {false, false, false, 0, 0, 0};
+bool MouseReset(Mouse& mouse) {
+  mouse.state.MousePresent = MouseDriverReset(mouse.driver);
+  mouse.state.MouseShown = false;
+  return mouse.state.MousePresent;
 }
 
-bool MouseReset() {
-  MouseState.MousePresent = MouseDriverReset();
-  MouseState.MouseShown = false;
-  return MouseState.MousePresent;
+void EnableMouse(Mouse& mouse) {
+  mouse.state.MouseEnabled = mouse.state.MousePresent;
 }
 
-void EnableMouse() {
-  MouseState.MouseEnabled = MouseState.MousePresent;
-}
-
-void DisableMouse() {
-  MouseState.MouseEnabled = false;
+void DisableMouse(Mouse& mouse) {
+  mouse.state.MouseEnabled = false;
   // Nothing reads the mouse until the next reset: let the terminal keep its
   // own use of it (selecting text) meanwhile.
-  MouseDriverRelease();
+  MouseDriverRelease(mouse.driver);
 }
 
-void ShowMouse() {
-  if (MouseState.MouseEnabled && !MouseState.MouseShown) {
-    MouseDriverShow();
-    MouseState.MouseShown = true;
+void ShowMouse(Mouse& mouse) {
+  if (mouse.state.MouseEnabled && !mouse.state.MouseShown) {
+    MouseDriverShow(mouse.driver);
+    mouse.state.MouseShown = true;
   }
 }
 
-void HideMouse() {
-  if (MouseState.MouseShown) {
-    MouseDriverHide();
-    MouseState.MouseShown = false;
+void HideMouse(Mouse& mouse) {
+  if (mouse.state.MouseShown) {
+    MouseDriverHide(mouse.driver);
+    mouse.state.MouseShown = false;
   }
 }
 
-void ReadMouse() {
-  if (!MouseState.MouseEnabled) {
-    MouseState.MouseButtons = 0;
+void ReadMouse(Mouse& mouse, Input& input) {
+  if (!mouse.state.MouseEnabled) {
+    mouse.state.MouseButtons = 0;
     return;
   }
   uint8_t buttons = 0;
   int x = 0;
   int y = 0;
-  MouseDriverRead(buttons, x, y);
+  MouseDriverRead(mouse.driver, input, buttons, x, y);
   // Middle together with another button leaves the buttons as they were.
-  if (buttons <= 4) MouseState.MouseButtons = buttons;
-  MouseState.MouseX = static_cast<int16_t>(x);
-  MouseState.MouseY = static_cast<int16_t>(y);
+  if (buttons <= 4) mouse.state.MouseButtons = buttons;
+  mouse.state.MouseX = static_cast<int16_t>(x);
+  mouse.state.MouseY = static_cast<int16_t>(y);
+  mouse.state.MouseOutside = mouse.driver.outside;
 }
 
-void SetMouseXRange(int minimum, int maximum) {
-  if (MouseState.MousePresent) MouseDriverSetXRange(minimum, maximum);
+void SetMouseXRange(Mouse& mouse, int minimum, int maximum) {
+  if (mouse.state.MousePresent) MouseDriverSetXRange(mouse.driver, minimum, maximum);
 }
 
-void SetMouseYRange(int minimum, int maximum) {
-  if (MouseState.MousePresent) MouseDriverSetYRange(minimum, maximum);
+void SetMouseYRange(Mouse& mouse, int minimum, int maximum) {
+  if (mouse.state.MousePresent) MouseDriverSetYRange(mouse.driver, minimum, maximum);
 }
 
-void SetMouseTextCursor(int kind, uint16_t screenMask, uint16_t cursorMask) {
-  if (MouseState.MousePresent) MouseDriverSetTextCursor(kind, screenMask, cursorMask);
+void SetMouseTextCursor(Mouse& mouse, int kind, uint16_t screenMask, uint16_t cursorMask) {
+  if (mouse.state.MousePresent)
+    MouseDriverSetTextCursor(mouse.driver, kind, screenMask, cursorMask);
 }

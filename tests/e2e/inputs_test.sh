@@ -85,4 +85,38 @@ cmp -s "$WORK/closed.NCI" "$WORK/ONE.NCI" || fail "closed descriptors: NCI file 
 [ "$(head -n 1 "$WORK/err")" = "millnci: $DIR/no\\tfolder\\x1b/out.NCI: No such file or directory" ] ||
   fail "control characters in a name: said $(cat "$WORK/err")"
 
+# --- An NC file that shrinks or grows while it is converted: the run says
+# so (bytes read against the size at opening) and converts what it read.
+# The NCI file is a named pipe that is not read until the NC file has been
+# changed, so that the conversion waits half way.
+mkfifo "$WORK/held.NCI"
+printf y >"$WORK/yes"
+for change in shrinks grows; do
+  seq 1 200000 | sed 's/.*/G1 X&. Y1./' >"$WORK/change.NC"
+  size=$(stat -c %s "$WORK/change.NC")
+  "$EXE" change.NC held 1 <"$WORK/yes" >/dev/null 2>"$WORK/err" &
+  run=$!
+  exec 3<"$WORK/held.NCI"
+  waits_on_pipe() { grep -q pipe "/proc/$run/wchan" 2>/dev/null; }
+  poll waits_on_pipe || fail "changed NC file: the conversion did not wait on its output"
+  if [ "$change" = shrinks ]; then
+    truncate -s 1000 "$WORK/change.NC"
+  else
+    seq 1 100000 | sed 's/.*/G1 Y&./' >>"$WORK/change.NC"
+  fi
+  cat <&3 >/dev/null
+  exec 3<&-
+  wait "$run"
+  code=$?
+  [ "$code" = 0 ] || fail "NC file that $change: exit $code"
+  line=$(tail -n 1 "$WORK/err")
+  case "$line" in
+    "NC File Changed While Converted: $DIR/change.NC ("*" bytes read, $size at opening, "*" now)") ;;
+    *) fail "NC file that $change: said $(cat "$WORK/err")" ;;
+  esac
+done
+# An NC file that stays as it was says nothing.
+"$EXE" PART.NC quiet 1 </dev/null >/dev/null 2>"$WORK/err"
+[ -s "$WORK/err" ] && fail "unchanged NC file: said $(cat "$WORK/err")"
+
 echo "inputs: all passed"

@@ -166,19 +166,20 @@ wait_row "overwrite question again" again 8 "4F:$QUESTION"
 type_keys again "y"
 wait_for again "║G2 X2. Y0. R1." || fail "no conversion after yes"
 wait_row "NC prompt after the conversion" again 5 "1F: NC Filename: " "70:$DIR/POCKET.NC"
-wait_row "message line blank after the conversion" again 8 "$BLANK"
+# The message line tells what was written (no diagnostics: no list key).
+wait_row "summary line after the conversion" again 8 "4F:first.NCI: 6 records, tool 1, 0 warnings"
 cmp -s "$WORK/first.NCI" "$WORK/REF.NCI" || fail "yes did not convert into first.NCI"
 t send-keys -t again Escape
 wait_for again "EXIT=0" || fail "Esc did not end the program with 0"
 
 # --- A UTF-8 name typed at the terminal reaches the file system byte for
-# byte; the field shows its bytes through the code page (é is C3 A9: ├⌐).
+# byte; the field shows it as characters.
 printf 'G0 X1.\r\n' >"$WORK/café.nc"
 shell utf8
 run utf8 "'$EXE'"
 wait_row "NC prompt for the UTF-8 name" utf8 5 "1F: NC Filename: " "70:$DIR/*"
 type_keys utf8 "café.nc"
-wait_row "typed UTF-8 name" utf8 5 "1F: NC Filename: " "70:caf├⌐.nc"
+wait_row "typed UTF-8 name" utf8 5 "1F: NC Filename: " "70:café.nc"
 t send-keys -t utf8 Enter
 wait_row "NCI prompt after the UTF-8 name" utf8 6 "1F:NCI Filename: " "70:$DIR/*.NCI"
 type_keys utf8 "été"

@@ -106,6 +106,44 @@ for signal in INT TERM HUP QUIT PIPE; do
   [ "$(tail -n 1 "$WORK/err")" = "$expected" ] || fail "SIG$signal: said $(cat "$WORK/err")"
 done
 
+# --- A signal at the overwrite question (no conversion yet): one line, the
+# old file as it was, death by the signal. The keys come from a pipe that
+# stays open and gives nothing.
+mkfifo "$WORK/keys"
+exec 4<>"$WORK/keys"
+echo old >"$WORK/asked.NCI"
+printf 'G0 X1.\r\n' >"$WORK/ASKED.NC"
+# Emptied first: the last signal run's question is still in it, and the
+# poll below must not see that before the new run has started.
+: >"$WORK/err"
+"$EXE" "$WORK/ASKED.NC" "$WORK/asked" 1 <"$WORK/keys" 2>"$WORK/err" >/dev/null &
+run=$!
+poll grep -q "Exists, OverWrite" "$WORK/err" || fail "question: not asked"
+kill -HUP "$run"
+wait "$run"
+code=$?
+exec 4>&-
+[ "$code" = 129 ] || fail "question: exit $code, not death by SIGHUP"
+[ "$(tail -n 1 "$WORK/err")" = "millnci: ended by SIGHUP" ] || fail "question: said $(cat "$WORK/err")"
+[ "$(cat "$WORK/asked.NCI")" = old ] || fail "question: the NCI file was changed"
+temporary_in "$WORK" && fail "question: temporary file left"
+
+# --- Links: a dangling link is asked about like an existing file, and yes
+# creates the file it names; a link to a file has that file replaced and
+# stays a link.
+ln -s made.NCI "$WORK/dangling.NCI"
+"$EXE" "$WORK/ASKED.NC" "$WORK/dangling" 1 </dev/null >/dev/null 2>"$WORK/err"
+code=$?
+[ "$code" = 1 ] || fail "dangling link: exit $code without an answer, not 1"
+[ "$(head -n 1 "$WORK/err")" = "$DIR/dangling.NCI Exists, OverWrite ? <y,n> " ] ||
+  fail "dangling link: not asked about: $(cat "$WORK/err")"
+exists "$WORK/made.NCI" && fail "dangling link: followed without an answer"
+"$EXE" "$WORK/ASKED.NC" "$WORK/dangling" 1 <"$WORK/yes" >/dev/null 2>&1 || fail "dangling link: yes failed"
+[ -L "$WORK/dangling.NCI" ] && [ -s "$WORK/made.NCI" ] || fail "dangling link: link or file missing"
+echo old >"$WORK/made.NCI"
+"$EXE" "$WORK/ASKED.NC" "$WORK/dangling" 1 <"$WORK/yes" >/dev/null 2>&1 || fail "link: yes failed"
+[ -L "$WORK/dangling.NCI" ] && [ "$(head -c 1 "$WORK/made.NCI")" != o ] || fail "link: not replaced through the link"
+
 # --- A named pipe as the NCI file is written directly: an interrupted run
 # says that its output is incomplete.
 mkfifo "$WORK/pipe.NCI"

@@ -58,17 +58,18 @@ def read_png(path):
 def main():
     svg, png = sys.argv[1], sys.argv[2]
     text = open(svg, encoding="utf-8").read()
-    match = re.search(r'<g id="view-top" transform="matrix\(([^ ]+) 0 0 ([^ ]+) ([^ ]+) ([^ ]+)\)"', text)
+    match = re.search(r'<g id="view-top" data-unit="([^"]+)" '
+                      r'transform="matrix\(([^ ]+) 0 0 ([^ ]+) ([^ ]+) ([^ ]+)\)"', text)
     if not match:
         sys.exit(f"{svg}: no top view")
-    a, d, e, f = (float(v) for v in match.groups())
+    unit, a, d, e, f = (float(v) for v in match.groups())
     width, height, channels, rows = read_png(png)
     failures, mode, args = [], None, sys.argv[3:]
     while args:
         if args[0] in ("--ink", "--blank"):
             mode, args = args[0], args[1:]
             continue
-        x0, y0, x1, y1 = (float(v) / 1e-4 for v in args[:4])
+        x0, y0, x1, y1 = (float(v) / unit for v in args[:4])
         args = args[4:]
         px0, px1 = sorted((a * x0 + e, a * x1 + e))
         py0, py1 = sorted((d * y0 + f, d * y1 + f))
@@ -78,7 +79,7 @@ def main():
             for x in range(max(0, int(px0)), min(width, int(px1) + 1)):
                 if min(row[x * channels:x * channels + 3]) < 200:
                     ink += 1
-        where = f"X {x0 * 1e-4:g} to {x1 * 1e-4:g}, Y {y0 * 1e-4:g} to {y1 * 1e-4:g} " \
+        where = f"X {x0 * unit:g} to {x1 * unit:g}, Y {y0 * unit:g} to {y1 * unit:g} " \
                 f"(pixels {px0:.0f},{py0:.0f} to {px1:.0f},{py1:.0f})"
         if mode == "--ink" and ink < 100:
             failures.append(f"{png}: only {ink} ink pixels in {where}")

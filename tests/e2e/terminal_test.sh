@@ -77,6 +77,13 @@ FEEDER=$!
 # The program now waits for more lines: what it echoed so far is on screen.
 wait_for batch "║N" || fail "no echo of the NC lines"
 screen batch | grep -qE '^║N[0-9]+ G1 X[0-9]+\.5 Y2\. +║$' || fail "echo line not as read"
+# A resize while the program waits on the pipe is drawn at once: the notice
+# in a terminal too small, the screen again once it fits.
+t resize-window -t batch -x 70 -y 20
+wait_for batch "needs a terminal of 80 x 25" || fail "resize during a wait on the pipe not drawn"
+t resize-window -t batch -x 80 -y 25
+wait_for batch "N300 G1 X300.5 Y2." || fail "screen not drawn again during the wait on the pipe"
+screen batch | grep -qF "needs a terminal" && fail "notice left during the wait on the pipe"
 kill "$FEEDER"
 FEEDER=""
 wait_for batch "EXIT=0" || fail "batch conversion did not exit 0"
@@ -105,11 +112,20 @@ diff "$WORK/closing.expected" "$WORK/closing.shown" || fail "closing title block
 shell small 70 20
 run small "'$EXE'"
 wait_for small "needs a terminal of 80 x 25" || fail "no notice in a 70 x 20 terminal"
-t resize-window -t small -x 80 -y 25
-wait_for small "Convert NC Mill Code File" || fail "screen not drawn after resizing"
-screen small | grep -qF "needs a terminal" && fail "notice left on the screen"
+# A key typed meanwhile waits: it would answer a screen nobody sees. Two
+# more sizes, still too small, are shown while the Esc waits.
 t send-keys -t small Escape
-wait_for small "EXIT=0" || fail "Esc did not end the program after resizing"
+t resize-window -t small -x 75 -y 20
+wait_for small "(this one is 75 x 20)" || fail "notice not redrawn at 75 x 20"
+t resize-window -t small -x 78 -y 24
+wait_for small "(this one is 78 x 24)" || fail "notice not redrawn at 78 x 24: the Esc ended the program"
+screen small | grep -q "EXIT=[0-9]" && fail "a key typed at the notice ended the program"
+# Exactly 24 rows, the size many terminals start with, is too small too.
+t resize-window -t small -x 80 -y 24
+wait_for small "(this one is 80 x 24)" || fail "no notice at 80 x 24"
+t resize-window -t small -x 80 -y 25
+# Once the screen fits, the waiting Esc ends the program.
+wait_for small "EXIT=0" || fail "the Esc typed at the notice did not end the program once it fitted"
 
 # Ended while the terminal is too narrow for them, the closing screen's
 # 80-cell rows are left out: wrapped, they would tear the frame over the
@@ -117,8 +133,9 @@ wait_for small "EXIT=0" || fail "Esc did not end the program after resizing"
 shell narrow 70 20
 run narrow "'$EXE'"
 wait_for narrow "needs a terminal of 80 x 25" || fail "no notice in the narrow terminal"
-t send-keys -t narrow Escape
-wait_for narrow "EXIT=0" || fail "Esc did not end the program in the narrow terminal"
+# Keys wait while the notice shows; Ctrl+C still ends the program.
+t send-keys -t narrow C-c
+wait_for narrow "millnci: ended by SIGINT" || fail "Ctrl+C did not end the program in the narrow terminal"
 screen narrow | grep -qE "^═|Convert NC Mill" && fail "closing rows wrapped in a narrow terminal"
 
 # --- Ctrl+C in the middle of a conversion gives the terminal back, leaves
@@ -149,6 +166,34 @@ wait_for interrupt "EXIT=130" || fail "Ctrl+C did not end by SIGINT (130)"
 [ "$(t display -p -t interrupt '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on"
 t send-keys -t interrupt "clear; stty -a | grep -o -- ' -*icanon\\| -*echo ' | tr -d ' \\n'; echo ." Enter
 wait_for interrupt "icanonecho." || fail "terminal modes not restored"
+
+# --- A bare LF (Ctrl+J) in a name field is Ctrl+Enter: the offered name
+# is kept (the first-key flag goes) and the rest deleted; Tab and Ctrl+A
+# put nothing into the name.
+shell lf 80 25
+run lf "'$EXE'"
+wait_for lf "NC Filename: $DIR/*" || fail "no NC prompt for Ctrl+J"
+t send-keys -t lf C-j
+t send-keys -t lf Tab C-a
+t send-keys -t lf -l "Z"
+wait_for lf "NC Filename: $DIR/*Z " || fail "Ctrl+J did not keep the offered name, or a control went in"
+t send-keys -t lf Escape Escape
+t send-keys -t lf Escape
+
+# --- Ctrl+C in the picker: the terminal back with the mouse off, the
+# closing block and one line, death by SIGINT.
+shell pickint 80 25
+run pickint "'$EXE'"
+wait_for pickint "NC Filename" || fail "no prompt before the picker"
+t send-keys -t pickint Enter
+wait_for pickint "Files(s)" || fail "picker not shown"
+t send-keys -t pickint C-c
+wait_for pickint "millnci: ended by SIGINT" || fail "Ctrl+C in the picker said nothing"
+[ "$(t display -p -t pickint '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on after Ctrl+C"
+[ "$(t display -p -t pickint '#{alternate_on}')" = 0 ] || fail "alternate screen left on after Ctrl+C"
+screen pickint | grep -qF "Convert NC Mill Code File" || fail "no closing block after Ctrl+C in the picker"
+t send-keys -t pickint "echo EXIT=\$?" Enter
+wait_for pickint "EXIT=130" || fail "Ctrl+C in the picker did not end by SIGINT"
 
 # --- The mouse pointer in the picker: the cell under it shows inverted
 # colours on the terminal only, and moves on with the pointer.

@@ -57,7 +57,7 @@ set -g history-limit 100
 CONF
 }
 
-t() { tmux -L "$SERVER" "$@"; }
+t() { tmux -u -L "$SERVER" "$@"; }
 
 # A detached window of the given size running the command, in WORK.
 session() {  # name columns rows command

@@ -191,14 +191,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
-  BindFile(ncFile, MakeText(ncPath));
-  BindFile(nciFile, MakeText(nciPath));
-  if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::abort();
-  Conversion conversion;
-  ConversionOutcome outcome = ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile));
-  if (outcome.stop != ConversionStop::Finished) std::abort();
-  CloseFile(ncFile);
-  if (CloseFile(nciFile) != 0) std::abort();
-  CheckNci(ReadAll(nciPath));
+  // Both readings: the default and the standard one (with home positions,
+  // so that G28 and G30 move).
+  for (bool standard : {false, true}) {
+    BindFile(ncFile, MakeText(ncPath));
+    BindFile(nciFile, MakeText(nciPath));
+    if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::abort();
+    Conversion conversion;
+    conversion.options.standard = standard;
+    conversion.options.standardOptions.home = {true, 1, 2, 3};
+    conversion.options.standardOptions.home2 = {true, -1, -2, -3};
+    ConversionOutcome outcome = ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile));
+    if (outcome.stop != ConversionStop::Finished) std::abort();
+    CloseFile(ncFile);
+    if (CloseFile(nciFile) != 0) std::abort();
+    CheckNci(ReadAll(nciPath));
+  }
   return 0;
 }

@@ -8,6 +8,12 @@ build=$(cd "$1" && pwd) source_dir=$(cd "$2" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# A package is made from a plain build: one linked with the sanitizers
+# depends on their libraries (exit 77: CTest counts the test as skipped).
+if grep -q '^MILLNCI_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "skipped: no package from a sanitizer build"
+  exit 77
+fi
 for tool in dpkg-deb dpkg-shlibdeps readelf lintian; do
   command -v $tool >/dev/null || { echo "$tool is not installed (make deps)"; exit 1; }
 done

@@ -1,7 +1,9 @@
 #!/bin/bash
-# make install into a scratch DESTDIR under a PREFIX of its own: the program,
-# the manual page, the completion, the README, the licence and the example,
-# nothing else; the installed program runs and its manual renders.
+# The install rules into a scratch DESTDIR under a PREFIX of its own, as
+# make install runs them: the program, the manual page, the completion, the
+# README, the licence and the example, nothing else; the installed program
+# runs and its manual renders. (make install itself would build the whole
+# tree first, tests included, from inside the test run.)
 # Usage: install_test.sh <build folder> <source folder>
 set -uo pipefail
 build=$(cd "$1" && pwd) source_dir=$(cd "$2" && pwd)
@@ -11,8 +13,13 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=/opt/millnci-test
-make -s -C "$source_dir" install BUILD="$build" PREFIX="$prefix" DESTDIR="$scratch/root" \
-  >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "make install failed"; exit 1; }
+# What make install runs, with PREFIX and DESTDIR passed on.
+recipe=$(make -s -n -C "$source_dir" install BUILD="$build" PREFIX="$prefix" DESTDIR="$scratch/root" |
+  grep -- '--install')
+[[ $recipe == *"DESTDIR=\"$scratch/root\" cmake --install $build --prefix \"$prefix\""* ]] ||
+  fail "make install runs: $recipe"
+DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" >"$scratch/log" 2>&1 ||
+  { cat "$scratch/log"; fail "cmake --install failed"; exit 1; }
 
 expected="$prefix/bin/millnci
 $prefix/share/bash-completion/completions/millnci

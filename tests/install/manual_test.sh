@@ -17,7 +17,7 @@ rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
 lint=$(mandoc -Tlint -Wall "$page" 2>&1)
 [[ $? -eq 0 && -z $lint ]] || fail "mandoc -Tlint: $lint"
 
-for section in NAME SYNOPSIS DESCRIPTION "THE INTERFACE" "UNATTENDED USE" OPTIONS "EXIT STATUS" \
+for section in NAME SYNOPSIS DESCRIPTION "THE INTERFACE" "UNATTENDED USE" "MANY FILES" OPTIONS "EXIT STATUS" \
   FILES EXAMPLES; do
   grep -q "^$section" <<<"$rendered" || fail "no section $section"
 done

@@ -1,0 +1,222 @@
+#include "app/diagnostic_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/diagnostic_list.h"
+#include "platform/paths.h"
+#include "platform/terminal.h"
+#include "platform/whole_file.h"
+#include "tui/keys.h"
+#include "tui/screen.h"
+
+DiagnosticSettings diagnosticSettings;
+
+namespace {
+
+// Every conversion of the run, for the report.
+std::vector<FileReport> reports;
+// The lines on stderr held while a terminal shows the screen.
+std::string heldLines;
+bool strictFailed = false;
+// The list rows of the last interactive conversion.
+std::vector<std::string> listRows;
+
+// The message line of the title screen, and the key that opens the list.
+constexpr int MessageRow = 8;
+constexpr ScanCode ScanF2 = ScanF1 + 1;
+constexpr int MessageStart = 2;
+constexpr int MessageEnd = 79;
+
+void KeepDiagnostic(void* context, const Diagnostic& diagnostic) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.kept.size() < KeptDiagnosticsLimit) {
+    run.kept.push_back(diagnostic);
+  } else {
+    ++run.notKept;
+  }
+}
+
+// What the conversion's own pass tells about the line it just converted.
+LineHints HintsOf(const DiagnosedConversion& run) {
+  const LineResult& line = run.conversion->line;
+  LineHints hints;
+  hints.scan = line.marked;
+  hints.motionCode = line.motionCode;
+  hints.fullLength = run.lineFullLength;
+  hints.arcWordsKnown = true;
+  hints.arcOffsetA = line.arcOffsetA;
+  hints.arcOffsetB = line.arcOffsetB;
+  hints.arcRadius = line.arcRadius;
+  return hints;
+}
+
+void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.inner.onLine != nullptr) run.inner.onLine(run.inner.context, line, lineNumber);
+  DiagnoseArrivingLine(run, line);
+}
+
+}  // namespace
+
+void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
+  if (run.lineOpen) CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  run.lineCopy.length = line.length;
+  std::memcpy(run.lineCopy.chars, line.chars, static_cast<size_t>(line.length));
+  OpenLineDiagnostics(run.collector);
+  run.lineOpen = true;
+  run.lineFullLength =
+      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
+}
+
+void CloseDiagnosedLineFully(DiagnosedConversion& run, const TextString& line) {
+  CloseLineDiagnostics(run.collector, line, HintsOf(run));
+  run.lineOpen = false;
+}
+
+namespace {
+
+void OnRecord(void* context, const NciRecord& record) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.inner.onRecord != nullptr) run.inner.onRecord(run.inner.context, record);
+  DiagnoseRecord(run.collector, record);
+}
+
+// Without an inner observer.
+void OnRecordAlone(void* context, const NciRecord& record) {
+  DiagnoseRecord(static_cast<DiagnosedConversion*>(context)->collector, record);
+}
+
+void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
+  DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
+  if (run.inner.onDiagnostic != nullptr) run.inner.onDiagnostic(run.inner.context, diagnostic);
+  AddConversionDiagnostic(run.collector, diagnostic);
+}
+
+void PrintToStderr(const std::string& text) {
+  if (text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string DiagnosticFileName(const TextFile& file) {
+  std::string full(View(file.name));
+  std::string folder = ExpandPathUncut(".");
+  if (!folder.ends_with('/')) folder += '/';
+  if (full.size() > folder.size() && full.starts_with(folder)) return full.substr(folder.size());
+  return full;
+}
+
+void PrepareDiagnosticRoom(DiagnosedConversion& run) {
+  run.kept.reserve(KeptDiagnosticsLimit);
+}
+
+ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
+                                            const ConversionObserver& inner,
+                                            const TextFile* source) {
+  run.conversion = &conversion;
+  run.source = source;
+  run.lineFullLength = 0;
+  run.inner = inner;
+  run.kept.clear();
+  run.notKept = 0;
+  run.lineOpen = false;
+  run.collector.standardReading = conversion.options.standard;
+  run.collector.homeGiven = conversion.options.standardOptions.home.given;
+  run.collector.home2Given = conversion.options.standardOptions.home2.given;
+  // The path figures are the report's (they cost more than the rest).
+  StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
+                   diagnosticSettings.arcTolerance, !diagnosticSettings.reportFile.empty());
+  run.startSeconds = MonotonicSeconds();
+  ConversionObserver observer;
+  observer.context = &run;
+  observer.onLine = OnLine;
+  observer.onRecord = inner.onRecord != nullptr ? OnRecord : OnRecordAlone;
+  observer.onDiagnostic = OnDiagnostic;
+  return observer;
+}
+
+void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
+  if (run.lineOpen) CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  run.lineOpen = false;
+  FinishDiagnostics(run.collector, end);
+  run.collector.summary.conversionSeconds = MonotonicSeconds() - run.startSeconds;
+}
+
+bool StrictFails(const DiagnosedConversion& run) {
+  return diagnosticSettings.strict && run.collector.summary.warnings > 0;
+}
+
+void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
+                      bool unattended, Ui* ui) {
+  run.file.ncName = std::string(ncName);
+  run.file.nciName = std::string(nciName);
+  run.file.summary = run.collector.summary;
+  run.file.nciWritten = !StrictFails(run);
+  run.file.diagnostics = run.kept;
+  const FileReport& file = run.file;
+  if (StrictFails(run)) strictFailed = true;
+  std::string lines;
+  if (!diagnosticSettings.quiet) {
+    lines = DiagnosticLines(file.ncName, file.diagnostics);
+    if (run.notKept > 0) {
+      lines += file.ncName + ": note: " + std::to_string(run.notKept) +
+               " more diagnostics were not kept\n";
+    }
+    if (StrictFails(run)) {
+      lines += file.ncName + ": error: " + std::to_string(file.summary.warnings) +
+               (file.summary.warnings == 1 ? " warning" : " warnings") +
+               " with --strict: " + file.nciName + " is not written\n";
+    }
+  }
+  if (!TerminalAttached()) {
+    PrintToStderr(lines);
+  } else if (unattended || ui == nullptr) {
+    heldLines += lines;
+  } else {
+    listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
+    WriteTextAt(ui->screen, MessageStart, MessageRow, ui->colors.message,
+                MessageEnd - MessageStart + 1,
+                SummaryLineText(file, MessageEnd - MessageStart + 1));
+  }
+  if (!diagnosticSettings.reportFile.empty()) reports.push_back(file);
+}
+
+void PrintHeldDiagnostics() {
+  PrintToStderr(heldLines);
+  heldLines.clear();
+}
+
+int WriteDiagnosticReport() {
+  if (diagnosticSettings.reportFile.empty()) return 0;
+  return WriteWholeFile(diagnosticSettings.reportFile, ReportJson(reports));
+}
+
+bool AnyStrictFailure() {
+  return strictFailed;
+}
+
+bool HandleDiagnosticListKey(Ui& ui, KeyCode key, bool& inputEnded) {
+  inputEnded = false;
+  if (key != ScanF2 || listRows.empty()) return false;
+  inputEnded = !ShowDiagnosticList(ui, listRows);
+  return true;
+}
+
+DiagnosedConversion& ProgramDiagnosedConversion() {
+  static DiagnosedConversion run;
+  if (run.kept.capacity() == 0) PrepareDiagnosticRoom(run);
+  return run;
+}
+
+void ResetDiagnosticRun() {
+  diagnosticSettings = DiagnosticSettings{};
+  reports.clear();
+  heldLines.clear();
+  strictFailed = false;
+  listRows.clear();
+  PrepareDiagnosticRoom(ProgramDiagnosedConversion());
+}

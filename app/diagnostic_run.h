@@ -1,0 +1,138 @@
+// The diagnostics of the program's conversions: the observer that finds
+// them while a conversion runs (beside the echo), and what the run does with
+// them afterwards: the compiler-style lines on stderr (headless and
+// unattended; -q prints none), the message-line summary and the list window
+// of the interface, --strict, and the --report file with an entry for every
+// conversion of the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/diagnostic_output.h"
+#include "engine/conversion.h"
+#include "engine/diagnostic_collector.h"
+#include "platform/text_file.h"
+#include "tui/keys.h"
+#include "tui/screen.h"
+#include "tui/ui.h"
+
+struct DiagnosticSettings {
+  bool quiet = false;
+  // Warnings fail the conversion: its NCI file is removed and the run ends
+  // with ExitStrictWarnings.
+  bool strict = false;
+  std::string reportFile;  // empty: no report
+  double arcTolerance = DefaultArcTolerance;
+};
+extern DiagnosticSettings diagnosticSettings;
+
+// At most this many diagnostics of one conversion are kept for the report
+// and the list (the summary counts every one); a binary file read as NC text
+// would otherwise fill memory.
+inline constexpr size_t KeptDiagnosticsLimit = 100000;
+
+// One conversion being watched.
+struct DiagnosedConversion {
+  DiagnosticCollector collector;
+  const Conversion* conversion = nullptr;
+  // The NC file the lines come from, for the length of each line before it
+  // was cut (taken when the line arrives); null for another source.
+  const TextFile* source = nullptr;
+  uint64_t lineFullLength = 0;
+  // The line, for an observer that sees it only before it is converted.
+  TextString lineCopy;
+  // The observer the diagnostics wrap (the echo); its calls come first.
+  ConversionObserver inner;
+  // The diagnostics as they are found, in room reserved once
+  // (PrepareDiagnosticRoom), so the conversion allocates nothing for them.
+  std::vector<Diagnostic> kept;
+  FileReport file;
+  uint64_t notKept = 0;
+  double startSeconds = 0;
+  bool lineOpen = false;
+};
+
+// Reserves the room for the kept diagnostics (before the first conversion).
+void PrepareDiagnosticRoom(DiagnosedConversion& run);
+// Starts watching; the observer it returns calls inner's functions too. The
+// record must stay where it is until EndDiagnosedConversion. Allocates
+// nothing once the room is prepared.
+ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
+                                            const ConversionObserver& inner,
+                                            const TextFile* source);
+// A line as it arrives, before it is converted: the observer's onLine (for
+// ConvertLines) does this after the inner observer's, with a copy of the
+// line.
+void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line);
+// The same for a source that holds its line until the next read: closing
+// the line before the read, opening the next one after it.
+void CloseDiagnosedLineFully(DiagnosedConversion& run, const TextString& line);
+inline void CloseDiagnosedLine(DiagnosedConversion& run, const TextString& line) {
+  const LineResult& result = run.conversion->line;
+  DiagnosticCollector& c = run.collector;
+  run.lineOpen = false;
+  bool marked = result.marked;
+  if (CloseLineQuickly(c, marked, result.motionCode, run.lineFullLength)) return;
+  if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 && run.lineFullLength <= 255) {
+    CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
+                 result.arcRadius);
+    return;
+  }
+  CloseDiagnosedLineFully(run, line);
+}
+inline void OpenDiagnosedLine(DiagnosedConversion& run) {
+  OpenLineDiagnostics(run.collector);
+  run.lineOpen = true;
+  run.lineFullLength =
+      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
+}
+
+// The line source of ConvertLinesWith for a conversion with diagnostics:
+// the line just converted is looked at in the buffer that still holds it,
+// just before the next one is read into it, so no line is copied.
+template <typename Inner>
+struct DiagnosingSource {
+  Inner& inner;
+  DiagnosedConversion& run;
+  int Read(TextString& line, bool& got) {
+    if (run.lineOpen) CloseDiagnosedLine(run, line);
+    int error = inner.Read(line, got);
+    if (error == 0 && got) OpenDiagnosedLine(run);
+    return error;
+  }
+};
+
+// After ConvertLines: the last line's checks, the whole file's, the summary.
+void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end);
+
+// True when --strict fails the conversion.
+bool StrictFails(const DiagnosedConversion& run);
+
+// What the run does after each conversion: headless, the lines on stderr at
+// once; unattended with a terminal, kept for PrintHeldDiagnostics; in the
+// interface, the message line and the list. The report keeps every entry.
+// The NC file's name as the diagnostic lines show it: relative to the
+// current folder when it lies inside it ("part.nc"), else the full path.
+std::string DiagnosticFileName(const TextFile& file);
+// The names are those of the NC and NCI files; ui is the interface's (null
+// without one).
+void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
+                      bool unattended, Ui* ui);
+// The lines kept while a terminal showed the screen (call once it is
+// restored).
+void PrintHeldDiagnostics();
+// The --report file, when one was asked for; 0 or the system's error number.
+int WriteDiagnosticReport();
+// True when a conversion of the run failed by --strict.
+bool AnyStrictFailure();
+// The interface's key for the list: opens it when the last conversion
+// left diagnostics. True when the key was the list key (handled); false
+// with inputEnded set when the input ended in the list.
+bool HandleDiagnosticListKey(Ui& ui, KeyCode key, bool& inputEnded);
+
+// The watched conversion of the program run (one at a time).
+DiagnosedConversion& ProgramDiagnosedConversion();
+
+void ResetDiagnosticRun();

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The cost of the SVG preview (--plot) on the generated 1,000,000-line
+# program: the unattended conversion timed with and without it, alternating
+# so that a swing in the machine's speed hits both alike, the SVG's size,
+# and the peak memory of both runs. Then the pictures on their own
+# (millnci_plot_speed, fed the same kind of toolpath without a conversion).
+#
+#   bench/run_plot.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+build=${1:-build}
+runs=${2:-5}
+millnci=$build/millnci
+generate=$build/bench/millnci_generate
+pictures=$build/bench/millnci_plot_speed
+for tool in "$millnci" "$generate" "$pictures"; do
+  [ -x "$tool" ] || { echo "missing $tool: build first (make)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$generate" 1000000 "$work/big.nc"
+echo "input: $(wc -l <"$work/big.nc") lines, $(($(stat -c %s "$work/big.nc") / 1024)) KiB"
+
+now() { date +%s%N; }
+plain=()
+plotted=()
+for ((i = 0; i < runs; i++)); do
+  t0=$(now); "$millnci" -q -y "$work/big.nc" "$work/out" 1 </dev/null >/dev/null
+  t1=$(now); "$millnci" -q -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" </dev/null >/dev/null
+  t2=$(now)
+  plain+=($(((t1 - t0) / 1000)))
+  plotted+=($(((t2 - t1) / 1000)))
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+best() { printf '%s\n' "$@" | sort -n | head -1; }
+awk -v pm="$(median "${plain[@]}")" -v qm="$(median "${plotted[@]}")" \
+    -v pb="$(best "${plain[@]}")" -v qb="$(best "${plotted[@]}")" 'BEGIN {
+  printf "conversion: median %.3f s, best %.3f s\n", pm/1e6, pb/1e6;
+  printf "conversion with --plot: median %.3f s, best %.3f s\n", qm/1e6, qb/1e6;
+  printf "the plot adds: median %.3f s (%.2f times the conversion), best to best %.3f s (%.2f)\n",
+         (qm-pm)/1e6, (qm-pm)/pm, (qb-pb)/1e6, (qb-pb)/pb }'
+echo "SVG: $(($(stat -c %s "$work/big.svg") / 1024)) KiB"
+xmllint --noout "$work/big.svg" 2>/dev/null && echo "SVG: well-formed (xmllint)"
+mem_plain=$(/usr/bin/time -f %M "$millnci" -q -y "$work/big.nc" "$work/out" 1 2>&1 </dev/null >/dev/null | tail -1)
+mem_plot=$(/usr/bin/time -f %M "$millnci" -q -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" \
+  2>&1 </dev/null >/dev/null | tail -1)
+echo "peak memory (max RSS): conversion $mem_plain KiB, with --plot $mem_plot KiB"
+echo "pictures alone, 1,000,000 records:"
+"$pictures" 1000000 "$work/alone.svg" | sed 's/^/  /'

@@ -1,0 +1,615 @@
+#include "engine/diagnostic_collector.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/block_reader.h"
+#include "engine/nci_writer.h"
+
+namespace {
+
+// What a G code is to the diagnostics, by its number in tenths.
+enum class CodeKind : uint8_t {
+  Silent,
+  Incremental,
+  Absolute,
+  Units,
+  WorkOffset,
+  ToolLength,
+  Rotation,
+  Scaling,
+  Polar,
+  MacroCall,
+  ReferenceReturn,
+  OffsetSetting,
+  CoordinateShift,
+  MachineCoordinates,
+  Unknown,
+};
+
+bool IsSilentMotionOrMode(int whole) {
+  return (whole >= 0 && whole <= 4) || (whole >= 17 && whole <= 19) ||
+         (whole >= 40 && whole <= 42) || (whole >= 73 && whole <= 89) || whole == 94 ||
+         whole == 98 || whole == 99;
+}
+
+CodeKind GCodeKind(int tenths) {
+  int whole = tenths / 10;
+  bool plain = tenths % 10 == 0;
+  if (plain && IsSilentMotionOrMode(whole)) return CodeKind::Silent;
+  if (tenths == 900) return CodeKind::Absolute;
+  if (tenths == 910) return CodeKind::Incremental;
+  if (tenths == 200 || tenths == 210) return CodeKind::Units;
+  if (whole >= 54 && whole <= 59) return CodeKind::WorkOffset;
+  if (whole == 43 || whole == 44 || tenths == 490) return CodeKind::ToolLength;
+  if (tenths == 680 || tenths == 690) return CodeKind::Rotation;
+  if (whole == 50 || whole == 51) return CodeKind::Scaling;
+  if (tenths == 150 || tenths == 160) return CodeKind::Polar;
+  if (whole == 65 || tenths == 660 || tenths == 670) return CodeKind::MacroCall;
+  if (whole == 28 || whole == 30) return CodeKind::ReferenceReturn;
+  if (tenths == 100) return CodeKind::OffsetSetting;
+  if (whole == 92 || tenths == 520) return CodeKind::CoordinateShift;
+  if (tenths == 530) return CodeKind::MachineCoordinates;
+  return CodeKind::Unknown;
+}
+
+double Hypot(double a, double b) {
+  return std::sqrt(a * a + b * b);
+}
+
+bool IsMotion(int code) {
+  return (code >= 0 && code <= 3) || (code >= 73 && code <= 76) || code == 80 ||
+         (code >= 81 && code <= 89);
+}
+
+// What the standard reading reads as its programmer meant.
+bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& diagnostic) {
+  switch (diagnostic.form) {
+    case DiagnosticForm::IncrementalPositions:
+    case DiagnosticForm::AbsoluteAgain:
+    case DiagnosticForm::OffsetSettingMove:
+    case DiagnosticForm::CoordinateShiftMove:
+    case DiagnosticForm::MachineCoordinateMove:
+    case DiagnosticForm::SemicolonWords:
+    case DiagnosticForm::WordsAfterComment:
+    case DiagnosticForm::RapidAfterCycle:
+    case DiagnosticForm::RapidWithCancel:
+    case DiagnosticForm::ArcCentreMoved:
+    case DiagnosticForm::ArcDirectionReversed:
+    case DiagnosticForm::UnitsSwitched:
+      return true;
+    case DiagnosticForm::ReferenceReturnMove:
+      return diagnostic.code / 10 == 28 ? c.homeGiven : c.home2Given;
+    default:
+      return false;
+  }
+}
+
+void Report(DiagnosticCollector& c, Diagnostic diagnostic) {
+  if (c.standardReading && StandardReadingGetsRight(c, diagnostic)) return;
+  AddDiagnosticToSummary(c.summary, diagnostic);
+  if (c.sink.report != nullptr) c.sink.report(c.sink.context, diagnostic);
+}
+
+uint16_t ColumnAt(const DiagnosticCollector& c, int offset) {
+  return static_cast<uint16_t>(ColumnOfByte(View(*c.line), offset));
+}
+
+// The form at the line's byte, with the word's letter and code.
+void ReportAt(DiagnosticCollector& c, DiagnosticForm form, int offset, char letter = 0,
+              int32_t code = 0) {
+  Diagnostic diagnostic;
+  diagnostic.line = c.lineNumber;
+  diagnostic.column = offset == NoMark ? 0 : ColumnAt(c, offset);
+  diagnostic.form = form;
+  diagnostic.letter = letter;
+  diagnostic.code = code;
+  Report(c, diagnostic);
+}
+
+// True the first time a G code is noted in the file.
+bool FirstNote(DiagnosticCollector& c, int tenths) {
+  if (tenths < 0 || tenths >= 1000) return true;
+  uint64_t bit = 1ull << (tenths % 64);
+  uint64_t& word = c.notedCodes[tenths / 64];
+  if (word & bit) return false;
+  word |= bit;
+  return true;
+}
+
+bool HasAxisWord(const LineScan& scan) {
+  for (int n = 0; n < scan.wordCount; ++n) {
+    char letter = scan.words[n].letter;
+    if (letter == 'X' || letter == 'Y' || letter == 'Z') return true;
+  }
+  return false;
+}
+
+void CheckGCode(DiagnosticCollector& c, const ScannedWord& word, int tenths, bool axisWords) {
+  int at = word.offset;
+  switch (GCodeKind(tenths)) {
+    case CodeKind::Silent:
+      break;
+    case CodeKind::Incremental:
+      ReportAt(c, DiagnosticForm::IncrementalPositions, at, 'G', tenths);
+      c.incremental = true;
+      break;
+    case CodeKind::Absolute:
+      if (c.incremental) ReportAt(c, DiagnosticForm::AbsoluteAgain, at, 'G', tenths);
+      c.incremental = false;
+      break;
+    case CodeKind::Units:
+      if (c.unitsCode != 0 && c.unitsCode != tenths) {
+        ReportAt(c, DiagnosticForm::UnitsSwitched, at, 'G', tenths);
+      } else if (FirstNote(c, tenths)) {
+        ReportAt(c, DiagnosticForm::UnitsProgrammed, at, 'G', tenths);
+      }
+      c.unitsCode = tenths;
+      break;
+    case CodeKind::WorkOffset:
+      if (FirstNote(c, tenths)) ReportAt(c, DiagnosticForm::WorkOffsetProgrammed, at, 'G', tenths);
+      break;
+    case CodeKind::ToolLength:
+      if (FirstNote(c, tenths)) ReportAt(c, DiagnosticForm::ToolLengthProgrammed, at, 'G', tenths);
+      break;
+    case CodeKind::Rotation:
+      if (FirstNote(c, tenths)) ReportAt(c, DiagnosticForm::RotationProgrammed, at, 'G', tenths);
+      break;
+    case CodeKind::Scaling:
+      if (FirstNote(c, tenths)) ReportAt(c, DiagnosticForm::ScalingProgrammed, at, 'G', tenths);
+      break;
+    case CodeKind::Polar:
+      if (FirstNote(c, tenths)) ReportAt(c, DiagnosticForm::PolarProgrammed, at, 'G', tenths);
+      break;
+    case CodeKind::MacroCall:
+      ReportAt(c, DiagnosticForm::MacroCall, at, 'G', tenths);
+      break;
+    case CodeKind::ReferenceReturn:
+      ReportAt(c, DiagnosticForm::ReferenceReturnMove, at, 'G', tenths);
+      break;
+    case CodeKind::OffsetSetting:
+      if (axisWords) ReportAt(c, DiagnosticForm::OffsetSettingMove, at, 'G', tenths);
+      break;
+    case CodeKind::CoordinateShift:
+      if (axisWords) ReportAt(c, DiagnosticForm::CoordinateShiftMove, at, 'G', tenths);
+      break;
+    case CodeKind::MachineCoordinates:
+      if (axisWords) ReportAt(c, DiagnosticForm::MachineCoordinateMove, at, 'G', tenths);
+      break;
+    case CodeKind::Unknown:
+      if (FirstNote(c, tenths)) ReportAt(c, DiagnosticForm::UnknownCodeIgnored, at, 'G', tenths);
+      break;
+  }
+}
+
+// A number that cannot be read, unless another diagnostic of the line says
+// why: text after ";" read as words (a comment's "SIMPLE" is five words
+// without numbers), a parameter or an expression.
+void ReportUnreadable(DiagnosticCollector& c, const ScannedWord& word) {
+  const LineScan& scan = c.scan;
+  if (scan.semicolon != NoMark && word.offset > scan.semicolon) return;
+  if (scan.parameter != NoMark || scan.expression != NoMark) return;
+  if (scan.subprogramWord != NoMark) return;
+  ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+}
+
+void CheckIntegerWord(DiagnosticCollector& c, const ScannedWord& word, std::string_view text) {
+  // The conversion reads the digits alone, as ReadIntegerText does.
+  uint64_t value = 0;
+  bool anyDigit = false;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') continue;
+    anyDigit = true;
+    value = value * 10 + static_cast<uint64_t>(ch - '0');
+    if (value > INT32_MAX) break;
+  }
+  if (!anyDigit || value > INT32_MAX) {
+    ReportUnreadable(c, word);
+    return;
+  }
+  if (value > 32767) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.column = ColumnAt(c, word.offset);
+    diagnostic.form = DiagnosticForm::WordWrapped;
+    diagnostic.letter = word.letter;
+    diagnostic.count = static_cast<int64_t>(value);
+    diagnostic.value1 = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+    Report(c, diagnostic);
+  }
+}
+
+// The words of a scanned line, in order: codes, integer and real words.
+void CheckWords(DiagnosticCollector& c) {
+  const LineScan& scan = c.scan;
+  bool axisWords = HasAxisWord(scan);
+  bool seenLetter[26] = {};
+  for (int n = 0; n < scan.wordCount; ++n) {
+    const ScannedWord& word = scan.words[n];
+    std::string_view text = WordNumberText(scan, word);
+    bool first = !seenLetter[word.letter - 'A'];
+    seenLetter[word.letter - 'A'] = true;
+    switch (word.letter) {
+      case 'G': {
+        int tenths;
+        if (!ReadCodeTenths(text, tenths)) {
+          ReportUnreadable(c, word);
+          break;
+        }
+        if (tenths % 10 == 0 && IsMotion(tenths / 10)) c.programmedMotion = tenths / 10;
+        CheckGCode(c, word, tenths, axisWords);
+        break;
+      }
+      case 'M': {
+        int tenths;
+        if (!ReadCodeTenths(text, tenths)) {
+          ReportUnreadable(c, word);
+          break;
+        }
+        if (tenths == 980 || tenths == 970) {
+          ReportAt(c, DiagnosticForm::SubprogramCall, word.offset, 'M', tenths);
+        } else if (tenths == 990) {
+          ReportAt(c, DiagnosticForm::SubprogramReturn, word.offset, 'M', tenths);
+        } else if ((tenths == 20 || tenths == 300) && c.endCode == 0) {
+          c.endCode = tenths;
+          c.endLine = c.lineNumber;
+        }
+        break;
+      }
+      case 'O':
+        // A subprogram keyword or a <name> stands where the number would.
+        if (scan.subprogramWord == NoMark && first) CheckIntegerWord(c, word, text);
+        break;
+      case 'D':
+      case 'H':
+      case 'S':
+      case 'T':
+        if (first) CheckIntegerWord(c, word, text);
+        break;
+      case 'F':
+      case 'I':
+      case 'J':
+      case 'K':
+      case 'P':
+      case 'Q':
+      case 'R':
+      case 'X':
+      case 'Y':
+      case 'Z': {
+        if (!first) break;
+        double value = 0;
+        if (!ReadRealText(text, value)) {
+          ReportUnreadable(c, word);
+        } else if (word.letter == 'P' && DwellOf(value) != std::trunc(std::round(value) / 1000.0)) {
+          Diagnostic diagnostic;
+          diagnostic.line = c.lineNumber;
+          diagnostic.column = ColumnAt(c, word.offset);
+          diagnostic.form = DiagnosticForm::DwellSaturated;
+          diagnostic.value1 = value;
+          diagnostic.value2 = DwellOf(value);
+          Report(c, diagnostic);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void ScanIfNeeded(DiagnosticCollector& c) {
+  if (c.scanned) return;
+  ScanLine(View(*c.line), c.scan);
+  c.scanned = true;
+}
+
+bool LineHasCode(const LineScan& scan, char letter, int tenths) {
+  for (int n = 0; n < scan.wordCount; ++n) {
+    int read;
+    if (scan.words[n].letter == letter &&
+        ReadCodeTenths(WordNumberText(scan, scan.words[n]), read) && read == tenths) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The words of the line read as the conversion reads them.
+bool FindRealWord(const LineScan& scan, char letter, double& value) {
+  for (int n = 0; n < scan.wordCount; ++n) {
+    if (scan.words[n].letter != letter) continue;
+    double read = 0;
+    if (!ReadRealText(WordNumberText(scan, scan.words[n]), read)) return false;
+    value = read;
+    return true;
+  }
+  return false;
+}
+
+struct PlaneAxes {
+  char first, second;  // the offset letters
+};
+
+PlaneAxes AxesOf(NciPlane plane) {
+  switch (plane) {
+    case NciPlane::XZ:
+      return {'I', 'K'};
+    case NciPlane::YZ:
+      return {'J', 'K'};
+    default:
+      return {'I', 'J'};
+  }
+}
+
+void InPlane(NciPlane plane, double x, double y, double z, double& a, double& b) {
+  switch (plane) {
+    case NciPlane::XZ:
+      a = x, b = z;
+      break;
+    case NciPlane::YZ:
+      a = y, b = z;
+      break;
+    default:
+      a = x, b = y;
+      break;
+  }
+}
+
+void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
+  double offsetA = 0, offsetB = 0, radius = 0;
+  bool hasA, hasB;
+  if (!c.scanned && c.hints.arcWordsKnown) {
+    offsetA = c.hints.arcOffsetA;
+    offsetB = c.hints.arcOffsetB;
+    radius = c.hints.arcRadius;
+    hasA = hasB = true;
+  } else {
+    ScanIfNeeded(c);
+    PlaneAxes axes = AxesOf(record.plane);
+    hasA = FindRealWord(c.scan, axes.first, offsetA);
+    hasB = FindRealWord(c.scan, axes.second, offsetB);
+    FindRealWord(c.scan, 'R', radius);
+  }
+  double startA, startB, endA, endB, usedA, usedB;
+  InPlane(record.plane, record.startX, record.startY, record.startZ, startA, startB);
+  InPlane(record.plane, record.x, record.y, record.z, endA, endB);
+  InPlane(record.plane, record.centreX, record.centreY, record.centreZ, usedA, usedB);
+  double tolerance = c.arcTolerance;
+
+  bool centreReported = false;
+  if ((hasA && offsetA != 0) || (hasB && offsetB != 0)) {
+    double givenA = startA + offsetA;
+    double givenB = startB + offsetB;
+    double startRadius = Hypot(startA - givenA, startB - givenB);
+    double endRadius = Hypot(endA - givenA, endB - givenB);
+    double difference = std::fabs(endRadius - startRadius);
+    if (difference > tolerance * std::fmax(startRadius, endRadius)) {
+      Diagnostic diagnostic;
+      diagnostic.line = c.lineNumber;
+      diagnostic.form = DiagnosticForm::ArcRadiiDiffer;
+      diagnostic.value1 = difference;
+      diagnostic.value2 = startRadius;
+      Report(c, diagnostic);
+    }
+    double moved = Hypot(usedA - givenA, usedB - givenB);
+    if (moved > tolerance * startRadius) {
+      Diagnostic diagnostic;
+      diagnostic.line = c.lineNumber;
+      diagnostic.form = DiagnosticForm::ArcCentreMoved;
+      diagnostic.value1 = moved;
+      diagnostic.value2 = startRadius;
+      Report(c, diagnostic);
+      centreReported = true;
+    }
+  } else if (radius != 0) {
+    double halfChord = Hypot(endA - startA, endB - startB) / 2;
+    if (std::fabs(radius) < halfChord * (1 - tolerance)) {
+      Diagnostic diagnostic;
+      diagnostic.line = c.lineNumber;
+      diagnostic.form = DiagnosticForm::ArcRadiusShort;
+      diagnostic.value1 = radius;
+      diagnostic.value2 = halfChord;
+      Report(c, diagnostic);
+    }
+  }
+  // The XZ plane's record code is exchanged on every arc: that is the NCI
+  // file's convention, not a reversal.
+  int programmed = c.programmedMotion;
+  int written = record.kind == NciRecordKind::ArcClockwise ? 2 : 3;
+  int expected = record.plane == NciPlane::XZ ? 5 - programmed : programmed;
+  if (!centreReported && (programmed == 2 || programmed == 3) && written != expected) {
+    int at = NoMark;
+    for (int n = 0; c.scanned && n < c.scan.wordCount; ++n) {
+      if (c.scan.words[n].letter == 'G') at = c.scan.words[n].offset;
+    }
+    ReportAt(c, DiagnosticForm::ArcDirectionReversed, at, 'G', programmed * 10);
+  }
+}
+
+void CheckScannedLine(DiagnosticCollector& c) {
+  const LineScan& scan = c.scan;
+  if (c.endCode != 0 && scan.wordCount > 0) {
+    if (c.linesAfterEnd++ == 0) c.firstLineAfterEnd = c.lineNumber;
+  }
+  if (scan.notText != NoMark) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.column = ColumnAt(c, scan.notText);
+    diagnostic.form = DiagnosticForm::ByteNotText;
+    diagnostic.count = scan.notTextByte;
+    Report(c, diagnostic);
+  }
+  if (scan.semicolon != NoMark) ReportAt(c, DiagnosticForm::SemicolonWords, scan.semicolon);
+  if (scan.parameter != NoMark) ReportAt(c, DiagnosticForm::MacroParameter, scan.parameter);
+  if (scan.expression != NoMark) ReportAt(c, DiagnosticForm::MacroExpression, scan.expression);
+  if (scan.polar != NoMark) {
+    int which = scan.polarChar == '@' ? 1 : 0;
+    if (!c.notedPolarChar[which]) {
+      c.notedPolarChar[which] = true;
+      ReportAt(c, DiagnosticForm::PolarWord, scan.polar, scan.polarChar);
+    }
+  }
+  if (scan.subprogramWord != NoMark)
+    ReportAt(c, DiagnosticForm::SubprogramWord, scan.subprogramWord);
+  if (scan.commentWords != NoMark)
+    ReportAt(c, DiagnosticForm::WordsAfterComment, scan.commentWords);
+  CheckWords(c);
+}
+
+constexpr uint8_t LinearNote = LinearRecordNote;
+constexpr uint8_t ArcNote = ArcRecordNote;
+constexpr uint8_t CancelNote = CancelRecordNote;
+constexpr uint8_t ToolChangeNote = ToolChangeRecordNote;
+
+bool IsArcMotion(int motion) {
+  return motion == 2 || motion == 3;
+}
+
+void CheckRecords(DiagnosticCollector& c) {
+  if ((c.recordNotes & LinearNote) && IsArcMotion(c.programmedMotion)) {
+    ReportAt(c, DiagnosticForm::ArcWithoutRadius, NoMark, 'G', c.programmedMotion * 10);
+  }
+  if (c.recordNotes & ArcNote) CheckArc(c, c.arc);
+  if (c.recordNotes & CancelNote) {
+    // A cancel written for a line in G80 is the ordinary one.
+    ScanIfNeeded(c);
+    if (!LineHasCode(c.scan, 'G', 800)) {
+      if (c.programmedMotion == 0) ReportAt(c, DiagnosticForm::RapidAfterCycle, NoMark);
+    } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
+      ReportAt(c, DiagnosticForm::RapidWithCancel, NoMark);
+    }
+  }
+  if ((c.recordNotes & ToolChangeNote) && c.toolChangeMoved) {
+    ReportAt(c, DiagnosticForm::ToolChangeWithMove, NoMark);
+  }
+}
+
+}  // namespace
+
+void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink, double arcTolerance,
+                      bool pathFigures) {
+  bool standard = collector.standardReading;
+  bool home = collector.homeGiven, home2 = collector.home2Given;
+  collector = DiagnosticCollector{};
+  collector.standardReading = standard;
+  collector.homeGiven = home;
+  collector.home2Given = home2;
+  collector.summary.standardReading = standard;
+  collector.sink = sink;
+  collector.arcTolerance = arcTolerance > 0 ? arcTolerance : DefaultArcTolerance;
+  collector.pathFigures = pathFigures;
+}
+
+void DiagnoseRecordFully(DiagnosticCollector& c, const NciRecord& record) {
+  if (c.pathFigures) AddRecordPath(c.summary, record);
+  ConversionSummary& summary = c.summary;
+  auto moved = [&] {
+    return record.x != record.startX || record.y != record.startY || record.z != record.startZ;
+  };
+  // The counts of the summary, and what the line's close looks at.
+  switch (record.kind) {
+    case NciRecordKind::Linear:
+      ++summary.linearRecords;
+      c.recordNotes |= LinearNote;
+      return;
+    case NciRecordKind::Rapid:
+      ++summary.rapidRecords;
+      return;
+    case NciRecordKind::ArcClockwise:
+    case NciRecordKind::ArcCounterClockwise:
+      ++summary.arcRecords;
+      c.recordNotes |= ArcNote;
+      c.arc.kind = record.kind;
+      c.arc.plane = record.plane;
+      c.arc.startX = record.startX, c.arc.startY = record.startY, c.arc.startZ = record.startZ;
+      c.arc.x = record.x, c.arc.y = record.y, c.arc.z = record.z;
+      c.arc.centreX = record.centreX, c.arc.centreY = record.centreY;
+      c.arc.centreZ = record.centreZ;
+      return;
+    case NciRecordKind::CycleCancel:
+      ++summary.cycleCancelRecords;
+      c.recordNotes |= CancelNote;
+      c.cancelMoved = moved();
+      return;
+    case NciRecordKind::FirstToolChange:
+    case NciRecordKind::ToolChange:
+      c.recordNotes |= ToolChangeNote;
+      c.toolChangeMoved |= moved();
+      break;
+    default:
+      break;
+  }
+  CountRecord(summary, record);
+}
+
+void CloseLineDiagnostics(DiagnosticCollector& c, const TextString& line, const LineHints& hints) {
+  if (!c.lineOpen) return;
+  c.lineOpen = false;
+  c.line = &line;
+  // Most lines: nothing marked, no record but a move, the arc in force
+  // known from the hints.
+  if (!hints.scan && c.endCode == 0 && hints.fullLength <= 255 &&
+      (c.recordNotes & ~LinearNote) == 0) {
+    if (hints.motionCode >= 0) c.programmedMotion = hints.motionCode;
+    if (c.recordNotes != 0 && IsArcMotion(c.programmedMotion)) CheckRecords(c);
+    return;
+  }
+  c.hints = hints;
+  if (hints.fullLength > 255) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.column = ColumnAt(c, 255);
+    diagnostic.form = DiagnosticForm::LineTooLong;
+    diagnostic.count = static_cast<int64_t>(hints.fullLength);
+    Report(c, diagnostic);
+  }
+  // Lines after the end are counted, so each is read.
+  if (hints.scan || c.endCode != 0) {
+    ScanIfNeeded(c);
+    CheckScannedLine(c);
+  } else if (hints.motionCode >= 0) {
+    c.programmedMotion = hints.motionCode;
+  }
+  CheckRecords(c);
+}
+
+void CloseArcLine(DiagnosticCollector& c, const TextString& line, int motionCode, double offsetA,
+                  double offsetB, double radius) {
+  c.lineOpen = false;
+  c.line = &line;
+  if (motionCode >= 0) c.programmedMotion = motionCode;
+  c.hints.arcWordsKnown = true;
+  c.hints.arcOffsetA = offsetA;
+  c.hints.arcOffsetB = offsetB;
+  c.hints.arcRadius = radius;
+  CheckArc(c, c.arc);
+}
+
+void AddConversionDiagnostic(DiagnosticCollector& c, const Diagnostic& diagnostic) {
+  Report(c, diagnostic);
+}
+
+void FinishDiagnostics(DiagnosticCollector& c, InputEnd end) {
+  if (c.linesAfterEnd > 0) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.firstLineAfterEnd;
+    diagnostic.form =
+        c.standardReading ? DiagnosticForm::LinesSkippedAfterEnd : DiagnosticForm::LinesAfterEnd;
+    diagnostic.letter = 'M';
+    diagnostic.code = c.endCode;
+    diagnostic.count = static_cast<int64_t>(c.linesAfterEnd);
+    Report(c, diagnostic);
+  }
+  if (end.bytesAfterEndMark > 0) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.form = DiagnosticForm::TextAfterEndMark;
+    diagnostic.count = static_cast<int64_t>(end.bytesAfterEndMark);
+    Report(c, diagnostic);
+  }
+  if (MotionRecordCount(c.summary) == 0) {
+    Diagnostic diagnostic;
+    diagnostic.form = DiagnosticForm::NoMotion;
+    Report(c, diagnostic);
+  }
+}

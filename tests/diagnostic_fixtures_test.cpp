@@ -1,0 +1,248 @@
+// A small NC text for every diagnostic name, run through the real
+// conversion with the diagnostics watching, and the names, lines and
+// columns it must raise (every one, so a check that fires where it should
+// not fails too). The NCI file is the same byte for byte with the
+// diagnostics watching and without.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/diagnostic_run.h"
+#include "engine/conversion.h"
+#include "platform/text_file.h"
+#include "platform/whole_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+struct Diagnosed {
+  std::string nci;
+  std::vector<Diagnostic> diagnostics;
+  ConversionSummary summary;
+};
+
+Diagnosed ConvertFileWatched(const std::string& path, bool watched,
+                             double arcTolerance = DefaultArcTolerance, bool viaSource = true) {
+  TempDir dir;
+  BindFile(ncFile, MakeText(path));
+  BindFile(nciFile, MakeText(dir.File("out.nci")));
+  EXPECT_EQ(OpenForReading(ncFile), 0);
+  EXPECT_EQ(CreateForWriting(nciFile), 0);
+  Conversion conversion;
+  DiagnosedConversion run;
+  diagnosticSettings.arcTolerance = arcTolerance;
+  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile);
+  ConversionOutcome outcome;
+  if (watched && viaSource) {
+    // As the program run does: the source closes each line before the next
+    // read, the quick closes included.
+    struct FileLines {
+      int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+    } lines;
+    struct Records {
+      const ConversionObserver* observer;
+      void OnLine(const TextString&, uint32_t) {}
+    } records{&observer};
+    DiagnosingSource<FileLines> source{lines, run};
+    outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), records);
+  } else {
+    outcome = ConvertLines(conversion, FileLineSource(ncFile), FileSink(nciFile),
+                           watched ? &observer : nullptr);
+  }
+  EXPECT_EQ(outcome.stop, ConversionStop::Finished);
+  EndDiagnosedConversion(run, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
+  CloseFile(ncFile);
+  EXPECT_EQ(CloseFile(nciFile), 0);
+  diagnosticSettings.arcTolerance = DefaultArcTolerance;
+  return {ReadFileBytes(dir.File("out.nci")), run.kept, run.collector.summary};
+}
+
+Diagnosed DiagnoseText(const std::string& nc, double arcTolerance = DefaultArcTolerance) {
+  TempDir dir;
+  WriteFileBytes(dir.File("in.nc"), nc);
+  return ConvertFileWatched(dir.File("in.nc"), true, arcTolerance);
+}
+
+// "name:line:column" for each diagnostic, in the order raised.
+std::string Found(const std::vector<Diagnostic>& diagnostics) {
+  std::string text;
+  for (const Diagnostic& d : diagnostics) {
+    if (!text.empty()) text += ' ';
+    text += std::string(DiagnosticNameText(NameOf(d))) + ":" + std::to_string(d.line) + ":" +
+            std::to_string(d.column);
+  }
+  return text;
+}
+
+struct Fixture {
+  const char* what;
+  std::string nc;
+  const char* found;
+};
+
+const Fixture fixtures[] = {
+    {"G91 is read as absolute; G90 after it is a note", "G1 X1 F100\nG91 X1\nG90 X2\n",
+     "incremental:2:1 incremental:3:1"},
+    {"units: the first code once, a switch warns", "G21\nG1 X1 F100\nG21\nG20 X2\n",
+     "units:1:1 units:4:1"},
+    {"work offset once per code", "G0 G54 X1\nG54 X2\nG55 X3\n", "work-offset:1:4 work-offset:3:1"},
+    {"tool length", "G1 X1 F100\nG43 Z5 H1\n", "tool-length:2:1"},
+    {"rotation and scaling", "G68 X0 Y0 R45\nG51 P2\nG1 X1 F100\n", "rotation:1:1 rotation:2:1"},
+    {"polar code and polar word", "G16\nG1 X10 @45 F100\n", "polar:1:1 polar:2:8"},
+    {"subprogram call, return, macro call, O-word", "M98 P100\nG65 P9000\no100 call\nM99\n",
+     "subprogram:1:1 subprogram:2:1 subprogram:3:1 subprogram:4:1 empty:0:0"},
+    {"parameters and expressions", "G1 X#1 F100\nG1 X[1+2]\n", "macro:1:5 macro:2:5"},
+    {"text after a semicolon", "G1 X1 F100 ; Y5\n", "semicolon:1:12"},
+    {"unknown code once per code", "G64\nG1 X1 F100\nG64\nG61\n",
+     "unknown-code:1:1 unknown-code:4:1"},
+    {"arc centre rebuilt on the other side of the chord", "G1 X0 Y0 F100\nG2 X10 Y0 I5 J5\n",
+     "arc-centre:2:0"},
+    {"arc with radii that differ", "G1 X0 Y0 F100\nG2 X10 Y0 I3 J0\n",
+     "arc-radius:2:0 arc-centre:2:0"},
+    {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:0"},
+    {"arc without radius data", "G1 X0 Y0 F100\nG2 X10 Y0\n", "arc-linear:2:0"},
+    {"G0 after a cycle", "G81 X1 Y1 Z-1 R1 F10\nG0 X5 Y5\n", "cycle-rapid:2:0"},
+    {"G0 and G80 in one block", "G81 X1 Y1 Z-1 R1 F10\nG0 G80 X5\n", "cycle-rapid:2:0"},
+    {"reference return", "G1 X1 F100\nG91 G28 Z0.\n", "incremental:2:1 reference-return:2:5"},
+    {"offset setting with axis words", "G10 L2 P1 X-269.39 Y-254.65 Z-689.\nG92 X0 Y0\nG92.1\n",
+     "offset-setting:1:1 offset-setting:2:1"},
+    {"lines after the end", "G1 X1 F100\nM30\nG1 X2\n\nG1 X3\n", "after-end:3:0"},
+    {"words after a comment", "G1 X1 (a) Y5 F100\n", "comment-words:1:11"},
+    {"a move on a tool-change line", "G1 X1 F100\nT2 M6 X5\n", "tool-change-move:2:0"},
+    {"S beyond 16 bits", "S70000 M3\nG1 X1 F100\n", "wrapped:1:1"},
+    {"dwell beyond the record's range", "G82 X1 Y1 Z-1 R1 P40000000 F10\n", "saturated:1:18"},
+    {"a number that cannot be read", "G1 X1.2.3 Y1 F100\n", "unreadable-number:1:4"},
+    {"a line longer than 255 characters", "G1 X1 F100 (" + std::string(300, 'c') + ")\n",
+     "line-cut:1:256"},
+    {"text after code 26", "G1 X1 F100\n\x1aG1 X2\n", "end-mark:1:0"},
+    {"a byte that is not text", "G1 X1\x01 F100\n", "not-text:1:6"},
+    {"no motion at all", "(only a comment)\n", "empty:0:0"},
+    // Nothing to say about a plain program.
+    {"a plain program",
+     "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"
+     "G2 X10 Y0 I5 J0\nG3 X0 Y0 R5\nG81 X1 Y1 Z-1 R1 F10\nX2\nG80\nM30\n",
+     ""},
+};
+
+TEST(DiagnosticFixtures, EveryNameAtItsLineAndColumn) {
+  bool covered[DiagnosticNameCount] = {};
+  for (const Fixture& fixture : fixtures) {
+    Diagnosed result = DiagnoseText(fixture.nc);
+    EXPECT_EQ(Found(result.diagnostics), fixture.found) << fixture.what;
+    for (const Diagnostic& d : result.diagnostics) covered[static_cast<int>(NameOf(d))] = true;
+  }
+  for (int n = 0; n < DiagnosticNameCount; ++n) {
+    EXPECT_TRUE(covered[n]) << "no fixture raises " << DiagnosticNameText(DiagnosticName(n));
+  }
+}
+
+// The observer of ConvertLines (a copy of each line, every line closed in
+// full) finds the same as the program's source (the quick closes).
+TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
+  for (const Fixture& fixture : fixtures) {
+    TempDir dir;
+    WriteFileBytes(dir.File("in.nc"), fixture.nc);
+    Diagnosed observed = ConvertFileWatched(dir.File("in.nc"), true, DefaultArcTolerance, false);
+    EXPECT_EQ(Found(observed.diagnostics), fixture.found) << fixture.what;
+  }
+}
+
+// Under --standard the lines it reads as meant raise nothing; what it does
+// not read still does.
+TEST(DiagnosticsRunStandard, TheStandardReadingRaisesOnlyWhatItDoesNotMend) {
+  TempDir dir;
+  WriteFileBytes(dir.File("part.nc"),
+                 "G21\nG1 X0 Y0 F100\nG1 X1 ; Y5\nG91 X1\nG90\nG1 X#1\nM30\nG1 X9\n");
+  testing_support::RunResult run =
+      testing_support::RunMillnci("--standard part.nc part 1", "", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("[semicolon]"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("[incremental]"), std::string::npos) << run.err;
+  EXPECT_NE(
+      run.err.find("part.nc:8: note: 1 line after M30 is skipped, as controls do [after-end]"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("part.nc:6:5: warning: # parameter"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("[units]"), std::string::npos) << run.err;
+}
+
+TEST(DiagnosticFixtures, SeverityOfTheOccurrence) {
+  Diagnosed switched = DiagnoseText("G21\nG1 X1 F100\nG20 X2\n");
+  ASSERT_EQ(switched.diagnostics.size(), 2u);
+  EXPECT_EQ(SeverityOf(switched.diagnostics[0]), DiagnosticSeverity::Note);
+  EXPECT_EQ(SeverityOf(switched.diagnostics[1]), DiagnosticSeverity::Warning);
+  EXPECT_EQ(switched.summary.warnings, 1u);
+  EXPECT_EQ(switched.summary.notes, 1u);
+  Diagnosed absolute = DiagnoseText("G91 X1 F100\nG90 X2\n");
+  ASSERT_EQ(absolute.diagnostics.size(), 2u);
+  EXPECT_EQ(SeverityOf(absolute.diagnostics[1]), DiagnosticSeverity::Note);
+}
+
+// The arc tolerance is relative to the radius: the same program in inch
+// and in mm (25.4 times larger) raises the same, and a wider tolerance lets
+// a centre given with too few decimals pass.
+TEST(DiagnosticFixtures, ArcToleranceIsRelativeToTheRadius) {
+  const std::string inch = "G1 X0 Y0 F10\nG2 X1 Y0 I.5 J.002\n";
+  const std::string mm = "G1 X0 Y0 F10\nG2 X25.4 Y0 I12.7 J.0508\n";
+  EXPECT_EQ(Found(DiagnoseText(inch).diagnostics), Found(DiagnoseText(mm).diagnostics));
+  EXPECT_NE(Found(DiagnoseText(inch).diagnostics), "");
+  EXPECT_EQ(Found(DiagnoseText(inch, 0.05).diagnostics), "");
+}
+
+TEST(DiagnosticFixtures, ColumnsCountCharactersOfTheLine) {
+  // "é" is two bytes and one character: Y is the sixth byte, the fifth
+  // character.
+  Diagnosed result = DiagnoseText("G1 X1 F100\n(\xC3\xA9) Y5\n");
+  EXPECT_EQ(Found(result.diagnostics), "comment-words:2:5");
+}
+
+TEST(DiagnosticFixtures, NciFileIsTheSameWatchedOrNot) {
+  std::vector<std::string> inputs;
+  for (const Fixture& fixture : fixtures) {
+    TempDir dir;
+    WriteFileBytes(dir.File("in.nc"), fixture.nc);
+    std::string watched = ConvertFileWatched(dir.File("in.nc"), true).nci;
+    std::string plain = ConvertFileWatched(dir.File("in.nc"), false).nci;
+    EXPECT_EQ(watched, plain) << fixture.what;
+  }
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(MILLNCI_SOURCE_DIR) + "/tests/golden")) {
+    std::string input = entry.path().string() + "/input.nc";
+    EXPECT_EQ(ConvertFileWatched(input, true).nci,
+              ReadFileBytes(entry.path().string() + "/expected.nci"))
+        << input;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every real program: the diagnostics change nothing in its NCI file, and
+// every one they raise names a line of the file.
+TEST(DiagnosticFixtures, CorpusProgramsConvertTheSameWatched) {
+  std::string root = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    if (ext == ".md" || ext == ".tsv") continue;
+    ++files;
+    Diagnosed watched = ConvertFileWatched(entry.path().string(), true);
+    Diagnosed plain = ConvertFileWatched(entry.path().string(), false);
+    EXPECT_EQ(watched.nci, plain.nci) << entry.path();
+    for (const Diagnostic& d : watched.diagnostics) {
+      EXPECT_LE(d.line, watched.summary.linesRead) << entry.path();
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the engine, the text file and the two-threads conversion test under
+# ThreadSanitizer (in its own build folder) and runs the test: a data race
+# between two Conversions fails it.
+#
+#   tests/tsan/run_tsan.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-tsan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMILLNCI_TSAN=ON \
+  -DMILLNCI_BENCH=OFF >/dev/null
+cmake --build "$build" --target millnci_thread_test
+TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" "$build/tests/millnci_thread_test"

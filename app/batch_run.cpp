@@ -1,6 +1,7 @@
 #include "app/batch_run.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/diagnostic_output.h"
+#include "app/diagnostic_run.h"
 #include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
@@ -22,10 +25,11 @@
 #include "platform/safe_output.h"
 #include "platform/standard_streams.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::string_view NciExtension = ".NCI";
 // The progress line is drawn at most this often.
@@ -33,7 +37,7 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 // A reading thread tells how far it has got every so many lines.
 constexpr unsigned LinesPerProgressNote = 4096;
 
-double Seconds(Clock::duration duration) {
+double Seconds(SteadyClock::duration duration) {
   return std::chrono::duration<double>(duration).count();
 }
 
@@ -78,6 +82,8 @@ struct BatchState {
   std::atomic<uint64_t> lines{0};
   std::atomic<int64_t> bytesOfDoneFiles{0};
   std::atomic<int64_t> syncNanoseconds{0};
+  // --report: each file's entry in its place (a thread writes only its own).
+  std::vector<FileReport> reports;
   // Per thread: the bytes its current file has given so far.
   std::unique_ptr<std::atomic<int64_t>[]> bytesInFlight;
   int threads = 0;
@@ -121,16 +127,47 @@ int ReadCounting(void* context, TextString& line, bool& got) {
   return error;
 }
 
-// One thread's own files and conversion, reused from file to file.
+// The counting source as the conversion loop's source type.
+struct CountingLines {
+  CountingSource& counting;
+  int Read(TextString& line, bool& got) { return ReadCounting(&counting, line, got); }
+};
+
+// The loop's line watcher: the records go to the diagnostics' observer.
+struct RecordWatcher {
+  const ConversionObserver* observer = nullptr;
+  void OnLine(const TextString&, uint32_t) {}
+};
+
+// One thread's own files, conversion and diagnostics, reused from file to
+// file.
 struct Worker {
   std::unique_ptr<TextFile> input = std::make_unique<TextFile>();
   std::unique_ptr<TextFile> output = std::make_unique<TextFile>();
   std::unique_ptr<Conversion> conversion = std::make_unique<Conversion>();
+  std::unique_ptr<DiagnosedConversion> diagnosed = std::make_unique<DiagnosedConversion>();
   SafeOutput safeOutput;
+  Worker() { PrepareDiagnosticRoom(*diagnosed); }
 };
 
+// A file's diagnostic lines for stderr, as a single run prints them.
+std::string DiagnosticText(const DiagnosedConversion& run, bool strictFailed) {
+  const FileReport& file = run.file;
+  std::string lines = DiagnosticLines(file.ncName, file.diagnostics);
+  if (run.notKept > 0) {
+    lines += file.ncName + ": note: " + std::to_string(run.notKept) +
+             " more diagnostics were not kept\n";
+  }
+  if (strictFailed) {
+    lines += file.ncName + ": error: " + std::to_string(file.summary.warnings) +
+             (file.summary.warnings == 1 ? " warning" : " warnings") +
+             " with --strict: " + file.nciName + " is not written\n";
+  }
+  return lines;
+}
+
 FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchItem& item,
-                    std::string& problem) {
+                    std::string& problem, std::string& diagnosticText) {
   const CommandLineOptions& options = *state.options;
   if (item.nciPath.empty()) {
     problem = "no NCI file name for it";
@@ -173,10 +210,10 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   *worker.conversion = Conversion{};
   worker.conversion->options = ConversionOptionsOf(options);
   CountingSource counting{&input, &state.bytesInFlight[thread], 0};
-  LineSource source{ReadCounting, &counting};
+  CountingLines lines{counting};
   SvgPlotFile svg;
   PlotWatcher watcher;
-  const ConversionObserver* observer = nullptr;
+  ConversionObserver plotObserver;
   if (options.plotGiven) {
     if (int error = BeginSvgPlotFile(svg); error != 0) {
       CloseFile(input);
@@ -186,22 +223,53 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
       return FileEnd::Failed;
     }
     WatchForPlots(watcher, &svg, nullptr);
-    observer = &watcher.observer;
+    plotObserver = watcher.observer;
   }
-  ConversionOutcome outcome = ConvertLines(*worker.conversion, source, FileSink(output), observer);
+  // The diagnostics watch the conversion around the plot, as in a single
+  // run.
+  DiagnosedConversion& diagnosed = *worker.diagnosed;
+  ConversionObserver records =
+      StartDiagnosedConversion(diagnosed, *worker.conversion, plotObserver, &input);
+  DiagnosingSource<CountingLines> source{lines, diagnosed};
+  RecordWatcher recordWatcher{&records};
+  ConversionOutcome outcome =
+      ConvertLinesWith(*worker.conversion, source, FileSink(output), recordWatcher);
+  if (outcome.stop == ConversionStop::Finished) {
+    EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(input))});
+  }
   CloseFile(input);
   state.lines += outcome.lines;
   if (outcome.stop == ConversionStop::ReadFailed) {
     // Nothing more goes to the output: its temporary file goes.
     output.output.error = outcome.errorNumber;
     CloseReplacing(output, worker.safeOutput);
+    if (options.plotGiven) AbandonSvgPlotFile(svg);
     problem = std::strerror(outcome.errorNumber);
     return FileEnd::Failed;
   }
-  Clock::time_point syncStart = Clock::now();
+  if (outcome.stop == ConversionStop::Finished) {
+    FileReport& file = diagnosed.file;
+    file.ncName = DiagnosticFileName(input);
+    file.nciName = item.nciPath;
+    file.summary = diagnosed.collector.summary;
+    file.diagnostics = diagnosed.kept;
+    bool strictFailed = StrictFails(diagnosed);
+    file.nciWritten = !strictFailed;
+    if (!options.quiet) diagnosticText = DiagnosticText(diagnosed, strictFailed);
+    if (!diagnosticSettings.reportFile.empty()) state.reports[&item - state.items->data()] = file;
+    if (strictFailed) {
+      // --strict: no NCI file (an existing one stays as it was), no plot.
+      output.output.error = ECANCELED;
+      CloseReplacing(output, worker.safeOutput);
+      if (options.plotGiven) AbandonSvgPlotFile(svg);
+      problem = "not converted (--strict)";
+      return FileEnd::Failed;
+    }
+  }
+  SteadyClock::time_point syncStart = SteadyClock::now();
   int error = CloseReplacing(output, worker.safeOutput);
   state.syncNanoseconds +=
-      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - syncStart).count();
+      std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - syncStart).count();
   if (error != 0) {
     problem = Shown(item.nciPath) + ": " + std::strerror(error);
     return FileEnd::Failed;
@@ -226,16 +294,18 @@ void RunWorker(BatchState& state, int thread) {
     const BatchItem& item = items[index];
     state.bytesInFlight[thread].store(0, std::memory_order_relaxed);
     std::string problem;
-    FileEnd end = ConvertItem(state, worker, thread, item, problem);
+    std::string diagnosticText;
+    FileEnd end = ConvertItem(state, worker, thread, item, problem, diagnosticText);
     state.bytesInFlight[thread].store(0, std::memory_order_relaxed);
     state.bytesOfDoneFiles += state.sizes[index];
     state.filesDone += 1;
     // Everything about one file is written together, when it is done.
     if (end == FileEnd::Converted) {
       state.converted += 1;
+      if (!diagnosticText.empty()) Report(state, diagnosticText);
     } else if (end == FileEnd::Failed) {
       state.failed += 1;
-      Report(state, "millnci: " + Shown(item.ncName) + ": " + problem + "\n");
+      Report(state, diagnosticText + "millnci: " + Shown(item.ncName) + ": " + problem + "\n");
     } else {
       state.skipped += 1;
       if (!state.options->quiet)
@@ -246,7 +316,7 @@ void RunWorker(BatchState& state, int thread) {
   if (--state.threadsLeft == 0) state.finished.notify_all();
 }
 
-void DrawProgress(BatchState& state, Clock::time_point start) {
+void DrawProgress(BatchState& state, SteadyClock::time_point start) {
   int64_t bytes = state.bytesOfDoneFiles.load();
   for (int thread = 0; thread < state.threads; ++thread) {
     bytes += state.bytesInFlight[thread].load(std::memory_order_relaxed);
@@ -254,7 +324,7 @@ void DrawProgress(BatchState& state, Clock::time_point start) {
   std::string text = "\r\033[Kmillnci: " +
                      ProgressText(state.filesDone.load(), static_cast<int>(state.items->size()),
                                   static_cast<double>(bytes), static_cast<double>(state.totalBytes),
-                                  Seconds(Clock::now() - start));
+                                  Seconds(SteadyClock::now() - start));
   NoteProgressLine(true);
   WriteToStandardError(text);
   state.progressShown = true;
@@ -344,7 +414,7 @@ std::string ProgressText(int filesDone, int files, double bytesDone, double byte
 }
 
 void RunBatch(const CommandLineOptions& options) {
-  Clock::time_point start = Clock::now();
+  SteadyClock::time_point start = SteadyClock::now();
   std::string folder = OutputFolder(options);
   std::vector<std::string> paths;
   for (const std::string& name : options.ncNames) paths.push_back(ExpandPathUncut(name));
@@ -352,6 +422,20 @@ void RunBatch(const CommandLineOptions& options) {
     Refuse("--plot " + options.plotPath + " names one file for many NC files (name a folder)");
   }
   BatchPlan plan = PlanBatch(options.ncNames, paths, folder);
+  if (options.plotGiven && !options.plotPath.empty()) {
+    // The drawings in one folder collide where the NCI files, beside their
+    // NC files in different folders, do not.
+    std::map<std::string, size_t> drawings;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].nciPath.empty()) continue;
+      std::string svg = PlotPathFor(plan.items[i].nciPath, options.plotPath);
+      auto [found, added] = drawings.emplace(svg, i);
+      if (!added && plan.items[found->second].nciPath != plan.items[i].nciPath) {
+        plan.conflicts.push_back(plan.items[found->second].ncName + " and " + plan.items[i].ncName +
+                                 " would both draw " + svg);
+      }
+    }
+  }
   if (!plan.conflicts.empty()) {
     for (const std::string& conflict : plan.conflicts) {
       std::fprintf(stderr, "millnci: %s\n", EscapeControls(conflict).c_str());
@@ -374,6 +458,7 @@ void RunBatch(const CommandLineOptions& options) {
   state.threadsLeft = threads;
   state.bytesInFlight = std::make_unique<std::atomic<int64_t>[]>(threads);
   state.progress = !options.quiet && StandardErrorIsTerminal();
+  if (!diagnosticSettings.reportFile.empty()) state.reports.resize(plan.items.size());
 
   std::vector<std::thread> pool;
   for (int thread = 0; thread < threads; ++thread) {
@@ -393,7 +478,7 @@ void RunBatch(const CommandLineOptions& options) {
   }
   for (std::thread& thread : pool) thread.join();
 
-  double seconds = Seconds(Clock::now() - start);
+  double seconds = Seconds(SteadyClock::now() - start);
   if (!options.quiet) {
     std::string summary =
         "millnci: " + std::to_string(state.converted.load()) + " converted, " +
@@ -403,6 +488,18 @@ void RunBatch(const CommandLineOptions& options) {
         Formatted("%.2f s", static_cast<double>(state.syncNanoseconds.load()) / 1e9 / threads) +
         ")\n";
     WriteToStandardError(summary);
+  }
+  if (!diagnosticSettings.reportFile.empty()) {
+    // One report with an entry for every file that was converted (or
+    // refused by --strict), in the order the files were named.
+    std::vector<FileReport> entries;
+    for (FileReport& file : state.reports) {
+      if (!file.ncName.empty()) entries.push_back(std::move(file));
+    }
+    if (int error = WriteWholeFile(diagnosticSettings.reportFile, ReportJson(entries));
+        error != 0) {
+      RunTimeError(error, diagnosticSettings.reportFile);
+    }
   }
   bool allWell = state.failed == 0 && state.skipped == 0;
   std::fflush(stderr);

@@ -319,10 +319,11 @@ std::string HelpText() {
          "See millnci(1) for the interface, its keys and examples.\n";
 }
 
-std::string_view UnavailableOption(const CommandLineOptions& options) {
-  // Each feature's engineer deletes its line when the run honours it.
-  if (options.form == RunForm::Many && options.reportGiven) return "--report with many files";
-  if (options.form == RunForm::Many && options.strict) return "--strict with many files";
+std::string_view UnavailableOption(const CommandLineOptions&) {
+  // Every option's feature is in the program now. One still being built
+  // adds its line here ("if (options.x) return "--x";"), so that the run
+  // refuses it instead of ignoring it, and takes the line out once the run
+  // honours it.
   return {};
 }
 

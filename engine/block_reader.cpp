@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/machine_state.h"
+#include "engine/nci_number.h"
 #include "engine/powers_of_ten.h"
 
 namespace {
@@ -203,8 +204,10 @@ bool ReadFourDigits(const char* p, uint32_t& value) {
 // are short plain decimals: those are read in one pass and one exact
 // division. A text with a sign or point out of place is no number; one with
 // more than 15 digits is read by the library's correctly rounded conversion,
-// which gives the same double the division gives wherever both apply.
-RealReading ReadRealValue(std::string_view text) {
+// which gives the same double the division gives wherever both apply. With
+// a text to fill, the NCI text of a short decimal is taken from its digits.
+template <bool WithText>
+[[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
   const char* p = text.data();
   const char* end = p + text.size();
   bool negative = false;
@@ -218,6 +221,7 @@ RealReading ReadRealValue(std::string_view text) {
   int fractionDigits = 0;
   bool point = false;
   for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  const int integerDigits = digitCount;
 
   if (p < end && *p == '.') {
     point = true;
@@ -249,5 +253,43 @@ RealReading ReadRealValue(std::string_view text) {
   }
   double signedValue = negative ? -magnitude : magnitude;
   if (signedValue == AbsentRealValue) return {0.0, false};
+  if constexpr (WithText) {
+    // Most words are written as the NCI text writes them (a point, no
+    // leading zero but the units, no trailing zero, at most 11 digits, not
+    // zero, no plus sign): their text is the word's text itself, put in with
+    // two overlapping copies.
+    size_t size = text.size();
+    const char* chars = text.data();
+    if (point && digitCount <= 11 && magnitude != 0 && integerDigits >= 1 &&
+        (integerDigits == 1 || digitsStart[0] != '0') && end[-1] != '0' && chars[0] != '+') {
+      char* out = nciText->chars;
+      if (size >= 8) {
+        std::memcpy(out, chars, 8);
+        std::memcpy(out + size - 8, chars + size - 8, 8);
+      } else if (size >= 4) {
+        std::memcpy(out, chars, 4);
+        std::memcpy(out + size - 4, chars + size - 4, 4);
+      } else {
+        out[0] = chars[0];
+        out[size / 2] = chars[size / 2];
+        out[size - 1] = chars[size - 1];
+      }
+      nciText->value = signedValue;
+      nciText->length = static_cast<int>(size);
+    } else {
+      NciNumberCharsFromDigits(signedValue, negative, digitsStart, integerDigits,
+                               end - fractionDigits, fractionDigits, *nciText);
+    }
+  }
   return {signedValue, true};
+}
+
+RealReading ReadRealValue(std::string_view text) {
+  return ReadReal<false>(text, nullptr);
+}
+
+bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciText) {
+  RealReading reading = ReadReal<true>(text, &nciText);
+  if (reading.present) value = reading.value;
+  return reading.present;
 }

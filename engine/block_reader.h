@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/strings.h"
+#include "engine/nci_number.h"
 
 constexpr bool IsCapital(unsigned char c) {
   return c >= 'A' && c <= 'Z';
@@ -71,6 +72,10 @@ inline bool ReadRealText(std::string_view text, double& value) {
   if (reading.present) value = reading.value;
   return reading.present;
 }
+// The same, and where the digits give the value's NCI text exactly (see
+// NciNumberCharsFromDigits), that text with the value in nciText; otherwise
+// nciText stays as it was (a text kept with its value stays right).
+bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciText);
 // Digits only (signs and points are dropped, their neighbours join); the low
 // 16 bits of the number. False when there is no digit, when the number is
 // beyond 32-bit range, and when the 16 bits make -32000.

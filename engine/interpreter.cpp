@@ -214,6 +214,13 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
       result.marked = true;
     }
   };
+  // An axis word also keeps its NCI text, for the writer.
+  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText) {
+    if (HasWord(words, letter) &&
+        !ReadRealTextWithNci(WordText(block, words, letter), field, nciText)) {
+      result.marked = true;
+    }
+  };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
     if (HasWord(words, letter)) ReadIntegerText(WordText(block, words, letter), field);
   };
@@ -222,9 +229,9 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   result.startX = modal.x;
   result.startY = modal.y;
   result.startZ = modal.z;
-  readReal('X', modal.x);
-  readReal('Y', modal.y);
-  readReal('Z', modal.z);
+  readAxis('X', modal.x, result.readX);
+  readAxis('Y', modal.y, result.readY);
+  readAxis('Z', modal.z, result.readZ);
   // The move in the plane, and the arc.
   double startA, startB, startN, endA, endB;
   unsigned char letterA, letterB;
@@ -263,7 +270,8 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     result.arcCentre1 = result.arcCentre2 = result.arcNormalStart = 0.0;
   }
   // F is not modal.
-  result.hasFeed = HasWord(words, 'F') && ReadRealText(WordText(block, words, 'F'), result.feed);
+  result.hasFeed = HasWord(words, 'F') &&
+                   ReadRealTextWithNci(WordText(block, words, 'F'), result.feed, result.readFeed);
   // (N is not used.) Most blocks hold none of these words, nor of the next
   // step's, so one test passes over each step.
   constexpr uint32_t integerLetters =

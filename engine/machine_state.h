@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "engine/codes.h"
+#include "engine/nci_number.h"
 
 // The number that stands for "absent": a word whose text reads as exactly
 // this value counts as not programmed (so "X-32000." leaves X alone), and the
@@ -62,6 +63,11 @@ struct LineResult {
   double arcCentre1 = 0;      // centre on the plane's first axis
   double arcCentre2 = 0;      // centre on the plane's second axis
   double arcNormalStart = 0;  // start on the axis normal to the plane
+
+  // The NCI texts of the last X, Y, Z and F values read from the words' own
+  // digits (where those give the text exactly), for the writer to copy
+  // wherever the value is written.
+  NumberMemo readX, readY, readZ, readFeed;
 
   // Counted from 1 in each run of ConvertLines.
   uint32_t lineNumber = 0;

@@ -216,3 +216,35 @@ int NciNumberChars(double value, char* out) {
   }
   return FormatDigits(negative, digits, count, pointAt, out);
 }
+
+// A decimal of at most 15 significant digits is the shortest text of the
+// double nearest to it (two such decimals never share a double), so with at
+// most 11 significant digits and so at most 11 places the number-text rules
+// keep every digit and round nothing: the text is the digits themselves,
+// without the zeros that carry nothing.
+bool NciNumberCharsFromDigits(double value, bool negative, const char* integerDigits,
+                              int integerCount, const char* fractionDigits, int fractionCount,
+                              NumberMemo& text) {
+  while (integerCount > 0 && *integerDigits == '0') {
+    ++integerDigits;
+    --integerCount;
+  }
+  while (fractionCount > 0 && fractionDigits[fractionCount - 1] == '0') --fractionCount;
+  if (integerCount + fractionCount > KeptDigits) return false;
+  char* p = text.chars;
+  if (integerCount + fractionCount == 0) {
+    // Zero of either sign.
+    p[0] = '0';
+    p[1] = '.';
+    p += 2;
+  } else {
+    if (negative) *p++ = '-';
+    if (integerCount == 0) *p++ = '0';
+    for (int i = 0; i < integerCount; ++i) *p++ = integerDigits[i];
+    *p++ = '.';
+    for (int i = 0; i < fractionCount; ++i) *p++ = fractionDigits[i];
+  }
+  text.value = value;
+  text.length = static_cast<int>(p - text.chars);
+  return true;
+}

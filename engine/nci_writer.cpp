@@ -51,12 +51,20 @@ struct RecordText {
     while (count > 0) *end++ = digits[--count];
   }
   void Number(double value) { end += NciNumberChars(value, end); }
-  void Number(double value, NumberMemo& memo) {
+  // With the field's memo, and the text the line read for the value when
+  // its digits gave one.
+  void Number(double value, NumberMemo& memo, const NumberMemo& read) {
     // The fixed-size copies may carry bytes past the text; the next field
     // or nothing written overwrites them.
     if (memo.length != 0 && value == memo.value) {
       std::memcpy(end, memo.chars, MemoTextRoom);
       end += memo.length;
+      return;
+    }
+    if (read.length != 0 && value == read.value) {
+      std::memcpy(end, read.chars, MemoTextRoom);
+      end += read.length;
+      memo = read;
       return;
     }
     int length = NciNumberChars(value, end);
@@ -189,13 +197,13 @@ struct LineWriting {
       record.CodeLine(static_cast<int>(modal.motion));
       record.Integer(comp);
       record.Space();
-      record.Number(modal.x, writer.xMemo);
+      record.Number(modal.x, writer.xMemo, line.readX);
       record.Space();
-      record.Number(modal.y, writer.yMemo);
+      record.Number(modal.y, writer.yMemo, line.readY);
       record.Space();
-      record.Number(modal.z, writer.zMemo);
+      record.Number(modal.z, writer.zMemo, line.readZ);
       record.Space();
-      record.Number(feed, writer.feedMemo);
+      record.Number(feed, writer.feedMemo, line.readFeed);
       record.LineEnd();
       record.Write();
       if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(modal.motion)));
@@ -216,17 +224,17 @@ struct LineWriting {
     record.Space();
     record.Integer(comp);
     record.Space();
-    record.Number(modal.x, writer.xMemo);
+    record.Number(modal.x, writer.xMemo, line.readX);
     record.Space();
-    record.Number(modal.y, writer.yMemo);
+    record.Number(modal.y, writer.yMemo, line.readY);
     record.Space();
     record.Number(centre1);
     record.Space();
     record.Number(centre2);
     record.Space();
-    record.Number(modal.z, writer.zMemo);
+    record.Number(modal.z, writer.zMemo, line.readZ);
     record.Space();
-    record.Number(feed, writer.feedMemo);
+    record.Number(feed, writer.feedMemo, line.readFeed);
     record.LineEnd();
     record.Write();
     if constexpr (Observed) {
@@ -256,11 +264,11 @@ struct LineWriting {
       kind = NciRecordKind::CycleRepeat;
       record.CodeLine(100);
       record.Literal("0 ");
-      record.Number(modal.x, writer.xMemo);
+      record.Number(modal.x, writer.xMemo, line.readX);
       record.Space();
-      record.Number(modal.y, writer.yMemo);
+      record.Number(modal.y, writer.yMemo, line.readY);
       record.Space();
-      record.Number(modal.z, writer.zMemo);
+      record.Number(modal.z, writer.zMemo, line.readZ);
       record.Space();
       record.Number(modal.levelR);
     } else {

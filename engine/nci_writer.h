@@ -8,17 +8,7 @@
 #include "engine/codes.h"
 #include "engine/conversion_seams.h"
 #include "engine/machine_state.h"
-
-// The text of the value last written in one field of the records. A value's
-// text never changes, and consecutive records mostly repeat the Z level, the
-// unchanged-feed mark and often one more axis, so the text is copied instead
-// of worked out again. Texts longer than the room are not kept.
-inline constexpr int MemoTextRoom = 16;
-struct NumberMemo {
-  double value = 0;
-  int length = 0;  // 0 while it holds no text
-  char chars[MemoTextRoom] = {};
-};
+#include "engine/nci_number.h"
 
 struct NciWriter {
   // The tool of the last header; the first header is a 1001, later ones 1002.
@@ -32,6 +22,10 @@ struct NciWriter {
   // The initial level of the next cycle.
   double lastRapidZ = 0;
 
+  // The text of the value last written in one field of the records:
+  // consecutive records mostly repeat the Z level, the unchanged-feed mark
+  // and often one more axis, so the text is copied instead of worked out
+  // again.
   NumberMemo xMemo, yMemo, zMemo, feedMemo;
 };
 

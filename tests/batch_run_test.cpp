@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/json_reader.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using testing_support::JsonReader;
+using testing_support::JsonValue;
 using testing_support::ReadFileBytes;
 using testing_support::RunMillnci;
 using testing_support::RunResult;
@@ -118,18 +121,20 @@ TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
 
   RunResult batch = RunMillnci("-b -j 8" + names, "", dir.path);
   ASSERT_EQ(batch.exitCode, 0) << batch.err;
-  // One summary line; no progress line without a terminal.
-  EXPECT_NE(batch.err.find("millnci: " + std::to_string(files.size()) +
-                           " converted, 0 failed, 0 skipped; "),
-            std::string::npos)
-      << batch.err;
+  // The summary is the last line; no progress line without a terminal.
+  std::string summary =
+      "millnci: " + std::to_string(files.size()) + " converted, 0 failed, 0 skipped; ";
+  size_t last = batch.err.rfind('\n', batch.err.size() - 2);
+  last = last == std::string::npos ? 0 : last + 1;
+  EXPECT_EQ(batch.err.compare(last, summary.size(), summary), 0) << batch.err.substr(last);
   EXPECT_EQ(batch.err.find('\r'), std::string::npos);
-  EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 1) << batch.err;
   for (const std::string& file : files) {
     RunResult single = RunMillnci("-o - '" + file + "'", "", dir.path);
     ASSERT_EQ(single.exitCode, 0) << file << single.err;
     std::string nci = NciPathFor(file, "");
     EXPECT_EQ(ReadFileBytes(nci), single.out) << file;
+    // The file's diagnostics as a single run prints them, in one piece.
+    EXPECT_NE(batch.err.find(single.err), std::string::npos) << file << "\n" << single.err;
   }
   // No temporary file is left anywhere.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path)) {
@@ -197,6 +202,7 @@ TEST(BatchRun, CollidingNamesAndAnOutputThatIsNoFolderAreRefusedFirst) {
       {"-b a/p.nc a/p.nc", "a/p.nc is named twice"},
       {"-o file a/p.nc b/p.nc", "many NC files need a folder"},
       {"-o missing a/p.nc b/p.nc", "many NC files need a folder"},
+      {"-b --plot=plots/ a/p.nc b/p.nc", "a/p.nc and b/p.nc would both draw"},
   };
   for (const Case& c : cases) {
     RunResult run = RunMillnci(c.arguments, "", dir.path);
@@ -211,6 +217,51 @@ TEST(BatchRun, CollidingNamesAndAnOutputThatIsNoFolderAreRefusedFirst) {
   EXPECT_EQ(many.exitCode, SomeFilesFailedCode) << many.err;  // made/p.NCI exists now
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(dir.File("made/p.NCI")), ReadFileBytes(GoldenDir + "/expected.nci"));
+}
+
+TEST(BatchRun, EachFilesDiagnosticsComeTogetherAndGoIntoOneReport) {
+  TempDir dir;
+  WriteFileBytes(dir.File("clean.nc"), ReadFileBytes(GoldenDir + "/input.nc"));
+  // G91 is a warning, G90 after it a note.
+  for (const char* name : {"w1.nc", "w2.nc", "w3.nc"}) {
+    WriteFileBytes(dir.File(name), "G91 G1 X1 F10\nG90\n");
+  }
+  RunResult run = RunMillnci("-j 3 -b w1.nc clean.nc w2.nc w3.nc", "", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // Each file's two lines stand next to each other, in its own order.
+  for (const char* name : {"w1.nc", "w2.nc", "w3.nc"}) {
+    std::string first = std::string(name) + ":1:1: warning: G91";
+    std::string second = std::string(name) + ":2:1: note: G90";
+    size_t at = run.err.find(first);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    size_t next = run.err.find('\n', at) + 1;
+    EXPECT_EQ(run.err.compare(next, second.size(), second), 0) << run.err;
+  }
+  EXPECT_EQ(run.err.find("clean.nc:"), std::string::npos) << run.err;
+  EXPECT_EQ(RunMillnci("-q -y -j 3 -b w1.nc clean.nc w2.nc", "", dir.path).err, "");
+
+  // --strict: the files with warnings fail and keep no NCI file; the clean
+  // one is converted; the report has an entry for each, in the order named.
+  for (const char* nci : {"w1.NCI", "w2.NCI", "w3.NCI", "clean.NCI"}) {
+    std::filesystem::remove(dir.File(nci));
+  }
+  RunResult strict = RunMillnci("--strict --report=r.json -b w1.nc clean.nc w2.nc", "", dir.path);
+  EXPECT_EQ(strict.exitCode, SomeFilesFailedCode) << strict.err;
+  EXPECT_NE(strict.err.find("w1.nc: error: 1 warning with --strict"), std::string::npos)
+      << strict.err;
+  EXPECT_NE(strict.err.find("1 converted, 2 failed, 0 skipped"), std::string::npos) << strict.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("w1.NCI")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("w2.NCI")));
+  EXPECT_EQ(ReadFileBytes(dir.File("clean.NCI")), ReadFileBytes(GoldenDir + "/expected.nci"));
+  std::optional<JsonValue> report = JsonReader(ReadFileBytes(dir.File("r.json"))).ReadDocument();
+  ASSERT_TRUE(report.has_value());
+  const JsonValue& files = (*report)["files"];
+  ASSERT_EQ(files.items.size(), 3u);
+  EXPECT_EQ(files[0]["nc"].text, "w1.nc");
+  EXPECT_FALSE(files[0]["nciWritten"].boolean);
+  EXPECT_EQ(files[1]["nc"].text, "clean.nc");
+  EXPECT_TRUE(files[1]["nciWritten"].boolean);
+  EXPECT_EQ(files[2]["nc"].text, "w2.nc");
 }
 
 }  // namespace

@@ -68,17 +68,6 @@ TEST(CommandLineRun, UsageErrorsExitWithTheirCodeAndNeverPrompt) {
   }
 }
 
-TEST(CommandLineRun, OptionsOfFeaturesStillMissingAreRefusedNotIgnored) {
-  TempDir dir;
-  WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
-  for (const char* arguments : {"-b --strict a.nc", "-b --report=r.json a.nc"}) {
-    RunResult run = RunMillnci(arguments, "", dir.path);
-    EXPECT_EQ(run.exitCode, UsageErrorCode) << arguments;
-    EXPECT_NE(run.err.find("not yet available"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("out.NCI"))) << arguments;
-  }
-}
-
 // --standard reads the program as current controls do; --home gives G28
 // its position.
 TEST(CommandLineRun, StandardReadingAndHomeReachTheConversion) {
@@ -154,6 +143,18 @@ TEST(CommandLineRun, NoClobberInThePromptsShowsTheNoticeAndPromptsAgain) {
   EXPECT_NE(run.err.find("Exists, Not Replaced (-n): " + dir.File("out.NCI")), std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), OldNci);
+}
+
+TEST(CommandLineRun, YesInThePromptsReplacesWithoutTheQuestion) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.nc"), ReadFileBytes(GoldenInput));
+  WriteFileBytes(dir.File("out.NCI"), OldNci);
+  // Enter, Enter: converted at once (an "n" would have answered a question);
+  // then the prompts again, and Esc ends.
+  RunResult run = RunMillnci("-y a.nc out", "\r\rn\033", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("OverWrite"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("out.NCI")), ReadFileBytes(GoldenOutput));
 }
 
 TEST(CommandLineRun, OutputNamesTheNciFileOrAFolder) {

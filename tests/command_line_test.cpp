@@ -284,7 +284,7 @@ TEST(CommandLine, OptionsWhoseFeatureIsMissingAreNamed) {
       {{"-yq", "-j2", "a.nc"}, ""},
       {{"-b", "a.nc"}, ""},
       {{"-o", "out/", "a.nc", "b.nc"}, ""},
-      {{"-b", "--report=r", "a.nc"}, "--report"},
+      {{"-b", "--report=r", "--strict", "a.nc"}, ""},
       {{"--standard", "--home=0,0,0", "--home2=1,2,3", "a.nc"}, ""},
       {{"--report=r", "--strict", "--arc-tolerance=1", "a.nc"}, ""},
       {{"--plot"}, ""},

@@ -153,6 +153,25 @@ TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
   }
 }
 
+// Under --standard the lines it reads as meant raise nothing; what it does
+// not read still does.
+TEST(DiagnosticsRunStandard, TheStandardReadingRaisesOnlyWhatItDoesNotMend) {
+  TempDir dir;
+  WriteFileBytes(dir.File("part.nc"),
+                 "G21\nG1 X0 Y0 F100\nG1 X1 ; Y5\nG91 X1\nG90\nG1 X#1\nM30\nG1 X9\n");
+  testing_support::RunResult run =
+      testing_support::RunMillnci("--standard part.nc part 1", "", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("[semicolon]"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("[incremental]"), std::string::npos) << run.err;
+  EXPECT_NE(
+      run.err.find("part.nc:8: note: 1 line after M30 is skipped, as controls do [after-end]"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("part.nc:6:5: warning: # parameter"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("[units]"), std::string::npos) << run.err;
+}
+
 TEST(DiagnosticFixtures, SeverityOfTheOccurrence) {
   Diagnosed switched = DiagnoseText("G21\nG1 X1 F100\nG20 X2\n");
   ASSERT_EQ(switched.diagnostics.size(), 2u);

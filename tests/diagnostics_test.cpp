@@ -55,6 +55,7 @@ TEST(DiagnosticNames, SeverityFollowsTheRuleWithItsTwoExceptions) {
     DiagnosticName name = NameOfForm(form);
     bool note = std::find(std::begin(noteNames), std::end(noteNames), name) != std::end(noteNames);
     if (form == DiagnosticForm::UnitsSwitched) note = false;
+    if (form == DiagnosticForm::LinesSkippedAfterEnd) note = true;
     if (form == DiagnosticForm::AbsoluteAgain) note = true;
     EXPECT_EQ(SeverityOfForm(form), note ? DiagnosticSeverity::Note : DiagnosticSeverity::Warning)
         << View(DiagnosticSentence(Diagnostic{.form = form}));

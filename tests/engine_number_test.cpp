@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine/block_reader.h"
 #include "engine/nci_number.h"
 
 namespace {
@@ -146,6 +147,131 @@ TEST(NciNumberText, AgreesWithTheLongWayOnManyValues) {
     for (double value : {cam, decimal, any, cam / 3.0, std::sqrt(std::fabs(decimal))}) {
       ASSERT_EQ((NciNumberText(value)), ReferenceText(value)) << value;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The NCI text a word's own digits gave while it was read, or "" when they
+// gave none (the writer then works it out from the value).
+struct DigitsReading {
+  bool present;
+  double value;
+  std::string text;
+};
+DigitsReading ReadWithNciText(const std::string& word) {
+  NumberMemo nci;
+  double value = 0;
+  bool present = ReadRealTextWithNci(word, value, nci);
+  return {present, value, std::string(nci.chars, static_cast<size_t>(nci.length))};
+}
+
+// Whatever the text, the value is the one ReadRealText gives, and a text
+// taken from the digits is exactly the one the number-text rules give for
+// that value.
+void ExpectDigitsGiveTheRulesText(const std::string& word) {
+  DigitsReading reading = ReadWithNciText(word);
+  double plain = 0;
+  bool plainPresent = ReadRealText(word, plain);
+  ASSERT_EQ(reading.present, plainPresent) << word;
+  if (!reading.present) {
+    EXPECT_EQ(reading.text, "") << word;
+    return;
+  }
+  ASSERT_EQ(std::memcmp(&reading.value, &plain, sizeof plain), 0) << word;
+  if (!reading.text.empty()) {
+    ASSERT_EQ(reading.text, NciNumberText(reading.value)) << word;
+  }
+}
+
+struct DigitsCase {
+  std::string word;
+  std::string text;  // "" when the digits must not give it
+};
+
+TEST(NciTextFromDigits, GivesTheRulesTextOrLeavesItToThem) {
+  const DigitsCase cases[] = {
+      {"1.2345", "1.2345"},
+      {"-0.4649", "-0.4649"},
+      {"-.5", "-0.5"},
+      {"+3", "3."},
+      {"007.500", "7.5"},
+      {"10", "10."},
+      {"100.", "100."},
+      {"0", "0."},
+      {".", "0."},
+      {"-0", "0."},  // zero keeps no sign
+      {"-0.", "0."},
+      {"-.0000", "0."},
+      {"12345678901", "12345678901."},  // 11 significant digits
+      {"1234567.8901", "1234567.8901"},
+      {"0.00000000001", "0.00000000001"},  // 11 places
+      {"-0.00000000001", "-0.00000000001"},
+      {"123456789012", ""},     // 12 significant digits: rounded by the rules
+      {"1.23456789012", ""},    // likewise
+      {"0.000000000001", ""},   // 12 places: a tiny value, "0." by the rules
+      {"-0.000000000001", ""},  // a tiny negative: "-0." by the rules
+      {"0.123456789015", ""},   // rounds at a half of the twelfth place
+      {"99999999999.5", ""},    // rounds up to a twelfth digit
+      {"-32000.", ""},          // reads as absent
+      {"-32000", ""},
+      {"1-2", ""},
+      {"", ""},
+      {"-", ""},
+      {"00000000000000000001.25", "1.25"},  // leading zeros: the long road reads it
+      {"1.25000000000000000000", "1.25"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadWithNciText(c.word).text, c.text) << c.word;
+    ExpectDigitsGiveTheRulesText(c.word);
+  }
+  EXPECT_EQ(NciNumberText(-0.000000000001), "-0.");
+  EXPECT_EQ(NciNumberText(0.000000000001), "0.");
+}
+
+TEST(NciTextFromDigits, AgreesWithTheRulesOnManyTexts) {
+  std::mt19937_64 random(1515);
+  auto digits = [&](int count, bool zeros) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += zeros && random() % 3 == 0 ? '0' : static_cast<char>('0' + random() % 10);
+    }
+    return text;
+  };
+  for (int round = 0; round < 300000; ++round) {
+    std::string word;
+    switch (random() % 4) {
+      case 0:
+        word = "-";
+        break;
+      case 1:
+        word = "+";
+        break;
+      default:
+        break;
+    }
+    bool zeros = random() % 2 == 0;  // many leading and trailing zeros
+    word += digits(static_cast<int>(random() % 13), zeros);
+    if (random() % 8 != 0) word += "." + digits(static_cast<int>(random() % 15), zeros);
+    ExpectDigitsGiveTheRulesText(word);
+  }
+  // Coordinates as CAM programs write them, rounding halves of every place
+  // and the edges of the room for 11 digits.
+  for (int64_t units = -2000000; units <= 2000000; units += 7) {
+    for (int places : {1, 3, 4, 6, 10, 11}) {
+      std::string magnitude = std::to_string(units < 0 ? -units : units);
+      if (static_cast<int>(magnitude.size()) <= places) {
+        magnitude.insert(0, static_cast<size_t>(places + 1) - magnitude.size(), '0');
+      }
+      magnitude.insert(magnitude.size() - static_cast<size_t>(places), ".");
+      ExpectDigitsGiveTheRulesText((units < 0 ? "-" : "") + magnitude);
+    }
+  }
+  for (const char* word : {"99999999999", "99999999999.", "9999999999.9", "0.99999999999",
+                           "0.999999999995", "0.099999999999", "5e3", "1..2", "--1", "+-1"}) {
+    ExpectDigitsGiveTheRulesText(word);
   }
 }
 

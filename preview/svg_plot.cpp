@@ -1026,12 +1026,15 @@ void Rewrite(void* context, const char* bytes, size_t count) {
       continue;
     }
     if (c >= '0' && c <= '9') {
-      if (!r.inNumber) {
-        r.inNumber = true;
-        r.number = 0;
+      // The digits in a run, the number kept where it is read.
+      int64_t number = r.inNumber ? r.number : 0;
+      for (; i < count && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        number = number * 10 + (bytes[i] - '0');
       }
-      r.number = r.number * 10 + (c - '0');
-      continue;
+      r.inNumber = true;
+      r.number = number;
+      if (i == count) break;  // the number may go on in the next piece
+      c = bytes[i];
     }
     EndNumber(r);
     if (c == '-') {

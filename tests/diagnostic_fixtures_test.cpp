@@ -103,6 +103,9 @@ const Fixture fixtures[] = {
      "unknown-code:1:1 unknown-code:4:1"},
     {"arc centre rebuilt on the other side of the chord", "G1 X0 Y0 F100\nG2 X10 Y0 I5 J5\n",
      "arc-centre:2:0"},
+    {"arc written the other way round", "G1 X0 Y0 F100\nG2 X10 Y0 R-5\n", "arc-centre:2:0"},
+    // The XZ plane's exchange of the code is the NCI file's convention.
+    {"XZ arc exchanged as always", "G18\nG1 X0 Z0 F100\nG2 X10 Z0 I5 K0\n", ""},
     {"arc with radii that differ", "G1 X0 Y0 F100\nG2 X10 Y0 I3 J0\n",
      "arc-radius:2:0 arc-centre:2:0"},
     {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:0"},

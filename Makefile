@@ -60,6 +60,7 @@ bench: deps
 	$(CONFIGURE) -DMILLNCI_BENCH=ON $(CMAKE_EXTRA)
 	cmake --build $(BUILD)
 	bench/run_speed.sh $(BUILD)
+	bench/run_plot.sh $(BUILD)
 
 # The program, its manual page, the bash completion, the README, the licence
 # and the example under PREFIX (staged under DESTDIR when given).

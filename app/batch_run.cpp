@@ -422,6 +422,20 @@ void RunBatch(const CommandLineOptions& options) {
     Refuse("--plot " + options.plotPath + " names one file for many NC files (name a folder)");
   }
   BatchPlan plan = PlanBatch(options.ncNames, paths, folder);
+  if (options.plotGiven && !options.plotPath.empty()) {
+    // The drawings in one folder collide where the NCI files, beside their
+    // NC files in different folders, do not.
+    std::map<std::string, size_t> drawings;
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].nciPath.empty()) continue;
+      std::string svg = PlotPathFor(plan.items[i].nciPath, options.plotPath);
+      auto [found, added] = drawings.emplace(svg, i);
+      if (!added && plan.items[found->second].nciPath != plan.items[i].nciPath) {
+        plan.conflicts.push_back(plan.items[found->second].ncName + " and " + plan.items[i].ncName +
+                                 " would both draw " + svg);
+      }
+    }
+  }
   if (!plan.conflicts.empty()) {
     for (const std::string& conflict : plan.conflicts) {
       std::fprintf(stderr, "millnci: %s\n", EscapeControls(conflict).c_str());

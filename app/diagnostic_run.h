@@ -73,9 +73,9 @@ inline void CloseDiagnosedLine(DiagnosedConversion& run, const TextString& line)
   const LineResult& result = run.conversion->line;
   DiagnosticCollector& c = run.collector;
   run.lineOpen = false;
-  if (CloseLineQuickly(c, result.marked, result.motionCode, run.lineFullLength)) return;
-  if (c.recordNotes == ArcRecordNote && !result.marked && c.endCode == 0 &&
-      run.lineFullLength <= 255) {
+  bool marked = result.marked;
+  if (CloseLineQuickly(c, marked, result.motionCode, run.lineFullLength)) return;
+  if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 && run.lineFullLength <= 255) {
     CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
                  result.arcRadius);
     return;

@@ -151,6 +151,11 @@ void SetPlotTarget(const std::string& target) {
   plotTarget = target;
 }
 
+void ResetPlotTarget() {
+  plotWanted = false;
+  plotTarget.clear();
+}
+
 void DrawTitleScreen(Ui& ui) {
   Screen& screen = ui.screen;
   SetEchoWindow(screen);

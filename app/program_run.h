@@ -19,6 +19,8 @@ inline constexpr std::string_view ScreenVersionText = "1.00";
 // --plot: every conversion of the run also writes its SVG preview (see
 // PlotPathFor in app/plot_file.h for where).
 void SetPlotTarget(const std::string& target);
+// No plots any more (for tests).
+void ResetPlotTarget();
 
 // The title screen: frame, title, version, copyright and separator lines;
 // the output window is set to the echo area.

@@ -182,6 +182,7 @@ def Rs274Events(stdout, stderr, lines, args):
     started = False
     pos = (0.0, 0.0, 0.0)
     calls = []  # (line, name, args)
+    scaled = [False]  # some values were converted from inches
     for raw in stdout.splitlines():
         m = CALL.match(raw)
         if m:
@@ -191,6 +192,7 @@ def Rs274Events(stdout, stderr, lines, args):
     def Scale():
         if units is None or units == current:
             return 1.0
+        scaled[0] = True
         return 25.4 if current == "INCHES" else INCH_PER_MM
 
     # Moves of cycle lines are gathered per line and made into holes.
@@ -269,7 +271,8 @@ def Rs274Events(stdout, stderr, lines, args):
                 pendingLine = line
                 pending.append((rapid, pos, end))
                 pos = end
-            elif max(abs(end[k] - pos[k]) for k in range(3)) > args.tolerance:
+            elif max(abs(end[k] - pos[k]) for k in range(3)) > (
+                    args.tolerance if s == 1.0 else max(args.tolerance, 0.003)):
                 e = Event("linear", *end, line=line)
                 e.rapid = rapid
                 events.append(e)
@@ -301,7 +304,7 @@ def Rs274Events(stdout, stderr, lines, args):
             events.append(e)
     if pending:
         FlushHoles()
-    return events, error
+    return events, error, scaled[0]
 
 
 def NciEvents(data, tol):
@@ -616,8 +619,8 @@ def CompareFile(path, args):
             result.status = "rejected"
             result.detail = "rs274 timed out"
             return result
-        ref, error = Rs274Events(run.stdout.decode("latin-1"), run.stderr.decode("latin-1"), lines,
-                                 args)
+        ref, error, scaled = Rs274Events(run.stdout.decode("latin-1"),
+                                         run.stderr.decode("latin-1"), lines, args)
         if run.returncode < 0:
             result.status = "rejected"
             result.detail = "rs274 died of signal %d" % -run.returncode
@@ -647,7 +650,8 @@ def CompareFile(path, args):
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    tol = args.tolerance
+    # rs274 prints four decimals: in inches converted to mm that is 0.00254.
+    tol = max(args.tolerance, 0.003) if scaled else args.tolerance
     result.events = len(ref)
     lastLine = 0
     for index in range(max(len(ref), len(got))):

@@ -76,6 +76,7 @@ bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& di
     case DiagnosticForm::RapidWithCancel:
     case DiagnosticForm::ArcCentreMoved:
     case DiagnosticForm::ArcDirectionReversed:
+    case DiagnosticForm::UnitsSwitched:
       return true;
     case DiagnosticForm::ReferenceReturnMove:
       return diagnostic.code / 10 == 28 ? c.homeGiven : c.home2Given;
@@ -181,6 +182,17 @@ void CheckGCode(DiagnosticCollector& c, const ScannedWord& word, int tenths, boo
   }
 }
 
+// A number that cannot be read, unless another diagnostic of the line says
+// why: text after ";" read as words (a comment's "SIMPLE" is five words
+// without numbers), a parameter or an expression.
+void ReportUnreadable(DiagnosticCollector& c, const ScannedWord& word) {
+  const LineScan& scan = c.scan;
+  if (scan.semicolon != NoMark && word.offset > scan.semicolon) return;
+  if (scan.parameter != NoMark || scan.expression != NoMark) return;
+  if (scan.subprogramWord != NoMark) return;
+  ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+}
+
 void CheckIntegerWord(DiagnosticCollector& c, const ScannedWord& word, std::string_view text) {
   // The conversion reads the digits alone, as ReadIntegerText does.
   uint64_t value = 0;
@@ -192,7 +204,7 @@ void CheckIntegerWord(DiagnosticCollector& c, const ScannedWord& word, std::stri
     if (value > INT32_MAX) break;
   }
   if (!anyDigit || value > INT32_MAX) {
-    ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+    ReportUnreadable(c, word);
     return;
   }
   if (value > 32767) {
@@ -221,7 +233,7 @@ void CheckWords(DiagnosticCollector& c) {
       case 'G': {
         int tenths;
         if (!ReadCodeTenths(text, tenths)) {
-          ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, 'G');
+          ReportUnreadable(c, word);
           break;
         }
         if (tenths % 10 == 0 && IsMotion(tenths / 10)) c.programmedMotion = tenths / 10;
@@ -231,7 +243,7 @@ void CheckWords(DiagnosticCollector& c) {
       case 'M': {
         int tenths;
         if (!ReadCodeTenths(text, tenths)) {
-          ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, 'M');
+          ReportUnreadable(c, word);
           break;
         }
         if (tenths == 980 || tenths == 970) {
@@ -267,9 +279,7 @@ void CheckWords(DiagnosticCollector& c) {
         if (!first) break;
         double value = 0;
         if (!ReadRealText(text, value)) {
-          // A parameter or an expression says more than the word it breaks.
-          bool macro = scan.parameter != NoMark || scan.expression != NoMark;
-          if (!macro) ReportAt(c, DiagnosticForm::NumberUnreadable, word.offset, word.letter);
+          ReportUnreadable(c, word);
         } else if (word.letter == 'P' && DwellOf(value) != std::trunc(std::round(value) / 1000.0)) {
           Diagnostic diagnostic;
           diagnostic.line = c.lineNumber;
@@ -583,7 +593,8 @@ void FinishDiagnostics(DiagnosticCollector& c, InputEnd end) {
   if (c.linesAfterEnd > 0) {
     Diagnostic diagnostic;
     diagnostic.line = c.firstLineAfterEnd;
-    diagnostic.form = DiagnosticForm::LinesAfterEnd;
+    diagnostic.form =
+        c.standardReading ? DiagnosticForm::LinesSkippedAfterEnd : DiagnosticForm::LinesAfterEnd;
     diagnostic.letter = 'M';
     diagnostic.code = c.endCode;
     diagnostic.count = static_cast<int64_t>(c.linesAfterEnd);

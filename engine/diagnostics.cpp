@@ -111,6 +111,8 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
      "in the modal motion (--standard writes a move in machine coordinates)"},
     {LinesAfterEnd, DiagnosticName::AfterEnd, W,
      "%n line%s after %c %v still converted (--standard skips them)"},
+    {LinesSkippedAfterEnd, DiagnosticName::AfterEnd, N,
+     "%n line%s after %c %v skipped, as controls do"},
     {WordsAfterComment, DiagnosticName::CommentWords, W,
      "words after the closing parenthesis are dropped (--standard reads them)"},
     {ToolChangeWithMove, DiagnosticName::ToolChangeMove, N,

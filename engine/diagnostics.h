@@ -81,6 +81,7 @@ enum class DiagnosticForm : uint8_t {
   CoordinateShiftMove,    // G92, G52
   MachineCoordinateMove,  // G53
   LinesAfterEnd,          // lines after M2/M30
+  LinesSkippedAfterEnd,   // the same under --standard, which skips them
   WordsAfterComment,      // words after ")" dropped
   ToolChangeWithMove,     // the move written only with the next record
   WordWrapped,            // S/T/D/H/O beyond 16 bits

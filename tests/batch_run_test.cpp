@@ -202,6 +202,7 @@ TEST(BatchRun, CollidingNamesAndAnOutputThatIsNoFolderAreRefusedFirst) {
       {"-b a/p.nc a/p.nc", "a/p.nc is named twice"},
       {"-o file a/p.nc b/p.nc", "many NC files need a folder"},
       {"-o missing a/p.nc b/p.nc", "many NC files need a folder"},
+      {"-b --plot=plots/ a/p.nc b/p.nc", "a/p.nc and b/p.nc would both draw"},
   };
   for (const Case& c : cases) {
     RunResult run = RunMillnci(c.arguments, "", dir.path);

@@ -42,6 +42,49 @@ void operator delete[](void* block, std::size_t) noexcept {
 
 namespace {
 
+std::string Program(int lines) {
+  std::string program = "%\nO100 (ALLOCATION CHECK)\n";
+  for (int i = 0; i < lines; ++i) {
+    program += "N" + std::to_string(i) + " G1 X" + std::to_string(i % 97) + ".1234 Y-0.5 F20.\n";
+    if (i % 7 == 0) program += "G2 X1. Y1. I.5 J0\nG3 X2. Y0. R1.\n";
+    if (i % 500 == 0) program += "T" + std::to_string(i / 500 + 1) + " M6\nM8\n(COMMENT)\n";
+    if (i % 300 == 0) program += "G81 X1. Y1. Z-.5 R.1 F5.\nX2.\nG80\nG0 Z1.\n";
+  }
+  return program;
+}
+
+// The allocations of one conversion of the program with the SVG preview
+// and the backplot drawn beside it.
+long AllocationsWithPictures(int lines) {
+  ResetTextFiles();
+  ResetDiagnosticRun();
+  testing_support::TempDir dir;
+  testing_support::WriteFileBytes(dir.File("in.nc"), Program(lines));
+  BindFile(ncFile, MakeText(dir.File("in.nc")));
+  BindFile(nciFile, MakeText(dir.File("out.NCI")));
+  EXPECT_EQ(OpenForReading(ncFile), 0);
+  EXPECT_EQ(CreateForWriting(nciFile), 0);
+  SetPlotTarget(dir.File("out.svg"));
+  static Backplot backplot;
+  Conversion conversion;
+  Screen screen;
+  allocations = 0;
+  countingAllocations = true;
+  ConvertOpenFiles(screen, conversion, &backplot);
+  countingAllocations = false;
+  ResetPlotTarget();
+  EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.svg")).size(), 1000u);
+  return allocations;
+}
+
+// The pictures allocate their fixed memory once for a conversion, never for
+// a line: a program twice as long costs no more allocations.
+TEST(ConversionLoop, PicturesAllocateNothingForALine) {
+  long longer = AllocationsWithPictures(3000);
+  EXPECT_EQ(longer, AllocationsWithPictures(1500));
+  EXPECT_GT(longer, 0);  // the pictures were there
+}
+
 TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   ResetTextFiles();
   ResetDiagnosticRun();

@@ -103,6 +103,9 @@ const Fixture fixtures[] = {
      "unknown-code:1:1 unknown-code:4:1"},
     {"arc centre rebuilt on the other side of the chord", "G1 X0 Y0 F100\nG2 X10 Y0 I5 J5\n",
      "arc-centre:2:0"},
+    {"arc written the other way round", "G1 X0 Y0 F100\nG2 X10 Y0 R-5\n", "arc-centre:2:0"},
+    // The XZ plane's exchange of the code is the NCI file's convention.
+    {"XZ arc exchanged as always", "G18\nG1 X0 Z0 F100\nG2 X10 Z0 I5 K0\n", ""},
     {"arc with radii that differ", "G1 X0 Y0 F100\nG2 X10 Y0 I3 J0\n",
      "arc-radius:2:0 arc-centre:2:0"},
     {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:0"},
@@ -151,6 +154,25 @@ TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
     Diagnosed observed = ConvertFileWatched(dir.File("in.nc"), true, DefaultArcTolerance, false);
     EXPECT_EQ(Found(observed.diagnostics), fixture.found) << fixture.what;
   }
+}
+
+// Under --standard the lines it reads as meant raise nothing; what it does
+// not read still does.
+TEST(DiagnosticsRunStandard, TheStandardReadingRaisesOnlyWhatItDoesNotMend) {
+  TempDir dir;
+  WriteFileBytes(dir.File("part.nc"),
+                 "G21\nG1 X0 Y0 F100\nG1 X1 ; Y5\nG91 X1\nG90\nG1 X#1\nM30\nG1 X9\n");
+  testing_support::RunResult run =
+      testing_support::RunMillnci("--standard part.nc part 1", "", dir.path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("[semicolon]"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("[incremental]"), std::string::npos) << run.err;
+  EXPECT_NE(
+      run.err.find("part.nc:8: note: 1 line after M30 is skipped, as controls do [after-end]"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("part.nc:6:5: warning: # parameter"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("[units]"), std::string::npos) << run.err;
 }
 
 TEST(DiagnosticFixtures, SeverityOfTheOccurrence) {

@@ -39,8 +39,7 @@ TEST(DiagnosticsRun, CompilerLinesOnStderrAFewOfEachName) {
   EXPECT_NE(run.err.find("part.nc:1:1: note: G21 units are not part of the NCI file"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("part.nc:3:7: warning: text after ; is read as words"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("part.nc:3:7: warning: text after ; is read as words"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("part.nc:11:1: warning: G91 incremental positions are read as absolute "
                          "(--standard adds them to the current position) [incremental]\n"),

@@ -205,6 +205,17 @@ const StandardCase standardCases[] = {
      "0\r\n0 0. 0. 10. -1.\r\n"
      "81\r\n0 1. 1. -2. 0 100. 0. 0. 0. 0. 10. 2.\r\n"
      "1\r\n0 5. 1. -2. 10.\r\n"},
+    {"OneCycleAfterAnotherKeepsTheInitialLevel",
+     "G0 X0 Y0 Z10\nG99 G81 X1 Y1 Z-2 R2 F100\nG98 G82 X2 Z-3 R3 P1\nG0 X0\n", false,
+     "0\r\n0 0. 0. 10. -1.\r\n"
+     "81\r\n0 1. 1. -2. 0 100. 0. 0. 0. 0. 10. 2.\r\n"
+     "81\r\n0 2. 1. -3. 0 -32000. 0. 0. 0. 0. 10. 3.\r\n"
+     "80\r\n\r\n"
+     "0\r\n0 0. 1. 10. -1.\r\n",
+     "0\r\n0 0. 0. 10. -1.\r\n"
+     "81\r\n0 1. 1. -2. 0 100. 0. 0. 0. 0. 10. 2.\r\n"
+     "81\r\n0 2. 1. -3. 0 -32000. 0. 0. 0. 0. 10. 3.\r\n"
+     "80\r\n\r\n"},
     {"ProgramEndSkipsTheRest", "G0 X1\nM30\nG0 X5\n", false, "0\r\n0 1. 0. 0. -1.\r\n",
      "0\r\n0 1. 0. 0. -1.\r\n"
      "0\r\n0 5. 0. 0. -1.\r\n"},

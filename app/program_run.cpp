@@ -125,8 +125,9 @@ struct Echo {
     // may wait, and the screen should show what came so far.
     if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
       linesSincePresent = 0;
-      // Without a terminal nothing reads the cells before the echo ends.
-      if (TerminalAttached()) {
+      // Without a terminal nothing reads the cells before the echo ends;
+      // with one, only a frame or a read that may wait does.
+      if (TerminalAttached() && (FrameDue() || ReadBufferEmpty(ncFile))) {
         WriteKept();
         SyncConsoleCells(screen);
         PresentIfDue(screen);

@@ -109,12 +109,11 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
 // As IndexBlock, byte by byte, where a "(" comment ends at its ")" and ";"
 // ends the block text.
 void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWords& words) {
-  // Most lines hold neither: the unrolled indexer reads them.
-  size_t size = static_cast<size_t>(line.length);
-  if (std::memchr(line.chars, '(', size) == nullptr &&
-      std::memchr(line.chars, ';', size) == nullptr) {
+  // Most lines hold neither: the unrolled indexer reads them, and marks the
+  // few that hold a comment or a ";" (those are read again here).
+  if (&line != &block) {
     IndexBlock(line, block, words);
-    return;
+    if (!words.marked) return;
   }
   const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
   const unsigned char* inEnd = in + line.length;

@@ -355,6 +355,25 @@ void InPlane(NciPlane plane, double x, double y, double z, double& a, double& b)
   }
 }
 
+// The column of the first word with one of the letters, worked out only
+// now that a diagnostic is reported; 0 when the line has none. Every letter
+// before a comment starts a word, as the block reader reads it, so the
+// line's bytes are looked at directly. (The arcs' centre and direction, a
+// warning on as many as one arc in six of some CAM programs, go without:
+// their column would cost the usual conversion about a part in a hundred.)
+uint16_t ColumnOfWord(DiagnosticCollector& c, std::string_view letters) {
+  uint32_t wanted = 0;
+  for (char letter : letters) wanted |= 1u << (letter - 'A');
+  const char* chars = c.line->chars;
+  for (int i = 0; i < c.line->length; ++i) {
+    unsigned upper = static_cast<unsigned char>(chars[i]) & ~0x20u;  // a-z to A-Z
+    unsigned char byte = static_cast<unsigned char>(chars[i]);
+    if (byte == '(' || byte == '!') break;
+    if (upper - 'A' < 26 && (wanted >> (upper - 'A') & 1u)) return ColumnAt(c, i);
+  }
+  return 0;
+}
+
 void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
   double offsetA = 0, offsetB = 0, radius = 0;
   bool hasA, hasB;
@@ -365,9 +384,9 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
     hasA = hasB = true;
   } else {
     ScanIfNeeded(c);
-    PlaneAxes axes = AxesOf(record.plane);
-    hasA = FindRealWord(c.scan, axes.first, offsetA);
-    hasB = FindRealWord(c.scan, axes.second, offsetB);
+    PlaneAxes planeAxes = AxesOf(record.plane);
+    hasA = FindRealWord(c.scan, planeAxes.first, offsetA);
+    hasB = FindRealWord(c.scan, planeAxes.second, offsetB);
     FindRealWord(c.scan, 'R', radius);
   }
   double startA, startB, endA, endB, usedA, usedB;
@@ -407,6 +426,7 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
       Diagnostic diagnostic;
       diagnostic.line = c.lineNumber;
       diagnostic.form = DiagnosticForm::ArcRadiusShort;
+      diagnostic.column = ColumnOfWord(c, "R");
       diagnostic.value1 = radius;
       diagnostic.value2 = halfChord;
       Report(c, diagnostic);
@@ -418,11 +438,12 @@ void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
   int written = record.kind == NciRecordKind::ArcClockwise ? 2 : 3;
   int expected = record.plane == NciPlane::XZ ? 5 - programmed : programmed;
   if (!centreReported && (programmed == 2 || programmed == 3) && written != expected) {
-    int at = NoMark;
-    for (int n = 0; c.scanned && n < c.scan.wordCount; ++n) {
-      if (c.scan.words[n].letter == 'G') at = c.scan.words[n].offset;
-    }
-    ReportAt(c, DiagnosticForm::ArcDirectionReversed, at, 'G', programmed * 10);
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.form = DiagnosticForm::ArcDirectionReversed;
+    diagnostic.letter = 'G';
+    diagnostic.code = programmed * 10;
+    Report(c, diagnostic);
   }
 }
 
@@ -465,22 +486,33 @@ bool IsArcMotion(int motion) {
   return motion == 2 || motion == 3;
 }
 
+void ReportAtWord(DiagnosticCollector& c, DiagnosticForm form, std::string_view letters,
+                  char letter = 0, int32_t code = 0) {
+  Diagnostic diagnostic;
+  diagnostic.line = c.lineNumber;
+  diagnostic.column = ColumnOfWord(c, letters);
+  diagnostic.form = form;
+  diagnostic.letter = letter;
+  diagnostic.code = code;
+  Report(c, diagnostic);
+}
+
 void CheckRecords(DiagnosticCollector& c) {
   if ((c.recordNotes & LinearNote) && IsArcMotion(c.programmedMotion)) {
-    ReportAt(c, DiagnosticForm::ArcWithoutRadius, NoMark, 'G', c.programmedMotion * 10);
+    ReportAtWord(c, DiagnosticForm::ArcWithoutRadius, "G", 'G', c.programmedMotion * 10);
   }
   if (c.recordNotes & ArcNote) CheckArc(c, c.arc);
   if (c.recordNotes & CancelNote) {
     // A cancel written for a line in G80 is the ordinary one.
     ScanIfNeeded(c);
     if (!LineHasCode(c.scan, 'G', 800)) {
-      if (c.programmedMotion == 0) ReportAt(c, DiagnosticForm::RapidAfterCycle, NoMark);
+      if (c.programmedMotion == 0) ReportAtWord(c, DiagnosticForm::RapidAfterCycle, "G");
     } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
-      ReportAt(c, DiagnosticForm::RapidWithCancel, NoMark);
+      ReportAtWord(c, DiagnosticForm::RapidWithCancel, "G");
     }
   }
   if ((c.recordNotes & ToolChangeNote) && c.toolChangeMoved) {
-    ReportAt(c, DiagnosticForm::ToolChangeWithMove, NoMark);
+    ReportAtWord(c, DiagnosticForm::ToolChangeWithMove, "XYZ");
   }
 }
 

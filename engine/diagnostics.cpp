@@ -251,7 +251,10 @@ TextString DiagnosticSentence(const Diagnostic& diagnostic) {
 int ColumnOfByte(std::string_view line, int byteOffset) {
   int end = byteOffset < 0 ? 0 : byteOffset;
   if (end > static_cast<int>(line.size())) end = static_cast<int>(line.size());
-  int characters = 0;
-  for (int i = 0; i < end; ++characters) i += DecodeUtf8(line, i).length;
+  // Plain ASCII first: one byte a character.
+  int i = 0;
+  while (i < end && static_cast<unsigned char>(line[static_cast<size_t>(i)]) < 0x80) ++i;
+  int characters = i;
+  for (; i < end; ++characters) i += DecodeUtf8(line, i).length;
   return characters + 1;
 }

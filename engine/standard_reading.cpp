@@ -64,7 +64,12 @@ long RoundToLong(double value) {
 
 void ReadCode(char letter, std::string_view text, BlockCodes& codes) {
   double value;
-  if (!ReadRealText(text, value)) {
+  // Most codes are one or two digits.
+  if (text.size() == 1 && IsDigit(text[0])) {
+    value = text[0] - '0';
+  } else if (text.size() == 2 && IsDigit(text[0]) && IsDigit(text[1])) {
+    value = (text[0] - '0') * 10 + (text[1] - '0');
+  } else if (!ReadRealText(text, value)) {
     codes.other = true;
     return;
   }
@@ -245,6 +250,17 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
     value *= scale;
     return true;
   };
+  // An axis word also keeps its NCI text, which the writer takes where the
+  // position it writes is the word's value.
+  auto readAxis = [&](unsigned char letter, double& value, NumberMemo& nciText) {
+    if (!HasWord(words, letter)) return false;
+    if (!ReadRealTextWithNci(WordText(block, words, letter), value, nciText)) {
+      result.marked = true;
+      return false;
+    }
+    value *= scale;
+    return true;
+  };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
     if (HasWord(words, letter)) ReadIntegerText(WordText(block, words, letter), field);
   };
@@ -254,7 +270,8 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
   result.startY = start[1];
   result.startZ = start[2];
   double given[3] = {0, 0, 0};
-  bool has[3] = {readLength('X', given[0]), readLength('Y', given[1]), readLength('Z', given[2])};
+  bool has[3] = {readAxis('X', given[0], result.readX), readAxis('Y', given[1], result.readY),
+                 readAxis('Z', given[2], result.readZ)};
   bool anyAxis = has[0] || has[1] || has[2];
   double end[3] = {start[0], start[1], start[2]};
   Motion written = state.motion;
@@ -427,7 +444,8 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
   modal.motion = written;
 
   // F is not modal.
-  result.hasFeed = HasWord(words, 'F') && ReadRealText(WordText(block, words, 'F'), result.feed);
+  result.hasFeed = HasWord(words, 'F') &&
+                   ReadRealTextWithNci(WordText(block, words, 'F'), result.feed, result.readFeed);
   if (result.hasFeed) result.feed *= scale;
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');

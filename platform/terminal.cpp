@@ -350,6 +350,11 @@ void PresentIfDue(const Screen& screen) {
   Present(screen, false, NoPointer);
 }
 
+bool FrameDue() {
+  return terminal.attached &&
+         NowNs(CLOCK_MONOTONIC_COARSE) - terminal.lastFrameNs >= FrameIntervalNs;
+}
+
 void RestoreTerminal() {
   Restore(nullptr, 0);
 }

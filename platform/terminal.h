@@ -32,6 +32,9 @@ void PresentScreen(const Screen& screen, const TextPointer& pointer);
 // Presents the cell buffer when the frame timer says so; cheap to call
 // often. The conversion calls it, and no pointer is shown then.
 void PresentIfDue(const Screen& screen);
+// True when PresentIfDue would present now (so that a caller can leave the
+// cells as they are until then).
+bool FrameDue();
 // True while the terminal is smaller than the screen (the notice shows
 // instead), or a resize has not been taken in yet.
 bool TerminalTooSmall();

@@ -103,18 +103,21 @@ const Fixture fixtures[] = {
      "unknown-code:1:1 unknown-code:4:1"},
     {"arc centre rebuilt on the other side of the chord", "G1 X0 Y0 F100\nG2 X10 Y0 I5 J5\n",
      "arc-centre:2:0"},
+    {"arc written the other way round", "G1 X0 Y0 F100\nG2 X10 Y0 R-5\n", "arc-centre:2:0"},
+    // The XZ plane's exchange of the code is the NCI file's convention.
+    {"XZ arc exchanged as always", "G18\nG1 X0 Z0 F100\nG2 X10 Z0 I5 K0\n", ""},
     {"arc with radii that differ", "G1 X0 Y0 F100\nG2 X10 Y0 I3 J0\n",
      "arc-radius:2:0 arc-centre:2:0"},
-    {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:0"},
-    {"arc without radius data", "G1 X0 Y0 F100\nG2 X10 Y0\n", "arc-linear:2:0"},
-    {"G0 after a cycle", "G81 X1 Y1 Z-1 R1 F10\nG0 X5 Y5\n", "cycle-rapid:2:0"},
-    {"G0 and G80 in one block", "G81 X1 Y1 Z-1 R1 F10\nG0 G80 X5\n", "cycle-rapid:2:0"},
+    {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:11"},
+    {"arc without radius data", "G1 X0 Y0 F100\nG2 X10 Y0\n", "arc-linear:2:1"},
+    {"G0 after a cycle", "G81 X1 Y1 Z-1 R1 F10\nG0 X5 Y5\n", "cycle-rapid:2:1"},
+    {"G0 and G80 in one block", "G81 X1 Y1 Z-1 R1 F10\nG0 G80 X5\n", "cycle-rapid:2:1"},
     {"reference return", "G1 X1 F100\nG91 G28 Z0.\n", "incremental:2:1 reference-return:2:5"},
     {"offset setting with axis words", "G10 L2 P1 X-269.39 Y-254.65 Z-689.\nG92 X0 Y0\nG92.1\n",
      "offset-setting:1:1 offset-setting:2:1"},
     {"lines after the end", "G1 X1 F100\nM30\nG1 X2\n\nG1 X3\n", "after-end:3:0"},
     {"words after a comment", "G1 X1 (a) Y5 F100\n", "comment-words:1:11"},
-    {"a move on a tool-change line", "G1 X1 F100\nT2 M6 X5\n", "tool-change-move:2:0"},
+    {"a move on a tool-change line", "G1 X1 F100\nT2 M6 X5\n", "tool-change-move:2:7"},
     {"S beyond 16 bits", "S70000 M3\nG1 X1 F100\n", "wrapped:1:1"},
     {"dwell beyond the record's range", "G82 X1 Y1 Z-1 R1 P40000000 F10\n", "saturated:1:18"},
     {"a number that cannot be read", "G1 X1.2.3 Y1 F100\n", "unreadable-number:1:4"},
@@ -190,7 +193,13 @@ TEST(DiagnosticFixtures, SeverityOfTheOccurrence) {
 TEST(DiagnosticFixtures, ArcToleranceIsRelativeToTheRadius) {
   const std::string inch = "G1 X0 Y0 F10\nG2 X1 Y0 I.5 J.002\n";
   const std::string mm = "G1 X0 Y0 F10\nG2 X25.4 Y0 I12.7 J.0508\n";
-  EXPECT_EQ(Found(DiagnoseText(inch).diagnostics), Found(DiagnoseText(mm).diagnostics));
+  auto names = [](const Diagnosed& result) {
+    std::string text;
+    for (const Diagnostic& d : result.diagnostics)
+      text += std::string(DiagnosticNameText(NameOf(d))) + " ";
+    return text;
+  };
+  EXPECT_EQ(names(DiagnoseText(inch)), names(DiagnoseText(mm)));
   EXPECT_NE(Found(DiagnoseText(inch).diagnostics), "");
   EXPECT_EQ(Found(DiagnoseText(inch, 0.05).diagnostics), "");
 }

@@ -463,3 +463,38 @@ TEST(DiagnosticReport, StrictReaderRefusesWhatJsonDoesNotAllow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DiagnosticSummaryLine, WhatWasWrittenInOneLine) {
+  FileReport file;
+  file.nciName = "/work/parts/OUT.NCI";
+  file.nciWritten = true;
+  file.summary.linearRecords = 20;
+  file.summary.endRecords = 1;
+  file.summary.toolChangeRecords = 2;
+  file.summary.tools[0] = 3;
+  file.summary.tools[1] = 12;
+  file.summary.toolCount = 2;
+  file.summary.warnings = 1;
+  EXPECT_EQ(SummaryLineText(file, 78), "OUT.NCI: 23 records, tools 3 12, 1 warning");
+  file.summary.notes = 2;
+  file.diagnostics.resize(3);
+  EXPECT_EQ(SummaryLineText(file, 78),
+            "OUT.NCI: 23 records, tools 3 12, 1 warning, 2 notes  F2 List");
+  // --strict: nothing was written.
+  file.nciWritten = false;
+  EXPECT_EQ(SummaryLineText(file, 78),
+            "OUT.NCI not written (--strict): 1 warning, 2 notes  F2 List");
+  // Too long: the tools give way to their count, then the name its head.
+  file.nciWritten = true;
+  file.nciName = "/w/" + std::string(60, 'n') + ".NCI";
+  std::string line = SummaryLineText(file, 78);
+  EXPECT_EQ(line.size(), 78u) << line;
+  EXPECT_EQ(line.rfind("...", 0), 0u) << line;
+  EXPECT_NE(line.find("nnn.NCI: 23 records, 2 tools, 1 warning, 2 notes  F2 List"),
+            std::string::npos)
+      << line;
+}
+
+}  // namespace

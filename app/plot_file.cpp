@@ -18,9 +18,9 @@ void WriteToFile(void* context, const char* bytes, size_t count) {
   if (std::fwrite(bytes, 1, count, sink->file) != count) sink->owner->error = ErrorNumber();
 }
 
-void CopyView(void* context, PlotView view, const PlotSink& out) {
+void CopyStream(void* context, int stream, const PlotSink& out) {
   SvgPlotFile& file = *static_cast<SvgPlotFile*>(context);
-  std::FILE* source = file.views[static_cast<int>(view)];
+  std::FILE* source = file.views[stream];
   if (file.error != 0) return;
   if (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0) {
     file.error = ErrorNumber();
@@ -70,8 +70,8 @@ void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
 
 int BeginSvgPlotFile(SvgPlotFile& file) {
   file.error = 0;
-  PlotSink sinks[PlotViewCount];
-  for (int v = 0; v < PlotViewCount; ++v) {
+  PlotSink sinks[SvgStreamCount];
+  for (int v = 0; v < SvgStreamCount; ++v) {
     errno = 0;
     file.views[v] = std::tmpfile();
     if (file.views[v] == nullptr) {
@@ -94,7 +94,7 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
     if (file.error == 0) file.error = ErrorNumber();
   } else {
     SvgFileSink outSink{out, &file};
-    SvgFinish(file.plot, {&outSink, WriteToFile}, CopyView, &file, title);
+    SvgFinish(file.plot, {&outSink, WriteToFile}, CopyStream, &file, title);
     errno = 0;
     if (std::fclose(out) != 0 && file.error == 0) file.error = ErrorNumber();
   }

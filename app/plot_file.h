@@ -1,4 +1,4 @@
-// The SVG preview written to a file: the three views stream into temporary
+// The SVG preview written to a file: the views' streams go into temporary
 // files while the conversion runs, and the finished document (header first)
 // is written to the named file at the end. Also the observer that feeds the
 // pictures from a conversion, and where --plot puts each SVG file.
@@ -23,8 +23,8 @@ struct SvgFileSink {
 
 struct SvgPlotFile {
   SvgPlot plot;
-  std::FILE* views[PlotViewCount] = {nullptr, nullptr, nullptr};
-  SvgFileSink sinks[PlotViewCount];
+  std::FILE* views[SvgStreamCount] = {};
+  SvgFileSink sinks[SvgStreamCount];
   int error = 0;  // the first failed read or write (an errno value)
 };
 

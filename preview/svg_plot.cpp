@@ -15,7 +15,7 @@ constexpr size_t StreamBufferSize = 1 << 16;
 constexpr int32_t MaxGridSide = 2400;
 constexpr int MaxArcSamples = 4096;
 constexpr double MinimumSpan = 1e-3;
-constexpr double MarginLeft = 40, MarginTop = 56, ViewGap = 44, LegendWidth = 240;
+constexpr double MarginLeft = 40, MarginTop = 56, ViewGap = 44, LegendWidth = 300;
 constexpr double Pi = 3.14159265358979323846;
 
 // Style classes a raster cell remembers (0 is an empty cell).
@@ -143,7 +143,9 @@ void ToPixel(const Layout& layout, PlotView view, const PlotPoint& point, double
 }  // namespace
 
 struct SvgPlotState {
-  ViewStream views[PlotViewCount];
+  // Two streams a view: rapid moves (drawn first, under) and feed moves
+  // with the holes. The first of the two holds the view's raster.
+  ViewStream views[SvgStreamCount];
   PlotBox box;
   SvgPlotCounts counts;
   int16_t slotTools[SvgMaxToolSlots];
@@ -265,8 +267,9 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   std::memset(stream.cells.get(), 0,
               static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight));
   stream.gridValid = true;
-  // Merging within a quarter pixel of the scale so far.
+  // Merging within a quarter pixel of the scale so far, in both layers.
   stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
+  state.views[2 * static_cast<int>(view) + 1].tolerance = stream.tolerance;
 }
 
 // The cells a piece adds to its view. A piece that adds no more than
@@ -418,6 +421,14 @@ void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
   stream.broken = false;
 }
 
+ViewStream& RasterOf(SvgPlotState& state, PlotView view) {
+  return state.views[2 * static_cast<int>(view)];
+}
+
+ViewStream& LayerOf(SvgPlotState& state, PlotView view, uint8_t style) {
+  return state.views[2 * static_cast<int>(view) + (style == RapidStyle ? 0 : 1)];
+}
+
 bool WithinTolerance(const ViewStream& stream, int64_t h, int64_t v) {
   return std::llabs(h - stream.lastH) <= stream.tolerance &&
          std::llabs(v - stream.lastV) <= stream.tolerance;
@@ -425,14 +436,15 @@ bool WithinTolerance(const ViewStream& stream, int64_t h, int64_t v) {
 
 void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
               uint8_t style) {
-  ViewStream& stream = state.views[static_cast<int>(view)];
+  ViewStream& raster = RasterOf(state, view);
+  ViewStream& stream = LayerOf(state, view, style);
   ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
-  if (std::llabs(Quantise(b.h) - Quantise(a.h)) <= stream.tolerance &&
-      std::llabs(Quantise(b.v) - Quantise(a.v)) <= stream.tolerance && stream.gridValid) {
+  if (std::llabs(Quantise(b.h) - Quantise(a.h)) <= raster.tolerance &&
+      std::llabs(Quantise(b.v) - Quantise(a.v)) <= raster.tolerance && raster.gridValid) {
     ++state.counts.mergedMoves;  // no length in this view
     return;
   }
-  if (MarkLine(state, stream, view, a, b, style)) {
+  if (MarkLine(state, raster, view, a, b, style)) {
     ++state.counts.coveredMoves;
     stream.broken = true;
     return;
@@ -464,7 +476,8 @@ void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large,
 
 void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOutline& outline,
              uint8_t style) {
-  ViewStream& stream = state.views[static_cast<int>(view)];
+  ViewStream& raster = RasterOf(state, view);
+  ViewStream& stream = LayerOf(state, view, style);
   if (!ViewShowsArc(arc.plane, view)) {
     // Seen edge on: lines through the arc's turning points.
     for (int i = 1; i < outline.count; ++i) {
@@ -472,7 +485,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
     }
     return;
   }
-  bool covered = MarkArc(state, stream, view, arc, outline, style);
+  bool covered = MarkArc(state, raster, view, arc, outline, style);
   if (covered) {
     ++state.counts.coveredMoves;
     stream.broken = true;
@@ -508,12 +521,13 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
 }
 
 void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
-  ViewStream& stream = state.views[static_cast<int>(PlotView::Top)];
+  ViewStream& raster = RasterOf(state, PlotView::Top);
+  ViewStream& stream = LayerOf(state, PlotView::Top, HoleStyle);
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
-  if (!HoldsBox(state, stream, PlotView::Top, p.h, p.h, p.v, p.v)) return;
+  if (!HoldsBox(state, raster, PlotView::Top, p.h, p.h, p.v, p.v)) return;
   Marking marking;
-  MarkAt(stream, marking, (p.h - stream.gridH) / stream.cellSize,
-         (p.v - stream.gridV) / stream.cellSize, HoleStyle);
+  MarkAt(raster, marking, (p.h - raster.gridH) / raster.cellSize,
+         (p.v - raster.gridV) / raster.cellSize, HoleStyle);
   if (marking.newCells == 0) return;
   if (stream.open) PutText(stream, "\"/>\n");
   stream.open = false;
@@ -776,11 +790,11 @@ void SvgPlotStateDelete::operator()(SvgPlotState* state) const {
   delete state;
 }
 
-void SvgBegin(SvgPlot& plot, const PlotSink viewSinks[PlotViewCount]) {
+void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]) {
   plot.state.reset(new SvgPlotState);
-  for (int v = 0; v < PlotViewCount; ++v) {
-    plot.state->views[v].sink = viewSinks[v];
-    plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells]);
+  for (int v = 0; v < SvgStreamCount; ++v) {
+    plot.state->views[v].sink = streamSinks[v];
+    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells]);
   }
 }
 
@@ -1057,7 +1071,7 @@ void Rewrite(void* context, const char* bytes, size_t count) {
 
 }  // namespace
 
-void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* copyContext,
+void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, void* copyContext,
                const char* title) {
   if (!plot.state) return;
   SvgFlushViews(plot);
@@ -1069,11 +1083,14 @@ void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* c
   for (int v = 0; v < PlotViewCount; ++v) {
     OpenView(doc, layout, static_cast<PlotView>(v));
     DocFlush(doc);
-    Rewriter rewriter;
-    rewriter.out = out;
-    rewriter.factor = layout.unitQuanta;
-    copyView(copyContext, static_cast<PlotView>(v), {&rewriter, Rewrite});
-    if (rewriter.used > 0) out.write(out.context, rewriter.buffer, rewriter.used);
+    // The rapid moves first, the feed moves over them.
+    for (int layer = 0; layer < 2; ++layer) {
+      Rewriter rewriter;
+      rewriter.out = out;
+      rewriter.factor = layout.unitQuanta;
+      copyStream(copyContext, 2 * v + layer, {&rewriter, Rewrite});
+      if (rewriter.used > 0) out.write(out.context, rewriter.buffer, rewriter.used);
+    }
     DocPrint(doc, "</g>\n");
   }
   WriteMarks(doc, state, layout);

@@ -6,8 +6,8 @@
 // The drawing is streamed: each view's paths go to a sink of their own (the
 // caller's temporary files) while the conversion runs, in model coordinates
 // under a transform that is only written at the end, once the extents are
-// known. SvgFinish then writes the header, each view's stream (copied back by
-// the caller) and the markers and legend. Memory stays bounded whatever the
+// known. SvgFinish then writes the header, each view's streams (copied back
+// by the caller) and the markers and legend. Memory stays bounded whatever the
 // size of the program:
 // - moves that end within a quarter pixel of the last drawn point are merged
 //   into it, and a move whose every half-pixel cell of its view is already
@@ -63,19 +63,24 @@ struct SvgPlot {
   std::unique_ptr<SvgPlotState, SvgPlotStateDelete> state;
 };
 
-// Starts a drawing whose views stream into the three sinks (indexed by
-// PlotView). Allocates the plot's fixed memory once.
-void SvgBegin(SvgPlot& plot, const PlotSink viewSinks[PlotViewCount]);
+// Each view streams into two sinks: its rapid moves (drawn first, under
+// the rest) and its feed moves with the holes; stream 2 v and 2 v + 1 for
+// the view v (PlotView).
+constexpr int SvgStreamCount = 2 * PlotViewCount;
+
+// Starts a drawing whose streams go to the sinks. Allocates the plot's fixed
+// memory once.
+void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]);
 void SvgAddRecord(SvgPlot& plot, const NciRecord& record);
 void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic);
 
-// Copies one view's stream (everything its sink was given) to out.
-using SvgCopyView = void (*)(void* context, PlotView view, const PlotSink& out);
+// Copies one stream (everything its sink was given) to out.
+using SvgCopyStream = void (*)(void* context, int stream, const PlotSink& out);
 
-// Flushes the view streams (call before copying them back), then writes the
-// whole document to out, copying each view's stream with copyView.
+// Flushes the streams (call before copying them back), then writes the
+// whole document to out, copying each stream with copyStream.
 void SvgFlushViews(SvgPlot& plot);
-void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyView copyView, void* copyContext,
+void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, void* copyContext,
                const char* title);
 
 // What the drawing holds, for the summary and for tests.

@@ -28,19 +28,19 @@ void AppendToString(void* context, const char* bytes, size_t count) {
 // A plot whose views and document are strings.
 struct StringPlot {
   SvgPlot plot;
-  std::string views[PlotViewCount];
+  std::string views[SvgStreamCount];
   std::string document;
   StringPlot() {
-    PlotSink sinks[PlotViewCount];
-    for (int v = 0; v < PlotViewCount; ++v) sinks[v] = {&views[v], AppendToString};
+    PlotSink sinks[SvgStreamCount];
+    for (int v = 0; v < SvgStreamCount; ++v) sinks[v] = {&views[v], AppendToString};
     SvgBegin(plot, sinks);
   }
   void Add(const std::vector<NciRecord>& records) {
     for (const NciRecord& record : records) SvgAddRecord(plot, record);
   }
   const std::string& Finish(const char* title = "test") {
-    auto copy = [](void* context, PlotView view, const PlotSink& out) {
-      const std::string& text = static_cast<StringPlot*>(context)->views[static_cast<int>(view)];
+    auto copy = [](void* context, int stream, const PlotSink& out) {
+      const std::string& text = static_cast<StringPlot*>(context)->views[stream];
       out.write(out.context, text.data(), text.size());
     };
     SvgFinish(plot, {&document, AppendToString}, copy, this, title);
@@ -186,19 +186,17 @@ TEST(SvgPlot, PocketFixtureElementsAndCoordinates) {
     ASSERT_TRUE(std::regex_search(*view, m, matrix));
     EXPECT_EQ(m[1], factor);
   }
-  // Top view: the rapid from the origin, the outline, the arc from its
-  // centre, the rapid to the hole, the hole.
+  // Top view: the rapid moves first (under the rest): from the origin, and
+  // to the hole; then the outline, the arc from its centre, the hole.
   EXPECT_EQ(Described(top),
-            "r M0,0 L2,2\n"
+            "r M0,0 L2,2 M2.5,2.5 L9,7\n"
             "t0 M2,2 L5,2 L5,4 L2,4 L2,2 L2.5,2.5 L4.5,2.5 A0.5,0,1>4.5,3.5 L2.5,3.5 L2.5,2.5\n"
-            "r M2.5,2.5 L9,7\n"
             "hole 9,7\n");
   // Front view (X, Z): the plunge to Z -0.25 and the drill from R 0.1 to Z -0.5;
   // the way back along the pocket is left out, drawn already.
   EXPECT_EQ(Described(front),
-            "r M0,0 L2,1\n"
+            "r M0,0 L2,1 M2.5,-0.25 L2.5,1 L9,1 L9,0.1\n"
             "t0 M2,1 L2,-0.25 L5,-0.25\n"
-            "r M2.5,-0.25 L2.5,1 L9,1 L9,0.1\n"
             "t1 M9,0.1 L9,-0.5\n");
   // Side view: Z to the right, Y up.
   EXPECT_NE(Described(side).find("t1 M0.1,7 L-0.5,7\n"), std::string::npos) << Described(side);

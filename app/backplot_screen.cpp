@@ -43,7 +43,7 @@ void ShowBackplotKey(Ui& ui) {
 }
 
 bool ShowBackplot(Ui& ui, const Backplot& backplot) {
-  static DotPicture picture;
+  DotPicture picture;
   const int columns = WindowRight - WindowLeft + 1, rows = WindowBottom - WindowTop + 1;
   DrawDotPicture(backplot.dots, columns, rows, picture);
   Screen& screen = ui.screen;

@@ -56,6 +56,9 @@ TextString FinalName(const std::string& given, bool nciForm) {
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
   // Nothing is drawn, but the conversion's echo has its screen as ever.
   Screen screen;
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {
@@ -93,11 +96,12 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   conversion.options = ConversionOptionsOf(options);
-  ConvertOpenFiles(screen, conversion);
+  ConvertOpenFiles(screen, conversion, files,
+                   {options.plotGiven ? &options.plotPath : nullptr, nullptr});
   ReportConversion(ProgramDiagnosedConversion(),
                    options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
                    View(nciFile.name), true, nullptr);
-  ReportChangedInput(nullptr);
+  ReportChangedInput(nullptr, ncFile);
   FinishDiagnosticRun(screen);
 }
 
@@ -146,7 +150,6 @@ void StartProgram(int argc, char** argv) {
       if (int error = MakeFolder(folder.c_str()); error != 0)
         OpeningFailed(options.plotPath, error);
     }
-    SetPlotTarget(options.plotPath);
   }
   if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
@@ -167,5 +170,6 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options));
+  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options),
+             options.plotGiven ? &options.plotPath : nullptr);
 }

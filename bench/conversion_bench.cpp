@@ -49,6 +49,9 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
   std::string output = input + ".NCI";
   Conversion conversion;
   std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+  std::unique_ptr<ConversionFiles> files = std::make_unique<ConversionFiles>();
+  TextFile& ncFile = files->nc;
+  TextFile& nciFile = files->nci;
   for (auto _ : state) {
     BindFile(ncFile, MakeText(input));
     BindFile(nciFile, MakeText(output));
@@ -56,7 +59,7 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
       state.SkipWithError("cannot open the bench files");
       break;
     }
-    ConvertOpenFiles(*screen, conversion);
+    ConvertOpenFiles(*screen, conversion, *files);
   }
   state.SetItemsProcessed(state.iterations() * ProgramLines);
   std::remove(output.c_str());

@@ -13,7 +13,8 @@
 namespace {
 
 struct FileLines {
-  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+  TextFile& file;
+  int Read(TextString& line, bool& got) { return ReadNextLine(file, line, got); }
 };
 
 struct NoWatcher {
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool on = std::strcmp(argv[3], "on") == 0;
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   BindFile(ncFile, MakeText(argv[1]));
   BindFile(nciFile, MakeText(argv[2]));
   if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) {
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Conversion conversion;
-  FileLines lines;
+  FileLines lines{ncFile};
   NoWatcher plain;
   ConversionOutcome outcome;
   if (on) {

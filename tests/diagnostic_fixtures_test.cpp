@@ -31,6 +31,9 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
                              double arcTolerance = DefaultArcTolerance, bool viaSource = true,
                              bool standard = false) {
   TempDir dir;
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   BindFile(ncFile, MakeText(path));
   BindFile(nciFile, MakeText(dir.File("out.nci")));
   EXPECT_EQ(OpenForReading(ncFile), 0);
@@ -45,8 +48,9 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
     // As the program run does: the source closes each line before the next
     // read, the quick closes included.
     struct FileLines {
-      int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
-    } lines;
+      TextFile& file;
+      int Read(TextString& line, bool& got) { return ReadNextLine(file, line, got); }
+    } lines{ncFile};
     struct Records {
       const ConversionObserver* observer;
       void OnLine(const TextString&, uint32_t) {}

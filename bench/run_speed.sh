@@ -23,7 +23,8 @@ lines=$(wc -l <"$work/big.nc")
 echo "input: $lines lines, $(($(stat -c %s "$work/big.nc") / 1024)) KiB"
 
 now() { date +%s%N; }
-convert() { rm -f "$work/out.NCI"; "$millnci" "$1" "$work/out" 1 </dev/null >/dev/null; }
+# The diagnostics the conversion writes on stderr are not shown.
+convert() { rm -f "$work/out.NCI"; "$millnci" "$1" "$work/out" 1 </dev/null >/dev/null 2>&1; }
 copy() { "$copier" "$1" "$work/copy.txt"; }
 
 # Alternate the two so that a swing in the machine's speed hits both alike.

@@ -76,7 +76,6 @@ bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& di
     case DiagnosticForm::RapidWithCancel:
     case DiagnosticForm::ArcCentreMoved:
     case DiagnosticForm::ArcDirectionReversed:
-    case DiagnosticForm::UnitsSwitched:
       return true;
     case DiagnosticForm::ReferenceReturnMove:
       return diagnostic.code / 10 == 28 ? c.homeGiven : c.home2Given;
@@ -140,10 +139,15 @@ void CheckGCode(DiagnosticCollector& c, const ScannedWord& word, int tenths, boo
       break;
     case CodeKind::Units:
       if (c.unitsCode != 0 && c.unitsCode != tenths) {
-        ReportAt(c, DiagnosticForm::UnitsSwitched, at, 'G', tenths);
+        // The standard reading converts what follows into the starting units.
+        DiagnosticForm form = !c.standardReading           ? DiagnosticForm::UnitsSwitched
+                              : tenths == c.startUnitsCode ? DiagnosticForm::UnitsStartingAgain
+                                                           : DiagnosticForm::UnitsConverted;
+        ReportAt(c, form, at, 'G', tenths);
       } else if (FirstNote(c, tenths)) {
         ReportAt(c, DiagnosticForm::UnitsProgrammed, at, 'G', tenths);
       }
+      if (c.startUnitsCode == 0) c.startUnitsCode = tenths;
       c.unitsCode = tenths;
       break;
     case CodeKind::WorkOffset:

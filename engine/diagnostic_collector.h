@@ -84,8 +84,9 @@ struct DiagnosticCollector {
   uint32_t lineNumber = 0;
   int programmedMotion = 1;  // as programmed: the conversion's may be reversed
   bool incremental = false;
-  int unitsCode = 0;  // 200, 210, or 0 before the first
-  int endCode = 0;    // M2 or M30 seen (20 or 300), 0 before
+  int unitsCode = 0;       // 200, 210, or 0 before the first
+  int startUnitsCode = 0;  // the first of the file
+  int endCode = 0;         // M2 or M30 seen (20 or 300), 0 before
   uint32_t endLine = 0;
   uint32_t firstLineAfterEnd = 0;
   uint64_t linesAfterEnd = 0;

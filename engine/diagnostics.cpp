@@ -46,6 +46,12 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
     {UnitsSwitched, DiagnosticName::Units, W,
      "%c switches the units in mid-program: the values that follow are written unconverted "
      "(--standard converts them into the units the program started in)"},
+    {UnitsConverted, DiagnosticName::Units, N,
+     "%c switches the units in mid-program: the values that follow are converted into the units "
+     "the program started in"},
+    {UnitsStartingAgain, DiagnosticName::Units, N,
+     "%c switches back to the units the program started in: the values that follow are written "
+     "as they stand"},
     {WorkOffsetProgrammed, DiagnosticName::WorkOffset, N,
      "%c work offset is not part of the NCI file: positions are written as programmed"},
     {ToolLengthProgrammed, DiagnosticName::ToolLength, N,

@@ -55,6 +55,8 @@ enum class DiagnosticForm : uint8_t {
   AbsoluteAgain,          // G90 after G91
   UnitsProgrammed,        // G20/G21, the first of the file
   UnitsSwitched,          // G20/G21 changing the units in mid-program
+  UnitsConverted,         // the same under --standard, which converts the values
+  UnitsStartingAgain,     // --standard: back to the units the program started in
   WorkOffsetProgrammed,   // G54-G59
   ToolLengthProgrammed,   // G43/G44/G49
   RotationProgrammed,     // G68/G69

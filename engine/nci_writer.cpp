@@ -79,6 +79,37 @@ struct RecordText {
     Integer(recordCode);
     LineEnd();
   }
+  // The code line and the first field of a move record ("1\r\n0 "), as one
+  // copy where both are single digits, as they nearly always are.
+  void CodeLineAndField(int recordCode, int field) {
+    if (static_cast<unsigned>(recordCode) <= 9 && static_cast<unsigned>(field) <= 9) {
+      const char head[8] = {static_cast<char>('0' + recordCode), '\r', '\n',
+                            static_cast<char>('0' + field), ' '};
+      std::memcpy(end, head, sizeof head);
+      end += 5;
+      return;
+    }
+    CodeLine(recordCode);
+    Integer(field);
+    Space();
+  }
+  // The same with two fields, for arcs ("2\r\n0 0 ").
+  void CodeLineAndFields(int recordCode, int first, int second) {
+    if (static_cast<unsigned>(recordCode) <= 9 && static_cast<unsigned>(first) <= 9 &&
+        static_cast<unsigned>(second) <= 9) {
+      const char head[8] = {
+          static_cast<char>('0' + recordCode), '\r', '\n', static_cast<char>('0' + first), ' ',
+          static_cast<char>('0' + second),     ' '};
+      std::memcpy(end, head, sizeof head);
+      end += 7;
+      return;
+    }
+    CodeLine(recordCode);
+    Integer(first);
+    Space();
+    Integer(second);
+    Space();
+  }
   void Write() { SinkCommit(sink, static_cast<int>(end - chars)); }
 };
 
@@ -97,25 +128,26 @@ struct LineWriting {
 
   // A record in numbers with what every record shares.
   NciRecord Record(NciRecordKind kind) const {
-    NciRecord record;
-    record.kind = kind;
-    record.plane = static_cast<NciPlane>(modal.plane);
-    record.tool = modal.toolNumber;
-    record.startX = line.startX;
-    record.startY = line.startY;
-    record.startZ = line.startZ;
-    record.x = modal.x;
-    record.y = modal.y;
-    record.z = modal.z;
-    record.hasFeed = line.hasFeed;
-    record.feed = line.hasFeed ? line.feed : -1.0;
-    record.line = line.lineNumber;
-    record.cutterComp = static_cast<int16_t>(modal.cutterComp);
-    record.levelR = modal.levelR;
-    record.initialZ = writer.lastRapidZ;
-    record.spindleSpeed = modal.spindleSpeed;
-    record.coolant = modal.coolant;
-    return record;
+    // Every field once, in its order; the ones left out keep their defaults.
+    return NciRecord{
+        .kind = kind,
+        .plane = static_cast<NciPlane>(modal.plane),
+        .tool = modal.toolNumber,
+        .startX = line.startX,
+        .startY = line.startY,
+        .startZ = line.startZ,
+        .x = modal.x,
+        .y = modal.y,
+        .z = modal.z,
+        .levelR = modal.levelR,
+        .initialZ = writer.lastRapidZ,
+        .feed = line.hasFeed ? line.feed : -1.0,
+        .hasFeed = line.hasFeed,
+        .line = line.lineNumber,
+        .cutterComp = static_cast<int16_t>(modal.cutterComp),
+        .spindleSpeed = modal.spindleSpeed,
+        .coolant = modal.coolant,
+    };
   }
   void Observe(const NciRecord& record) const { observer->onRecord(observer->context, record); }
 
@@ -194,9 +226,7 @@ struct LineWriting {
       CodeOnlyRecord(80);
     } else {
       RecordText record(sink);
-      record.CodeLine(static_cast<int>(modal.motion));
-      record.Integer(comp);
-      record.Space();
+      record.CodeLineAndField(static_cast<int>(modal.motion), comp);
       record.Number(modal.x, writer.xMemo, line.readX);
       record.Space();
       record.Number(modal.y, writer.yMemo, line.readY);
@@ -219,11 +249,8 @@ struct LineWriting {
     double centre1 = modal.plane == Plane::XZ ? line.arcNormalStart : line.arcCentre1;
     double centre2 = modal.plane == Plane::YZ ? line.arcNormalStart : line.arcCentre2;
     RecordText record(sink);
-    record.CodeLine(static_cast<int>(modal.motion));
-    record.Integer(static_cast<int>(modal.plane) - 17);
-    record.Space();
-    record.Integer(comp);
-    record.Space();
+    record.CodeLineAndFields(static_cast<int>(modal.motion), static_cast<int>(modal.plane) - 17,
+                             comp);
     record.Number(modal.x, writer.xMemo, line.readX);
     record.Space();
     record.Number(modal.y, writer.yMemo, line.readY);

@@ -28,13 +28,15 @@ struct Diagnosed {
 };
 
 Diagnosed ConvertFileWatched(const std::string& path, bool watched,
-                             double arcTolerance = DefaultArcTolerance, bool viaSource = true) {
+                             double arcTolerance = DefaultArcTolerance, bool viaSource = true,
+                             bool standard = false) {
   TempDir dir;
   BindFile(ncFile, MakeText(path));
   BindFile(nciFile, MakeText(dir.File("out.nci")));
   EXPECT_EQ(OpenForReading(ncFile), 0);
   EXPECT_EQ(CreateForWriting(nciFile), 0);
   Conversion conversion;
+  conversion.options.standard = standard;
   DiagnosedConversion run;
   diagnosticSettings.arcTolerance = arcTolerance;
   ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile);
@@ -63,10 +65,11 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   return {ReadFileBytes(dir.File("out.nci")), run.kept, run.collector.summary};
 }
 
-Diagnosed DiagnoseText(const std::string& nc, double arcTolerance = DefaultArcTolerance) {
+Diagnosed DiagnoseText(const std::string& nc, double arcTolerance = DefaultArcTolerance,
+                       bool standard = false) {
   TempDir dir;
   WriteFileBytes(dir.File("in.nc"), nc);
-  return ConvertFileWatched(dir.File("in.nc"), true, arcTolerance);
+  return ConvertFileWatched(dir.File("in.nc"), true, arcTolerance, true, standard);
 }
 
 // "name:line:column" for each diagnostic, in the order raised.
@@ -80,57 +83,72 @@ std::string Found(const std::vector<Diagnostic>& diagnostics) {
   return text;
 }
 
+// What each reading raises: found in the default reading, standardFound
+// under --standard (no --home).
 struct Fixture {
   const char* what;
   std::string nc;
   const char* found;
+  const char* standardFound = "?";
 };
 
 const Fixture fixtures[] = {
     {"G91 is read as absolute; G90 after it is a note", "G1 X1 F100\nG91 X1\nG90 X2\n",
-     "incremental:2:1 incremental:3:1"},
+     "incremental:2:1 incremental:3:1", ""},
     {"units: the first code once, a switch warns", "G21\nG1 X1 F100\nG21\nG20 X2\n",
-     "units:1:1 units:4:1"},
-    {"work offset once per code", "G0 G54 X1\nG54 X2\nG55 X3\n", "work-offset:1:4 work-offset:3:1"},
-    {"tool length", "G1 X1 F100\nG43 Z5 H1\n", "tool-length:2:1"},
-    {"rotation and scaling", "G68 X0 Y0 R45\nG51 P2\nG1 X1 F100\n", "rotation:1:1 rotation:2:1"},
-    {"polar code and polar word", "G16\nG1 X10 @45 F100\n", "polar:1:1 polar:2:8"},
+     "units:1:1 units:4:1", "units:1:1 units:4:1"},
+    {"units switched and back", "G20\nG1 X1 F10\nG21 X2\nG20 X1\n", "units:1:1 units:3:1 units:4:1",
+     "units:1:1 units:3:1 units:4:1"},
+    {"work offset once per code", "G0 G54 X1\nG54 X2\nG55 X3\n", "work-offset:1:4 work-offset:3:1",
+     "work-offset:1:4 work-offset:3:1"},
+    {"tool length", "G1 X1 F100\nG43 Z5 H1\n", "tool-length:2:1", "tool-length:2:1"},
+    {"rotation and scaling", "G68 X0 Y0 R45\nG51 P2\nG1 X1 F100\n", "rotation:1:1 rotation:2:1",
+     "rotation:1:1 rotation:2:1"},
+    {"polar code and polar word", "G16\nG1 X10 @45 F100\n", "polar:1:1 polar:2:8",
+     "polar:1:1 polar:2:8"},
     {"subprogram call, return, macro call, O-word", "M98 P100\nG65 P9000\no100 call\nM99\n",
+     "subprogram:1:1 subprogram:2:1 subprogram:3:1 subprogram:4:1 empty:0:0",
      "subprogram:1:1 subprogram:2:1 subprogram:3:1 subprogram:4:1 empty:0:0"},
-    {"parameters and expressions", "G1 X#1 F100\nG1 X[1+2]\n", "macro:1:5 macro:2:5"},
-    {"text after a semicolon", "G1 X1 F100 ; Y5\n", "semicolon:1:12"},
+    {"parameters and expressions", "G1 X#1 F100\nG1 X[1+2]\n", "macro:1:5 macro:2:5",
+     "macro:1:5 macro:2:5"},
+    {"text after a semicolon", "G1 X1 F100 ; Y5\n", "semicolon:1:12", ""},
     {"unknown code once per code", "G64\nG1 X1 F100\nG64\nG61\n",
-     "unknown-code:1:1 unknown-code:4:1"},
+     "unknown-code:1:1 unknown-code:4:1", "unknown-code:1:1 unknown-code:4:1"},
     {"arc centre rebuilt on the other side of the chord", "G1 X0 Y0 F100\nG2 X10 Y0 I5 J5\n",
-     "arc-centre:2:0"},
-    {"arc written the other way round", "G1 X0 Y0 F100\nG2 X10 Y0 R-5\n", "arc-centre:2:0"},
+     "arc-centre:2:0", ""},
+    {"arc written the other way round", "G1 X0 Y0 F100\nG2 X10 Y0 R-5\n", "arc-centre:2:0", ""},
     // The XZ plane's exchange of the code is the NCI file's convention.
-    {"XZ arc exchanged as always", "G18\nG1 X0 Z0 F100\nG2 X10 Z0 I5 K0\n", ""},
+    {"XZ arc exchanged as always", "G18\nG1 X0 Z0 F100\nG2 X10 Z0 I5 K0\n", "", ""},
     {"arc with radii that differ", "G1 X0 Y0 F100\nG2 X10 Y0 I3 J0\n",
-     "arc-radius:2:0 arc-centre:2:0"},
-    {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:11"},
-    {"arc without radius data", "G1 X0 Y0 F100\nG2 X10 Y0\n", "arc-linear:2:1"},
-    {"G0 after a cycle", "G81 X1 Y1 Z-1 R1 F10\nG0 X5 Y5\n", "cycle-rapid:2:1"},
-    {"G0 and G80 in one block", "G81 X1 Y1 Z-1 R1 F10\nG0 G80 X5\n", "cycle-rapid:2:1"},
-    {"reference return", "G1 X1 F100\nG91 G28 Z0.\n", "incremental:2:1 reference-return:2:5"},
+     "arc-radius:2:0 arc-centre:2:0", "arc-radius:2:0"},
+    {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:11",
+     "arc-radius:2:11"},
+    {"arc without radius data", "G1 X0 Y0 F100\nG2 X10 Y0\n", "arc-linear:2:1", "arc-linear:2:1"},
+    {"G0 after a cycle", "G81 X1 Y1 Z-1 R1 F10\nG0 X5 Y5\n", "cycle-rapid:2:1", ""},
+    {"G0 and G80 in one block", "G81 X1 Y1 Z-1 R1 F10\nG0 G80 X5\n", "cycle-rapid:2:1", ""},
+    {"reference return", "G1 X1 F100\nG91 G28 Z0.\n", "incremental:2:1 reference-return:2:5",
+     "reference-return:2:5"},
     {"offset setting with axis words", "G10 L2 P1 X-269.39 Y-254.65 Z-689.\nG92 X0 Y0\nG92.1\n",
-     "offset-setting:1:1 offset-setting:2:1"},
-    {"lines after the end", "G1 X1 F100\nM30\nG1 X2\n\nG1 X3\n", "after-end:3:0"},
-    {"words after a comment", "G1 X1 (a) Y5 F100\n", "comment-words:1:11"},
-    {"a move on a tool-change line", "G1 X1 F100\nT2 M6 X5\n", "tool-change-move:2:7"},
-    {"S beyond 16 bits", "S70000 M3\nG1 X1 F100\n", "wrapped:1:1"},
-    {"dwell beyond the record's range", "G82 X1 Y1 Z-1 R1 P40000000 F10\n", "saturated:1:18"},
-    {"a number that cannot be read", "G1 X1.2.3 Y1 F100\n", "unreadable-number:1:4"},
+     "offset-setting:1:1 offset-setting:2:1", "empty:0:0"},
+    {"lines after the end", "G1 X1 F100\nM30\nG1 X2\n\nG1 X3\n", "after-end:3:0", "after-end:3:0"},
+    {"words after a comment", "G1 X1 (a) Y5 F100\n", "comment-words:1:11", ""},
+    {"a move on a tool-change line", "G1 X1 F100\nT2 M6 X5\n", "tool-change-move:2:7",
+     "tool-change-move:2:7"},
+    {"S beyond 16 bits", "S70000 M3\nG1 X1 F100\n", "wrapped:1:1", "wrapped:1:1"},
+    {"dwell beyond the record's range", "G82 X1 Y1 Z-1 R1 P40000000 F10\n", "saturated:1:18",
+     "saturated:1:18"},
+    {"a number that cannot be read", "G1 X1.2.3 Y1 F100\n", "unreadable-number:1:4",
+     "unreadable-number:1:4"},
     {"a line longer than 255 characters", "G1 X1 F100 (" + std::string(300, 'c') + ")\n",
-     "line-cut:1:256"},
-    {"text after code 26", "G1 X1 F100\n\x1aG1 X2\n", "end-mark:1:0"},
-    {"a byte that is not text", "G1 X1\x01 F100\n", "not-text:1:6"},
-    {"no motion at all", "(only a comment)\n", "empty:0:0"},
+     "line-cut:1:256", "line-cut:1:256"},
+    {"text after code 26", "G1 X1 F100\n\x1aG1 X2\n", "end-mark:1:0", "end-mark:1:0"},
+    {"a byte that is not text", "G1 X1\x01 F100\n", "not-text:1:6", "not-text:1:6"},
+    {"no motion at all", "(only a comment)\n", "empty:0:0", "empty:0:0"},
     // Nothing to say about a plain program.
     {"a plain program",
      "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"
      "G2 X10 Y0 I5 J0\nG3 X0 Y0 R5\nG81 X1 Y1 Z-1 R1 F10\nX2\nG80\nM30\n",
-     ""},
+     "", ""},
 };
 
 TEST(DiagnosticFixtures, EveryNameAtItsLineAndColumn) {
@@ -139,6 +157,9 @@ TEST(DiagnosticFixtures, EveryNameAtItsLineAndColumn) {
     Diagnosed result = DiagnoseText(fixture.nc);
     EXPECT_EQ(Found(result.diagnostics), fixture.found) << fixture.what;
     for (const Diagnostic& d : result.diagnostics) covered[static_cast<int>(NameOf(d))] = true;
+    Diagnosed standard = DiagnoseText(fixture.nc, DefaultArcTolerance, true);
+    EXPECT_EQ(Found(standard.diagnostics), fixture.standardFound)
+        << fixture.what << " (--standard)";
   }
   for (int n = 0; n < DiagnosticNameCount; ++n) {
     EXPECT_TRUE(covered[n]) << "no fixture raises " << DiagnosticNameText(DiagnosticName(n));
@@ -175,16 +196,34 @@ TEST(DiagnosticsRunStandard, TheStandardReadingRaisesOnlyWhatItDoesNotMend) {
   EXPECT_NE(run.err.find("[units]"), std::string::npos) << run.err;
 }
 
-TEST(DiagnosticFixtures, SeverityOfTheOccurrence) {
-  Diagnosed switched = DiagnoseText("G21\nG1 X1 F100\nG20 X2\n");
-  ASSERT_EQ(switched.diagnostics.size(), 2u);
-  EXPECT_EQ(SeverityOf(switched.diagnostics[0]), DiagnosticSeverity::Note);
-  EXPECT_EQ(SeverityOf(switched.diagnostics[1]), DiagnosticSeverity::Warning);
-  EXPECT_EQ(switched.summary.warnings, 1u);
-  EXPECT_EQ(switched.summary.notes, 1u);
-  Diagnosed absolute = DiagnoseText("G91 X1 F100\nG90 X2\n");
-  ASSERT_EQ(absolute.diagnostics.size(), 2u);
-  EXPECT_EQ(SeverityOf(absolute.diagnostics[1]), DiagnosticSeverity::Note);
+// A units switch in mid-program warns in the default reading, which writes
+// the values unconverted; --standard converts them, and a note says so.
+TEST(DiagnosticFixtures, SeverityAndSentenceOfTheOccurrence) {
+  struct Case {
+    const char* nc;
+    bool standard;
+    std::vector<DiagnosticForm> forms;
+    unsigned warnings, notes;
+  };
+  using enum DiagnosticForm;
+  const Case cases[] = {
+      {"G21\nG1 X1 F100\nG20 X2\n", false, {UnitsProgrammed, UnitsSwitched}, 1, 1},
+      {"G21\nG1 X1 F100\nG20 X2\n", true, {UnitsProgrammed, UnitsConverted}, 0, 2},
+      {"G20\nG1 X1 F10\nG21 X2\nG20 X1\n",
+       true,
+       {UnitsProgrammed, UnitsConverted, UnitsStartingAgain},
+       0,
+       3},
+      {"G91 X1 F100\nG90 X2\n", false, {IncrementalPositions, AbsoluteAgain}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Diagnosed result = DiagnoseText(c.nc, DefaultArcTolerance, c.standard);
+    std::vector<DiagnosticForm> forms;
+    for (const Diagnostic& d : result.diagnostics) forms.push_back(d.form);
+    EXPECT_EQ(forms, c.forms) << c.nc;
+    EXPECT_EQ(result.summary.warnings, c.warnings) << c.nc;
+    EXPECT_EQ(result.summary.notes, c.notes) << c.nc;
+  }
 }
 
 // The arc tolerance is relative to the radius: the same program in inch

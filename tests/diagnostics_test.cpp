@@ -86,6 +86,9 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
       {{.form = DiagnosticForm::CoordinateShiftMove, .letter = 'G', .code = 921},
        "G92.1 shifts the coordinates, but the line's words are converted as a move (--standard "
        "writes no move and shifts the moves that follow)"},
+      {{.form = DiagnosticForm::UnitsConverted, .letter = 'G', .code = 200},
+       "G20 switches the units in mid-program: the values that follow are converted into the "
+       "units the program started in"},
       {{.form = DiagnosticForm::UnknownCodeIgnored, .letter = 'G', .code = 640},
        "G64 is ignored by the conversion"},
       {{.form = DiagnosticForm::UnknownCodeIgnored, .letter = 'G', .code = 5},

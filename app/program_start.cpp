@@ -7,6 +7,7 @@
 #include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/diagnostic_run.h"
+#include "app/plot_file.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
@@ -53,7 +54,8 @@ TextString FinalName(const std::string& given, bool nciForm) {
 
 // The runs that read standard input or write standard output: no interface
 // and no question, ever; an existing NCI file needs -y.
-[[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options) {
+[[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options,
+                                         const std::string* plotTarget) {
   // Nothing is drawn, but the conversion's echo has its screen as ever.
   Screen screen;
   ConversionFiles files;
@@ -96,8 +98,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   conversion.options = ConversionOptionsOf(options);
-  ConvertOpenFiles(screen, conversion, files,
-                   {options.plotGiven ? &options.plotPath : nullptr, nullptr});
+  ConvertOpenFiles(screen, conversion, files, {plotTarget, nullptr});
   ReportConversion(ProgramDiagnosedConversion(),
                    options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
                    View(nciFile.name), true, nullptr);
@@ -143,6 +144,9 @@ void StartProgram(int argc, char** argv) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
   }
 
+  // --plot: where every conversion's SVG preview goes.
+  std::string plotTarget = options.plotPath;
+  const std::string* plot = options.plotGiven ? &plotTarget : nullptr;
   if (options.plotGiven) {
     // A folder named with a final "/" is made when it is missing.
     if (options.plotPath.ends_with('/')) {
@@ -150,13 +154,25 @@ void StartProgram(int argc, char** argv) {
       if (int error = MakeFolder(folder.c_str()); error != 0)
         OpeningFailed(options.plotPath, error);
     }
+    // NCI text on standard output has no name to put the drawing beside: it
+    // goes beside the NC file (or into the folder) under the NC file's name.
+    if (options.nciToStandardOutput && options.form != RunForm::Many &&
+        (options.plotPath.empty() || PlotTargetIsFolder(options.plotPath))) {
+      if (options.ncFromStandardInput) {
+        UsageError("--plot needs a file name when both NC and NCI text are standard streams");
+      }
+      std::string nc = ExpandPathUncut(options.ncName);
+      size_t dot = nc.find_last_of('.');
+      if (dot != std::string::npos && dot > nc.find_last_of('/') + 1) nc.resize(dot);
+      plotTarget = PlotPathFor(nc + ".NCI", options.plotPath);
+    }
   }
   if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
   }
   if (options.ncFromStandardInput || options.nciToStandardOutput) {
-    RunWithStandardStreams(options);
+    RunWithStandardStreams(options, plot);
   }
 
   // The prompts and the unattended form run as they always have, from the
@@ -170,6 +186,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options),
-             options.plotGiven ? &options.plotPath : nullptr);
+  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options), plot);
 }

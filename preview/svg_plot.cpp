@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -35,14 +34,13 @@ struct ViewStream {
   bool broken = false;  // the pen left the path: the next piece starts with M
   uint8_t style = NoStyle;
   int commands = 0;
-  char lastLetter = 0;  // the path's last command letter, which a repeat leaves out
   int64_t lastH = 0, lastV = 0;
   int64_t tolerance = 0;  // quanta
   // What is drawn, a style a cell.
   std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
   bool gridValid = false;
   int32_t gridWidth = 0, gridHeight = 0;
-  double gridH = 0, gridV = 0, cellSize = 1;
+  double gridH = 0, gridV = 0, cellSize = 1, inverseCell = 1;
 };
 
 struct ToolChangeMark {
@@ -165,45 +163,44 @@ void Flush(ViewStream& stream) {
   stream.used = 0;
 }
 
-inline void Put(ViewStream& stream, const char* text, size_t count) {
-  if (stream.used + count > StreamBufferSize) Flush(stream);
-  for (size_t i = 0; i < count; ++i) stream.buffer[stream.used + i] = text[i];
-  stream.used += count;
+// The views' streams hold the drawing in a compact form of their own: a
+// byte for each piece (below), its numbers as variable-length integers of
+// 7 bits a byte, the sign folded into the lowest bit. SvgFinish writes them
+// out as SVG text once the finished scale is known, so that the numbers are
+// turned into digits only once.
+enum StreamOp : uint8_t {
+  OpPath = 1,  // style, then the absolute start h v: a new path element
+  OpMove = 2,  // dh dv: the pen lifted within the path
+  OpLine = 3,  // dh dv
+  OpArc = 4,   // flags (ArcLarge, ArcPositive), radius, dh dv
+  OpHole = 5,  // the absolute h v of a drilled hole's mark
+};
+constexpr uint8_t ArcLarge = 1, ArcPositive = 2;
+constexpr size_t MaxOpBytes = 2 + 4 * 10;
+
+inline void PutByte(ViewStream& stream, uint8_t byte) {
+  stream.buffer[stream.used++] = static_cast<char>(byte);
 }
 
-void PutText(ViewStream& stream, const char* text) {
-  Put(stream, text, std::strlen(text));
-}
-
-// A whole number in decimal, written after the prefix character (if not 0).
-void PutNumber(ViewStream& stream, char prefix, int64_t value) {
-  char text[24];
-  int at = sizeof text;
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    text[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) text[--at] = '-';
-  if (prefix != 0) text[--at] = prefix;
-  Put(stream, text + at, sizeof text - at);
-}
-
-// A path command with its numbers, written short: a repeated l or a
-// command letter is left out, and a minus sign separates as a space does.
-void PutCommand(ViewStream& stream, char letter, std::initializer_list<int64_t> numbers) {
-  bool first = true;
-  if (letter != stream.lastLetter || letter == 'm' || letter == 'M') {
-    Put(stream, &letter, 1);
-    stream.lastLetter = letter;
-  } else {
-    first = false;
+inline void PutVarint(ViewStream& stream, int64_t value) {
+  uint64_t folded = (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
+  while (folded >= 0x80) {
+    PutByte(stream, static_cast<uint8_t>(folded | 0x80));
+    folded >>= 7;
   }
-  for (int64_t number : numbers) {
-    PutNumber(stream, first || number < 0 ? 0 : ' ', number);
-    first = false;
-  }
+  PutByte(stream, static_cast<uint8_t>(folded));
+}
+
+// Room for one more piece.
+inline void MakeRoom(ViewStream& stream) {
+  if (stream.used + MaxOpBytes > StreamBufferSize) Flush(stream);
+}
+
+inline void PutOp(ViewStream& stream, StreamOp op, int64_t h, int64_t v) {
+  MakeRoom(stream);
+  PutByte(stream, op);
+  PutVarint(stream, h);
+  PutVarint(stream, v);
 }
 
 int64_t Quantise(double value) {
@@ -262,6 +259,7 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
     stream.gridWidth = static_cast<int32_t>(spanH / stream.cellSize) + 1;
     stream.gridHeight = static_cast<int32_t>(spanV / stream.cellSize) + 1;
   }
+  stream.inverseCell = 1 / stream.cellSize;
   stream.gridH = (minH + maxH) / 2 - stream.gridWidth * stream.cellSize / 2;
   stream.gridV = (minV + maxV) / 2 - stream.gridHeight * stream.cellSize / 2;
   std::memset(stream.cells.get(), 0,
@@ -273,18 +271,25 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
 }
 
 // The cells a piece adds to its view. A piece that adds no more than
-// SkipCells cells (a pixel's length of new ink at most) is left out and
-// its few new cells are given back, so that what the raster holds is
-// always drawn.
+// SkipCells cells (a pixel's length of new ink at most) is left out, so
+// that what the raster holds is always drawn. The piece's cells are counted
+// first (stopping once enough are new); only a piece that is drawn marks
+// them, in a second walk.
 constexpr int SkipCells = 4;
 constexpr int SkipShare = 4;  // and no more than a quarter of the piece's cells
 
-struct Marking {
-  int cells = 0;
-  int newCells = 0;
-  size_t index[SkipCells + 1];  // the last place takes what is not remembered
-  uint8_t old[SkipCells + 1];
-};
+inline bool TooLittle(int newCells, int cells) {
+  return newCells <= SkipCells && newCells * SkipShare <= cells;
+}
+
+inline void MarkAt(ViewStream& stream, int& newCells, double fh, double fv, uint8_t style) {
+  size_t column = static_cast<size_t>(fh), row = static_cast<size_t>(fv);
+  if (column >= static_cast<size_t>(stream.gridWidth)) column = stream.gridWidth - 1;
+  if (row >= static_cast<size_t>(stream.gridHeight)) row = stream.gridHeight - 1;
+  uint8_t& cell = stream.cells[row * static_cast<size_t>(stream.gridWidth) + column];
+  newCells += cell != style;
+  cell = style;
+}
 
 // Makes sure the raster holds the flat box of a piece; false when it cannot
 // (the piece is then drawn without being marked).
@@ -302,29 +307,6 @@ bool HoldsBox(SvgPlotState& state, ViewStream& stream, PlotView view, double min
   return inside();
 }
 
-inline void MarkAt(ViewStream& stream, Marking& marking, double fh, double fv, uint8_t style) {
-  size_t column = static_cast<size_t>(fh), row = static_cast<size_t>(fv);
-  if (column >= static_cast<size_t>(stream.gridWidth)) column = stream.gridWidth - 1;
-  if (row >= static_cast<size_t>(stream.gridHeight)) row = stream.gridHeight - 1;
-  size_t index = row * static_cast<size_t>(stream.gridWidth) + column;
-  uint8_t& cell = stream.cells[index];
-  ++marking.cells;
-  if (cell == style) return;
-  if (marking.newCells < SkipCells) {
-    marking.index[marking.newCells] = index;
-    marking.old[marking.newCells] = cell;
-  }
-  ++marking.newCells;
-  cell = style;
-}
-
-// True when the piece adds too little to be drawn (its new cells undone).
-bool LeftOut(ViewStream& stream, const Marking& marking) {
-  if (marking.newCells > SkipCells || marking.newCells * SkipShare > marking.cells) return false;
-  for (int i = 0; i < marking.newCells; ++i) stream.cells[marking.index[i]] = marking.old[i];
-  return true;
-}
-
 // Marks the cells along a straight piece; true when it is left out.
 bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
               uint8_t style) {
@@ -332,7 +314,7 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
                 a.v < b.v ? a.v : b.v, a.v < b.v ? b.v : a.v)) {
     return false;
   }
-  double inverse = 1 / stream.cellSize;
+  double inverse = stream.inverseCell;
   double fh = (a.h - stream.gridH) * inverse, fv = (a.v - stream.gridV) * inverse;
   double th = (b.h - stream.gridH) * inverse, tv = (b.v - stream.gridV) * inverse;
   double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
@@ -340,27 +322,24 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   if (steps > MaxArcSamples) steps = MaxArcSamples;
   // In 16.16 fixed point: the raster is at most MaxGridSide cells a side.
   constexpr double One = 65536;
-  int64_t h = static_cast<int64_t>(fh * One), v = static_cast<int64_t>(fv * One);
-  int64_t dh = static_cast<int64_t>((th - fh) / steps * One);
-  int64_t dv = static_cast<int64_t>((tv - fv) / steps * One);
-  Marking marking;
+  const int64_t startH = static_cast<int64_t>(fh * One), startV = static_cast<int64_t>(fv * One);
+  const double perStep = One / steps;
+  const int64_t dh = static_cast<int64_t>((th - fh) * perStep);
+  const int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
   uint8_t* raster = stream.cells.get();
-  int64_t width = stream.gridWidth;
-  for (int i = 0; i <= steps; ++i, h += dh, v += dv) {
-    int64_t column = h >> 16, row = v >> 16;
-    size_t index = static_cast<size_t>(row * width + column);
-    // Without a branch on what the cell holds (it is anyone's guess): the
-    // first SkipCells new cells are remembered, a cell of the style only
-    // fills the next free place, which the next new cell takes.
-    uint8_t held = raster[index];
-    int place = marking.newCells < SkipCells ? marking.newCells : SkipCells;
-    marking.index[place] = index;
-    marking.old[place] = held;
-    marking.newCells += held != style;
-    raster[index] = style;
+  const int64_t width = stream.gridWidth;
+  int newCells = 0;
+  int64_t previous = -1;  // a cell the walk meets twice in a row counts once
+  int64_t h = startH, v = startV;
+  for (int i = 0; i <= steps && newCells <= SkipCells; ++i, h += dh, v += dv) {
+    int64_t index = (v >> 16) * width + (h >> 16);
+    newCells += (raster[index] != style) & (index != previous);
+    previous = index;
   }
-  marking.cells += steps + 1;
-  return LeftOut(stream, marking);
+  if (TooLittle(newCells, steps + 1)) return true;
+  h = startH, v = startV;
+  for (int i = 0; i <= steps; ++i, h += dh, v += dv) raster[(v >> 16) * width + (h >> 16)] = style;
+  return false;
 }
 
 // Marks the cells along an arc in the view that looks at its plane.
@@ -371,25 +350,48 @@ bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotA
   double minH, maxH, minV, maxV;
   ViewRange(box, view, minH, maxH, minV, maxV);
   if (!HoldsBox(state, stream, view, minH, maxH, minV, maxV)) return false;
-  double inverse = 1 / stream.cellSize;
+  double inverse = stream.inverseCell;
   int samples = static_cast<int>(std::fabs(arc.sweep) * arc.radius * inverse) + 2;
   if (samples > MaxArcSamples) samples = MaxArcSamples;
-  // The radius turned step by step; in the side view the plane's axes are
-  // drawn the other way round.
-  double step = arc.sweep / samples, c = std::cos(step), s = std::sin(step);
-  double ua = arc.radius * std::cos(arc.startAngle), ub = arc.radius * std::sin(arc.startAngle);
-  bool swapped = view == PlotView::Side;
-  double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
-  double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
-  Marking marking;
-  for (int i = 0; i <= samples; ++i) {
-    double h = swapped ? ub : ua, v = swapped ? ua : ub;
-    MarkAt(stream, marking, centreH + h * inverse, centreV + v * inverse, style);
+  // The radius turned step by step (in cells); in the side view the plane's
+  // axes are drawn the other way round. The outline lies inside the raster
+  // with a cell to spare, so the samples between its points only stray by
+  // rounding: they are clamped.
+  const double step = arc.sweep / samples, c = std::cos(step), s = std::sin(step);
+  const double startA = arc.radius * inverse * std::cos(arc.startAngle);
+  const double startB = arc.radius * inverse * std::sin(arc.startAngle);
+  const bool swapped = view == PlotView::Side;
+  const double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
+  const double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
+  const double lastH = stream.gridWidth - 1, lastV = stream.gridHeight - 1;
+  const int64_t width = stream.gridWidth;
+  uint8_t* raster = stream.cells.get();
+  auto cellAt = [&](double ua, double ub) {
+    double h = centreH + (swapped ? ub : ua), v = centreV + (swapped ? ua : ub);
+    h = h < 0 ? 0 : h > lastH ? lastH : h;
+    v = v < 0 ? 0 : v > lastV ? lastV : v;
+    return static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
+  };
+  int newCells = 0;
+  int64_t previous = -1;
+  double ua = startA, ub = startB;
+  for (int i = 0; i <= samples && newCells <= SkipCells; ++i) {
+    int64_t index = cellAt(ua, ub);
+    newCells += (raster[index] != style) & (index != previous);
+    previous = index;
     double na = ua * c - ub * s;
     ub = ua * s + ub * c;
     ua = na;
   }
-  return LeftOut(stream, marking);
+  if (TooLittle(newCells, samples + 1)) return true;
+  ua = startA, ub = startB;
+  for (int i = 0; i <= samples; ++i) {
+    raster[cellAt(ua, ub)] = style;
+    double na = ua * c - ub * s;
+    ub = ua * s + ub * c;
+    ua = na;
+  }
+  return false;
 }
 
 void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
@@ -398,20 +400,13 @@ void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
                std::llabs(v - stream.lastV) <= stream.tolerance;
   if (sameStyle && atPen && stream.commands < PathCommandLimit) return;
   if (sameStyle && stream.commands < PathCommandLimit) {
-    PutCommand(stream, 'm', {h - stream.lastH, v - stream.lastV});
-    stream.lastLetter = 'l';  // numbers after m are lines
+    PutOp(stream, OpMove, h - stream.lastH, v - stream.lastV);
   } else {
-    if (stream.open) PutText(stream, "\"/>\n");
-    PutText(stream, "<path class=\"");
-    if (style == RapidStyle) {
-      PutText(stream, "r");
-    } else {
-      PutNumber(stream, 't', style - FirstToolStyle);
-    }
-    PutText(stream, "\" d=\"");
-    stream.lastLetter = 0;
-    PutCommand(stream, 'M', {h, v});
-    stream.lastLetter = 'L';
+    MakeRoom(stream);
+    PutByte(stream, OpPath);
+    PutByte(stream, style);
+    PutVarint(stream, h);
+    PutVarint(stream, v);
     stream.open = true;
     stream.style = style;
     stream.commands = 0;
@@ -439,8 +434,9 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
   ViewStream& raster = RasterOf(state, view);
   ViewStream& stream = LayerOf(state, view, style);
   ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
-  if (std::llabs(Quantise(b.h) - Quantise(a.h)) <= raster.tolerance &&
-      std::llabs(Quantise(b.v) - Quantise(a.v)) <= raster.tolerance && raster.gridValid) {
+  int64_t fromH = Quantise(a.h), fromV = Quantise(a.v), h = Quantise(b.h), v = Quantise(b.v);
+  if (std::llabs(h - fromH) <= raster.tolerance && std::llabs(v - fromV) <= raster.tolerance &&
+      raster.gridValid) {
     ++state.counts.mergedMoves;  // no length in this view
     return;
   }
@@ -449,13 +445,12 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
     stream.broken = true;
     return;
   }
-  StartPiece(stream, style, Quantise(a.h), Quantise(a.v));
-  int64_t h = Quantise(b.h), v = Quantise(b.v);
+  StartPiece(stream, style, fromH, fromV);
   if (WithinTolerance(stream, h, v)) {
     ++state.counts.mergedMoves;
     return;
   }
-  PutCommand(stream, 'l', {h - stream.lastH, v - stream.lastV});
+  PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
   stream.lastH = h;
   stream.lastV = v;
   ++stream.commands;
@@ -465,9 +460,12 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
 // One SVG arc command to a point of the arc.
 void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
             int64_t h, int64_t v) {
-  PutCommand(
-      stream, 'a',
-      {radius, radius, 0, large ? 1 : 0, positive ? 1 : 0, h - stream.lastH, v - stream.lastV});
+  MakeRoom(stream);
+  PutByte(stream, OpArc);
+  PutByte(stream, static_cast<uint8_t>((large ? ArcLarge : 0) | (positive ? ArcPositive : 0)));
+  PutVarint(stream, radius);
+  PutVarint(stream, h - stream.lastH);
+  PutVarint(stream, v - stream.lastV);
   stream.lastH = h;
   stream.lastV = v;
   ++stream.commands;
@@ -500,7 +498,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
       ++state.counts.mergedMoves;
       return;
     }
-    PutCommand(stream, 'l', {h - stream.lastH, v - stream.lastV});
+    PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
     stream.lastH = h;
     stream.lastV = v;
     ++stream.commands;
@@ -525,18 +523,13 @@ void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
   ViewStream& stream = LayerOf(state, PlotView::Top, HoleStyle);
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
   if (!HoldsBox(state, raster, PlotView::Top, p.h, p.h, p.v, p.v)) return;
-  Marking marking;
-  MarkAt(raster, marking, (p.h - raster.gridH) / raster.cellSize,
+  int newCells = 0;
+  MarkAt(raster, newCells, (p.h - raster.gridH) / raster.cellSize,
          (p.v - raster.gridV) / raster.cellSize, HoleStyle);
-  if (marking.newCells == 0) return;
-  if (stream.open) PutText(stream, "\"/>\n");
+  if (newCells == 0) return;
   stream.open = false;
   stream.broken = true;
-  PutText(stream, "<use href=\"#hole\" x=\"");
-  PutNumber(stream, 0, Quantise(p.h));
-  PutText(stream, "\" y=\"");
-  PutNumber(stream, 0, Quantise(p.v));
-  PutText(stream, "\"/>\n");
+  PutOp(stream, OpHole, Quantise(p.h), Quantise(p.v));
 }
 
 // The finished document goes out through a small buffer.
@@ -875,7 +868,6 @@ void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic) {
 void SvgFlushViews(SvgPlot& plot) {
   if (!plot.state) return;
   for (ViewStream& stream : plot.state->views) {
-    if (stream.open) PutText(stream, "\"/>\n");
     stream.open = false;
     stream.broken = true;
     Flush(stream);
@@ -884,29 +876,26 @@ void SvgFlushViews(SvgPlot& plot) {
 
 namespace {
 
-// Writes a view's stream again in the finished drawing's units (whole
-// multiples of the quantum): every coordinate of the path data and of the
-// hole marks divided by the factor, rounded from the absolute positions so
-// that nothing drifts, and a line that shrinks to nothing left out. The
-// stream arrives in pieces of any size.
+// Writes a view's stream as SVG text in the finished drawing's units (whole
+// multiples of the quantum): every coordinate divided by the factor,
+// rounded from the absolute positions so that nothing drifts, a line that
+// shrinks to nothing left out and lines that go on in one direction joined.
+// The stream arrives in pieces of any size.
 struct Rewriter {
   PlotSink out;
   int64_t factor = 1;
   char buffer[1 << 14];
   size_t used = 0;
-  // Where the bytes are: 0 markup, 1 path data, 2 a hole's x or y value.
-  int mode = 0;
-  uint32_t tail = 0;  // the last four markup bytes, to find d=" x=" y="
-  // Path data: the command, the number of its argument, the number read.
-  char command = 0;
-  int argument = 0;
-  bool inNumber = false, negative = false;
-  int64_t number = 0;
-  int64_t arguments[7] = {};
+  // A piece cut by the end of the bytes given so far.
+  uint8_t carry[MaxOpBytes];
+  size_t carried = 0;
+  bool open = false;           // a path element is being written
   int64_t absH = 0, absV = 0;  // where the path is, in quanta
   int64_t outH = 0, outV = 0;  // where it is written, in units
+  // A line not yet written, which the next may lengthen.
+  bool lineHeld = false;
+  int64_t heldH = 0, heldV = 0;
   char lastLetter = 0;
-  bool firstInAttribute = true;
 };
 
 void RewriterFlush(Rewriter& r) {
@@ -923,6 +912,10 @@ inline void RewriterPut(Rewriter& r, const char* bytes, size_t count) {
 inline void RewriterPutChar(Rewriter& r, char c) {
   if (r.used == sizeof r.buffer) RewriterFlush(r);
   r.buffer[r.used++] = c;
+}
+
+void RewriterText(Rewriter& r, const char* text) {
+  RewriterPut(r, text, std::strlen(text));
 }
 
 void RewriterNumber(Rewriter& r, int64_t value, bool separate) {
@@ -947,6 +940,8 @@ int64_t Units(const Rewriter& r, int64_t quanta) {
   return quanta >= 0 ? (quanta + half) / r.factor : -((-quanta + half) / r.factor);
 }
 
+// A path command with its numbers, written short: a repeated command letter
+// is left out, and a minus sign separates as a space does.
 void RewriterCommand(Rewriter& r, char letter, const int64_t* numbers, int count) {
   bool first = true;
   if (letter != r.lastLetter || letter == 'm' || letter == 'M') {
@@ -961,112 +956,144 @@ void RewriterCommand(Rewriter& r, char letter, const int64_t* numbers, int count
   }
 }
 
-int ArgumentCount(char command) {
-  return command == 'a' ? 7 : 2;
+void WriteHeldLine(Rewriter& r) {
+  if (!r.lineHeld) return;
+  int64_t numbers[2] = {r.heldH, r.heldV};
+  RewriterCommand(r, 'l', numbers, 2);
+  r.lineHeld = false;
 }
 
-// One whole command of the stream's path data, written in units.
-void RewriteCommand(Rewriter& r) {
-  char c = r.command;
-  if (c == 'M') {
-    r.absH = r.arguments[0], r.absV = r.arguments[1];
-    r.outH = Units(r, r.absH), r.outV = Units(r, r.absV);
-    int64_t numbers[2] = {r.outH, r.outV};
-    r.lastLetter = 0;
-    RewriterCommand(r, 'M', numbers, 2);
-    r.lastLetter = 'L';
-    r.command = 'L';  // what follows without a letter
+void ClosePath(Rewriter& r) {
+  WriteHeldLine(r);
+  if (r.open) RewriterText(r, "\"/>\n");
+  r.open = false;
+}
+
+// A line to (h, v) in units: joined to the held one when it goes on in the
+// same direction.
+void RewriteLine(Rewriter& r, int64_t dh, int64_t dv) {
+  if (r.lineHeld && dh * r.heldV == dv * r.heldH && dh * r.heldH + dv * r.heldV > 0) {
+    r.heldH += dh, r.heldV += dv;
     return;
   }
-  int last = ArgumentCount(c) - 2;
-  r.absH += r.arguments[last], r.absV += r.arguments[last + 1];
-  int64_t h = Units(r, r.absH), v = Units(r, r.absV);
-  int64_t dh = h - r.outH, dv = v - r.outV;
-  if (c == 'l' && dh == 0 && dv == 0) return;  // nothing left at this size
-  r.outH = h, r.outV = v;
-  if (c == 'a') {
-    int64_t radius = Units(r, r.arguments[0]);
-    if (radius < 1) radius = 1;
-    int64_t numbers[7] = {radius, radius, r.arguments[2], r.arguments[3], r.arguments[4], dh, dv};
-    RewriterCommand(r, 'a', numbers, 7);
-    return;
-  }
-  int64_t numbers[2] = {dh, dv};
-  RewriterCommand(r, c, numbers, 2);
-  if (c == 'm') {
-    r.lastLetter = 'l';
-    r.command = 'l';
-  }
+  WriteHeldLine(r);
+  r.lineHeld = true;
+  r.heldH = dh, r.heldV = dv;
 }
 
-void EndNumber(Rewriter& r) {
-  if (!r.inNumber) return;
-  int64_t value = r.negative ? -r.number : r.number;
-  r.inNumber = false;
-  if (r.mode == 2) {
-    RewriterNumber(r, Units(r, value), false);
-    return;
+inline bool ReadVarint(const uint8_t*& p, const uint8_t* end, int64_t& value) {
+  uint64_t folded = 0;
+  for (int shift = 0; p < end && shift < 64; shift += 7) {
+    uint8_t byte = *p++;
+    folded |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) {
+      value = static_cast<int64_t>(folded >> 1) ^ -static_cast<int64_t>(folded & 1);
+      return true;
+    }
   }
-  r.arguments[r.argument++] = value;
-  if (r.argument == ArgumentCount(r.command)) {
-    RewriteCommand(r);
-    r.argument = 0;
-  }
+  return false;
 }
 
-// Four characters as the tail holds them, the last one lowest.
-constexpr uint32_t Bytes(const char (&text)[5]) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[3]));
+// Writes the piece at the start of the bytes; returns how many bytes it
+// took, or 0 when they end before it does (nothing is written then).
+size_t RewritePiece(Rewriter& r, const uint8_t* bytes, size_t count) {
+  const uint8_t* p = bytes + 1;
+  const uint8_t* end = bytes + count;
+  uint8_t op = bytes[0];
+  uint8_t extra = 0;
+  if (op == OpPath || op == OpArc) {
+    if (p == end) return 0;
+    extra = *p++;
+  }
+  int64_t numbers[3];
+  int wanted = op == OpArc ? 3 : 2;
+  for (int i = 0; i < wanted; ++i) {
+    if (!ReadVarint(p, end, numbers[i])) return 0;
+  }
+  int64_t dh = numbers[wanted - 2], dv = numbers[wanted - 1];
+  switch (op) {
+    case OpPath: {
+      ClosePath(r);
+      RewriterText(r, "<path class=\"");
+      if (extra == RapidStyle) {
+        RewriterText(r, "r");
+      } else {
+        RewriterPutChar(r, 't');
+        RewriterNumber(r, extra - FirstToolStyle, false);
+      }
+      RewriterText(r, "\" d=\"");
+      r.open = true;
+      r.absH = dh, r.absV = dv;
+      r.outH = Units(r, r.absH), r.outV = Units(r, r.absV);
+      int64_t start[2] = {r.outH, r.outV};
+      r.lastLetter = 0;
+      RewriterCommand(r, 'M', start, 2);
+      r.lastLetter = 'L';
+      break;
+    }
+    case OpHole: {
+      ClosePath(r);
+      RewriterText(r, "<use href=\"#hole\" x=\"");
+      RewriterNumber(r, Units(r, dh), false);
+      RewriterText(r, "\" y=\"");
+      RewriterNumber(r, Units(r, dv), false);
+      RewriterText(r, "\"/>\n");
+      break;
+    }
+    default: {
+      r.absH += dh, r.absV += dv;
+      int64_t h = Units(r, r.absH), v = Units(r, r.absV);
+      int64_t uh = h - r.outH, uv = v - r.outV;
+      if (op == OpLine) {
+        if (uh == 0 && uv == 0) break;  // nothing left at this size
+        r.outH = h, r.outV = v;
+        RewriteLine(r, uh, uv);
+        break;
+      }
+      WriteHeldLine(r);
+      r.outH = h, r.outV = v;
+      if (op == OpMove) {
+        int64_t to[2] = {uh, uv};
+        RewriterCommand(r, 'm', to, 2);
+        r.lastLetter = 'l';  // numbers after m are lines
+        break;
+      }
+      int64_t radius = Units(r, numbers[0]);
+      if (radius < 1) radius = 1;
+      int64_t arc[7] = {
+          radius, radius, 0, (extra & ArcLarge) != 0 ? 1 : 0, (extra & ArcPositive) != 0 ? 1 : 0,
+          uh,     uv};
+      RewriterCommand(r, 'a', arc, 7);
+      break;
+    }
+  }
+  return static_cast<size_t>(p - bytes);
 }
 
-void Rewrite(void* context, const char* bytes, size_t count) {
+void Rewrite(void* context, const char* text, size_t count) {
   Rewriter& r = *static_cast<Rewriter*>(context);
-  for (size_t i = 0; i < count; ++i) {
-    char c = bytes[i];
-    if (r.mode == 0) {
-      RewriterPutChar(r, c);
-      r.tail = r.tail << 8 | static_cast<unsigned char>(c);
-      if (r.tail == Bytes(" d=\"")) {
-        r.mode = 1;
-        r.command = 0;
-        r.argument = 0;
-        r.lastLetter = 0;
-      } else if (r.tail == Bytes(" x=\"") || r.tail == Bytes(" y=\"")) {
-        r.mode = 2;
-      }
-      continue;
-    }
-    if (c >= '0' && c <= '9') {
-      // The digits in a run, the number kept where it is read.
-      int64_t number = r.inNumber ? r.number : 0;
-      for (; i < count && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
-        number = number * 10 + (bytes[i] - '0');
-      }
-      r.inNumber = true;
-      r.number = number;
-      if (i == count) break;  // the number may go on in the next piece
-      c = bytes[i];
-    }
-    EndNumber(r);
-    if (c == '-') {
-      r.inNumber = true;
-      r.negative = true;
-      r.number = 0;
-      continue;
-    }
-    r.negative = false;
-    if (c == '"') {
-      RewriterPutChar(r, c);
-      r.mode = 0;
-      r.tail = 0;
-    } else if (c != ' ') {
-      r.command = c;
-      r.argument = 0;
-    }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  size_t at = 0;
+  // A piece the last bytes cut: completed a byte at a time.
+  while (r.carried > 0 && at < count) {
+    r.carry[r.carried++] = bytes[at++];
+    if (RewritePiece(r, r.carry, r.carried) != 0 || r.carried == MaxOpBytes) r.carried = 0;
   }
+  while (at < count) {
+    size_t used = RewritePiece(r, bytes + at, count - at);
+    if (used == 0) {
+      r.carried = count - at < MaxOpBytes ? count - at : MaxOpBytes;
+      std::memcpy(r.carry, bytes + at, r.carried);
+      return;
+    }
+    at += used;
+  }
+}
+
+// The end of a stream: the last path closed, everything written.
+void EndRewrite(Rewriter& r) {
+  ClosePath(r);
+  if (r.used > 0) RewriterFlush(r);
 }
 
 }  // namespace
@@ -1089,7 +1116,7 @@ void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, voi
       rewriter.out = out;
       rewriter.factor = layout.unitQuanta;
       copyStream(copyContext, 2 * v + layer, {&rewriter, Rewrite});
-      if (rewriter.used > 0) out.write(out.context, rewriter.buffer, rewriter.used);
+      EndRewrite(rewriter);
     }
     DocPrint(doc, "</g>\n");
   }

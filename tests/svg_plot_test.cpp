@@ -222,7 +222,7 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
     std::string arc;      // its path there
     const char* lineView;
     std::string lines;  // a view that sees it edge on: lines through its extremes (a line
-                        // back over one drawn is left out)
+                        // back over one drawn is left out, lines on in one direction are one)
   };
   const Case cases[] = {
       // Half circle from (1,0) to (-1,0) over y = 1, Z from 0 down to -1 (a helix).
@@ -233,9 +233,9 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
       // Drawn Z right and Y up, the YZ plane is mirrored: counter-clockwise
       // becomes the negative sweep.
       {"YZ", ArcRecord(K::ArcCounterClockwise, NciPlane::YZ, 0, 1, 0, 0, -1, 0, 0, 0, 0), "side",
-       "t0 M0,1 A1,0,0>0,-1\n", "top", "t0 M0,1 L0,0 L0,-1\n"},
+       "t0 M0,1 A1,0,0>0,-1\n", "top", "t0 M0,1 L0,-1\n"},
       {"FullCircleInTwoHalves", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0),
-       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M1,0 L0,0 L-1,0\n"},
+       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M1,0 L-1,0\n"},
   };
   for (const Case& c : cases) {
     StringPlot plot;

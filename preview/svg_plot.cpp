@@ -205,7 +205,7 @@ inline void PutOp(ViewStream& stream, StreamOp op, int64_t h, int64_t v) {
 
 int64_t Quantise(double value) {
   double quanta = value * (1 / Quantum);
-  return static_cast<int64_t>(quanta >= 0 ? quanta + 0.5 : quanta - 0.5);
+  return static_cast<int64_t>(quanta + std::copysign(0.5, quanta));  // halves away from zero
 }
 
 int ToolSlot(SvgPlotState& state, int16_t tool) {
@@ -236,9 +236,9 @@ void ViewRange(const PlotBox& box, PlotView view, double& minH, double& maxH, do
   minH = box.minX, maxH = box.maxX, minV = box.minY, maxV = box.maxY;
 }
 
-// A fresh raster for the view around the extents so far, in half pixels of
-// the scale those extents give (the final scale is never larger, so the
-// cells stay within half a pixel of the finished drawing).
+// A fresh raster for the view around the extents so far, in pixels of the
+// scale those extents give (the final scale is never larger, so the cells
+// stay within a pixel of the finished drawing).
 void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   Layout layout = MakeLayout(state.box);
   double minH, maxH, minV, maxV;

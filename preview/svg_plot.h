@@ -3,16 +3,18 @@
 // below it, all to one scale, with a scale bar, the extents, a legend of the
 // tools and markers for tool changes and diagnostics.
 //
-// The drawing is streamed: each view's paths go to a sink of their own (the
-// caller's temporary files) while the conversion runs, in model coordinates
-// under a transform that is only written at the end, once the extents are
-// known. SvgFinish then writes the header, each view's streams (copied back
-// by the caller) and the markers and legend. Memory stays bounded whatever the
-// size of the program:
+// The drawing is streamed: each view's pieces go to a sink of their own (the
+// caller's temporary files) while the conversion runs, in a compact form of
+// their own (a byte for each piece, its numbers as variable-length integers
+// in model quanta). SvgFinish then writes the header, each view's streams
+// (copied back by the caller) turned into SVG path text in the finished
+// drawing's units under a transform, and the markers and legend. Memory
+// stays bounded whatever the size of the program:
 // - moves that end within a quarter pixel of the last drawn point are merged
-//   into it, and a move whose every half-pixel cell of its view is already
-//   drawn in its own style is left out (a raster of at most
-//   SvgMaxGridCells cells a view remembers what is drawn);
+//   into it, a move that adds at most a few cells of its view that are not
+//   yet drawn in its own style is left out (a raster of at most
+//   SvgMaxGridCells cells a view, a pixel each, remembers what is drawn),
+//   and lines that go on in one direction are written as one;
 // - tool-change markers are kept up to SvgMaxToolChangeMarks, diagnostic
 //   markers up to SvgMaxDiagnosticMarks (the legend counts the rest), tools
 //   in the legend up to SvgMaxToolSlots (later tools share the last slot).

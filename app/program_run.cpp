@@ -180,13 +180,11 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
     svgPath = PlotPathFor(View(nciFile.name), plotTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
   }
-  if (backplot != nullptr) {
-    DotBegin(backplot->dots);
-    backplot->ready = true;
-  }
-  if (plotWanted || backplot != nullptr) {
-    WatchForPlots(plot, plotWanted ? &svg : nullptr,
-                  backplot != nullptr ? &backplot->dots : nullptr);
+  // The backplot is drawn on demand, or for an input that cannot be read
+  // again, while converting.
+  DotPlot* dots = backplot != nullptr ? StartBackplot(*backplot, conversion, ncFile) : nullptr;
+  if (plotWanted || dots != nullptr) {
+    WatchForPlots(plot, plotWanted ? &svg : nullptr, dots);
     plotObserver = plot.observer;
   }
   // The diagnostics watch the conversion around the echo and the plot.
@@ -207,6 +205,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   ReleaseConsoleEcho(screen);
   EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  if (backplot != nullptr) EndBackplot(*backplot, ncFile);
   // --strict: a conversion with warnings leaves no NCI file (an existing
   // one stays as it was), and no plot.
   if (StrictFails(diagnosed)) {

@@ -28,7 +28,7 @@ void DrawTitleScreen(Ui& ui);
 // Converts the open ncFile into nciFile line by line with the conversion,
 // echoing each line, then writes the end record and closes both files. A
 // failed read or write ends the program with its report.
-// With a backplot, the records are drawn into its dots too.
+// With a backplot, its picture is made ready (see StartBackplot).
 void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot = nullptr);
 // After a conversion: when the NC file changed size while it was read, says
 // so with the bytes read against its size at opening (stderr headless, the

@@ -7,6 +7,7 @@
 #include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/diagnostic_run.h"
+#include "app/plot_file.h"
 #include "app/program_run.h"
 #include "base/exit_codes.h"
 #include "files/negotiation.h"
@@ -147,6 +148,18 @@ void StartProgram(int argc, char** argv) {
         OpeningFailed(options.plotPath, error);
     }
     SetPlotTarget(options.plotPath);
+    // NCI text on standard output has no name to put the drawing beside: it
+    // goes beside the NC file (or into the folder) under the NC file's name.
+    if (options.nciToStandardOutput && options.form != RunForm::Many &&
+        (options.plotPath.empty() || PlotTargetIsFolder(options.plotPath))) {
+      if (options.ncFromStandardInput) {
+        UsageError("--plot needs a file name when both NC and NCI text are standard streams");
+      }
+      std::string nc = ExpandPathUncut(options.ncName);
+      size_t dot = nc.find_last_of('.');
+      if (dot != std::string::npos && dot > nc.find_last_of('/') + 1) nc.resize(dot);
+      SetPlotTarget(PlotPathFor(nc + ".NCI", options.plotPath));
+    }
   }
   if (options.form == RunForm::Many) RunBatch(options);
   if (options.outputGiven && !options.nciToStandardOutput) {

@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/in"
 "$generate" "$lines" "$work/program.nc"
 for ((i = 0; i < files; i++)); do cp "$work/program.nc" "$work/in/p$i.nc"; done
-"$millnci" -o - "$work/program.nc" >"$work/expected.nci" </dev/null
+"$millnci" -q -o - "$work/program.nc" >"$work/expected.nci" </dev/null
 echo "$files files of $lines lines ($(($(stat -c %s "$work/program.nc") / 1024)) KiB each) on $(df --output=fstype "$work" | tail -1), $cores cores"
 
 now() { date +%s%N; }

@@ -21,6 +21,8 @@ enum class CodeKind : uint8_t {
   Polar,
   MacroCall,
   ReferenceReturn,
+  HomeStore,
+  CentreMode,
   OffsetSetting,
   CoordinateShift,
   MachineCoordinates,
@@ -38,6 +40,8 @@ CodeKind GCodeKind(int tenths) {
   bool plain = tenths % 10 == 0;
   if (plain && IsSilentMotionOrMode(whole)) return CodeKind::Silent;
   if (tenths == 900) return CodeKind::Absolute;
+  if (tenths == 901 || tenths == 911) return CodeKind::CentreMode;
+  if (tenths == 281 || tenths == 301) return CodeKind::HomeStore;
   if (tenths == 910) return CodeKind::Incremental;
   if (tenths == 200 || tenths == 210) return CodeKind::Units;
   if (whole >= 54 && whole <= 59) return CodeKind::WorkOffset;
@@ -76,6 +80,8 @@ bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& di
     case DiagnosticForm::RapidWithCancel:
     case DiagnosticForm::ArcCentreMoved:
     case DiagnosticForm::ArcDirectionReversed:
+    case DiagnosticForm::HomeStoreMove:
+    case DiagnosticForm::AbsoluteCentresIgnored:
       return true;
     case DiagnosticForm::ReferenceReturnMove:
       return diagnostic.code / 10 == 28 ? c.homeGiven : c.home2Given;
@@ -86,6 +92,7 @@ bool StandardReadingGetsRight(const DiagnosticCollector& c, const Diagnostic& di
 
 void Report(DiagnosticCollector& c, Diagnostic diagnostic) {
   if (c.standardReading && StandardReadingGetsRight(c, diagnostic)) return;
+  diagnostic.standard = c.standardReading;
   AddDiagnosticToSummary(c.summary, diagnostic);
   if (c.sink.report != nullptr) c.sink.report(c.sink.context, diagnostic);
 }
@@ -170,6 +177,18 @@ void CheckGCode(DiagnosticCollector& c, const ScannedWord& word, int tenths, boo
       break;
     case CodeKind::ReferenceReturn:
       ReportAt(c, DiagnosticForm::ReferenceReturnMove, at, 'G', tenths);
+      break;
+    case CodeKind::HomeStore:
+      if (axisWords) ReportAt(c, DiagnosticForm::HomeStoreMove, at, 'G', tenths);
+      break;
+    case CodeKind::CentreMode:
+      // The standard reading reads both; the default reading ignores them.
+      if (!c.standardReading && FirstNote(c, tenths)) {
+        ReportAt(c,
+                 tenths == 901 ? DiagnosticForm::AbsoluteCentresIgnored
+                               : DiagnosticForm::UnknownCodeIgnored,
+                 at, 'G', tenths);
+      }
       break;
     case CodeKind::OffsetSetting:
       if (axisWords) ReportAt(c, DiagnosticForm::OffsetSettingMove, at, 'G', tenths);
@@ -303,7 +322,7 @@ void CheckWords(DiagnosticCollector& c) {
 
 void ScanIfNeeded(DiagnosticCollector& c) {
   if (c.scanned) return;
-  ScanLine(View(*c.line), c.scan);
+  ScanLine(View(*c.line), c.scan, c.standardReading);
   c.scanned = true;
 }
 
@@ -381,7 +400,9 @@ uint16_t ColumnOfWord(DiagnosticCollector& c, std::string_view letters) {
 void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
   double offsetA = 0, offsetB = 0, radius = 0;
   bool hasA, hasB;
-  if (!c.scanned && c.hints.arcWordsKnown) {
+  // The standard reading's arc words are offsets in the starting units, as
+  // the record's positions are (its scale, G90.1 and shifts applied).
+  if ((!c.scanned || c.standardReading) && c.hints.arcWordsKnown) {
     offsetA = c.hints.arcOffsetA;
     offsetB = c.hints.arcOffsetB;
     radius = c.hints.arcRadius;
@@ -456,6 +477,8 @@ void CheckScannedLine(DiagnosticCollector& c) {
   if (c.endCode != 0 && scan.wordCount > 0) {
     if (c.linesAfterEnd++ == 0) c.firstLineAfterEnd = c.lineNumber;
   }
+  // The standard reading skips the lines after the end: they are counted only.
+  if (c.standardReading && c.endCode != 0) return;
   if (scan.notText != NoMark) {
     Diagnostic diagnostic;
     diagnostic.line = c.lineNumber;
@@ -591,7 +614,7 @@ void CloseLineDiagnostics(DiagnosticCollector& c, const TextString& line, const 
     return;
   }
   c.hints = hints;
-  if (hints.fullLength > 255) {
+  if (hints.fullLength > 255 && !(c.standardReading && c.endCode != 0)) {
     Diagnostic diagnostic;
     diagnostic.line = c.lineNumber;
     diagnostic.column = ColumnAt(c, 255);

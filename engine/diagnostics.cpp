@@ -21,13 +21,17 @@ constexpr std::string_view nameTexts[DiagnosticNameCount] = {
 
 // One sentence: its name, its severity, and its text, in which %c stands
 // for the code (letter and number), %l for the letter alone, %n for the
-// count (%s gives "s" and %v "are" when it is not 1, else "" and "is"), %1
-// and %2 for the two values.
+// count (%s gives "s" and %v "are" when it is not 1, else "" and "is"), %h
+// for the option that gives the code's home position (--home for G28,
+// --home2 for G30), %1 and %2 for the two values. The standard text is the
+// sentence under --standard where that reading does something else than the
+// default text says (empty: the same text).
 struct FormEntry {
   DiagnosticForm form;
   DiagnosticName name;
   DiagnosticSeverity severity;
   std::string_view text;
+  std::string_view standardText = {};
 };
 
 using enum DiagnosticForm;
@@ -62,30 +66,41 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
      "%c scaling is not applied: positions are written as programmed"},
     {PolarProgrammed, DiagnosticName::Polar, N,
      "%c polar coordinates are not applied: X and Y are read as cartesian (--standard does not "
-     "read them either)"},
+     "read them either)",
+     "%c polar coordinates are not applied: X and Y are read as cartesian"},
     {PolarWord, DiagnosticName::Polar, N,
-     "the polar word %l is not read (--standard does not read it either)"},
+     "the polar word %l is not read (--standard does not read it either)",
+     "the polar word %l is not read"},
     {SubprogramCall, DiagnosticName::Subprogram, W,
      "%c subprogram call is not followed; the line's other words are read as they stand "
-     "(--standard does not follow it either)"},
+     "(--standard does not follow it either)",
+     "%c subprogram call is not followed; the line's other words are read as they stand"},
     {SubprogramReturn, DiagnosticName::Subprogram, W,
      "%c subprogram return is not followed; the line's other words are read as they stand "
-     "(--standard does not follow it either)"},
+     "(--standard does not follow it either)",
+     "%c subprogram return is not followed; the line's other words are read as they stand"},
     {MacroCall, DiagnosticName::Subprogram, W,
      "%c macro call is not expanded; its arguments are read as words (--standard does not "
-     "expand it either)"},
+     "expand it either)",
+     "%c macro call is not expanded; its arguments are read as words"},
     {SubprogramWord, DiagnosticName::Subprogram, W,
      "subprogram text is not followed; the words around it are read as they stand (--standard "
-     "does not follow it either)"},
+     "does not follow it either)",
+     "subprogram text is not followed; the words around it are read as they stand"},
     {MacroParameter, DiagnosticName::Macro, W,
      "# parameter is not evaluated; the words around it are read as they stand (--standard "
-     "does not evaluate it either)"},
+     "does not evaluate it either)",
+     "# parameter is not evaluated; the words around it are read as they stand"},
     {MacroExpression, DiagnosticName::Macro, W,
      "[ ] expression is not evaluated; the words around it are read as they stand (--standard "
-     "does not evaluate it either)"},
+     "does not evaluate it either)",
+     "[ ] expression is not evaluated; the words around it are read as they stand"},
     {SemicolonWords, DiagnosticName::Semicolon, W,
      "text after ; is read as words (--standard reads it as a comment)"},
     {UnknownCodeIgnored, DiagnosticName::UnknownCode, N, "%c is ignored by the conversion"},
+    {AbsoluteCentresIgnored, DiagnosticName::UnknownCode, N,
+     "%c is ignored by the conversion (--standard reads the I, J, K that follow as the arc "
+     "centre itself)"},
     {ArcCentreMoved, DiagnosticName::ArcCentre, W,
      "the arc's centre is written %1 away from the given one (radius %2): it is rebuilt from "
      "the chord, the radius and the sign of I (--standard uses the given centre)"},
@@ -93,7 +108,8 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
      "%c arc is written running the other way (--standard keeps the programmed direction)"},
     {ArcRadiiDiffer, DiagnosticName::ArcRadius, W,
      "the arc's end radius differs from its start radius %2 by %1 (--standard keeps the given "
-     "centre)"},
+     "centre)",
+     "the arc's end radius differs from its start radius %2 by %1: the given centre is kept"},
     {ArcRadiusShort, DiagnosticName::ArcRadius, W,
      "R%1 is shorter than half the chord, %2: the centre is placed as if it reached"},
     {ArcWithoutRadius, DiagnosticName::ArcLinear, W,
@@ -105,7 +121,12 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
      "G0 and G80 in one block: the move is lost (--standard writes the cancel, then the move)"},
     {ReferenceReturnMove, DiagnosticName::ReferenceReturn, W,
      "%c reference return: the line's words are converted as a move, where the machine goes "
-     "home (--standard moves to the --home position, or writes no move)"},
+     "home (--standard moves to the --home position, or writes no move)",
+     "%c reference return writes no move without %h: the machine went elsewhere, and the moves "
+     "that follow start where the tool was before"},
+    {HomeStoreMove, DiagnosticName::ReferenceReturn, W,
+     "%c stores the reference position, but the line's words are converted as a move "
+     "(--standard writes no move)"},
     {OffsetSettingMove, DiagnosticName::OffsetSetting, W,
      "%c sets an offset, but the line's words are converted as a move (--standard writes no "
      "move)"},
@@ -210,7 +231,9 @@ DiagnosticSeverity SeverityOfForm(DiagnosticForm form) {
 }
 
 TextString DiagnosticSentence(const Diagnostic& diagnostic) {
-  std::string_view text = EntryOf(diagnostic.form).text;
+  const FormEntry& entry = EntryOf(diagnostic.form);
+  std::string_view text =
+      diagnostic.standard && !entry.standardText.empty() ? entry.standardText : entry.text;
   TextString sentence;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -229,6 +252,9 @@ TextString DiagnosticSentence(const Diagnostic& diagnostic) {
         break;
       case 'l':
         AppendLetter(sentence, diagnostic.letter);
+        break;
+      case 'h':
+        AppendText(sentence, diagnostic.code / 100 == 3 ? "--home2" : "--home");
         break;
       case 'n':
         AppendInteger(sentence, diagnostic.count);

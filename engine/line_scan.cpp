@@ -72,7 +72,7 @@ int WordsAfterComment(std::string_view line, size_t commentStart) {
 
 }  // namespace
 
-void ScanLine(std::string_view line, LineScan& scan) {
+void ScanLine(std::string_view line, LineScan& scan, bool standard) {
   scan.blockLength = 0;
   scan.wordCount = 0;
   scan.semicolon = scan.parameter = scan.expression = scan.polar = NoMark;
@@ -87,7 +87,19 @@ void ScanLine(std::string_view line, LineScan& scan) {
   for (; i < line.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(line[i]);
     unsigned char upper = Upper(c);
-    if (IsCommentStartChar(upper)) break;
+    if (standard && c == '(') {
+      // The comment ends at its ")"; its bytes that are not text still count.
+      while (++i < line.size() && line[i] != ')') {
+        unsigned char inside = static_cast<unsigned char>(line[i]);
+        if (IsNotTextByte(inside) && scan.notText == NoMark) {
+          scan.notText = static_cast<int>(i);
+          scan.notTextByte = inside;
+        }
+      }
+      if (i == line.size()) break;
+      continue;
+    }
+    if (IsCommentStartChar(upper) || (standard && c == ';')) break;
     if (IsNotTextByte(c) && scan.notText == NoMark) {
       scan.notText = static_cast<int>(i);
       scan.notTextByte = c;
@@ -136,7 +148,7 @@ void ScanLine(std::string_view line, LineScan& scan) {
         scan.notTextByte = c;
       }
     }
-    scan.commentWords = WordsAfterComment(line, i);
+    if (!standard) scan.commentWords = WordsAfterComment(line, i);
   }
 }
 

@@ -46,7 +46,10 @@ struct LineScan {
   int subprogramWord = NoMark;  // an O-word keyword (call, sub, endsub, ...)
 };
 
-void ScanLine(std::string_view line, LineScan& scan);
+// standard: as the standard reading reads a line, where a "(" comment ends at
+// its ")" (the words after it are read, none is marked dropped) and ";" starts
+// a comment (nothing after it is a word).
+void ScanLine(std::string_view line, LineScan& scan, bool standard = false);
 
 inline std::string_view WordNumberText(const LineScan& scan, const ScannedWord& word) {
   return std::string_view(scan.block + word.textStart, word.textLength);

@@ -404,6 +404,9 @@ void InterpretLineStandard(const TextString& line, const StandardOptions& option
       if (state.absoluteCentre) {
         result.arcCentre1 = offsetA + state.shift[axes.a];
         result.arcCentre2 = offsetB + state.shift[axes.b];
+        // The diagnostics read the centre as offsets from the start.
+        result.arcOffsetA = result.arcCentre1 - start[axes.a];
+        result.arcOffsetB = result.arcCentre2 - start[axes.b];
       } else {
         result.arcCentre1 = start[axes.a] + offsetA;
         result.arcCentre2 = start[axes.b] + offsetB;

@@ -89,7 +89,7 @@ struct Fixture {
   const char* what;
   std::string nc;
   const char* found;
-  const char* standardFound = "?";
+  const char* standardFound;
 };
 
 const Fixture fixtures[] = {
@@ -144,6 +144,18 @@ const Fixture fixtures[] = {
     {"text after code 26", "G1 X1 F100\n\x1aG1 X2\n", "end-mark:1:0", "end-mark:1:0"},
     {"a byte that is not text", "G1 X1\x01 F100\n", "not-text:1:6", "not-text:1:6"},
     {"no motion at all", "(only a comment)\n", "empty:0:0", "empty:0:0"},
+    // What the two readings read differently: a code in a ";" comment or
+    // after a closed "( )" one, the lines after the end, absolute centres,
+    // a stored reference position.
+    {"a code after a semicolon", "G21\nG1 X1 F100 ; G20\n", "units:1:1 semicolon:2:12 units:2:14",
+     "units:1:1"},
+    {"a code after a comment", "G21\nG1 X1 (a) G20 F100\n", "units:1:1 comment-words:2:11",
+     "units:1:1 units:2:11"},
+    {"more to report after the end", "G1 X1 F100\nM30\nG1 X#1 ; Y2\nG64\n",
+     "semicolon:3:8 macro:3:5 unknown-code:4:1 after-end:3:0", "after-end:3:0"},
+    {"absolute arc centres", "G90.1\nG0 X10 Y5\nG2 X5 Y10 I5 J5 F100\n",
+     "unknown-code:1:1 arc-radius:3:0 arc-centre:3:0", ""},
+    {"a stored reference position", "G1 X1 F100\nG28.1 X5\nG30.1\n", "reference-return:2:1", ""},
     // Nothing to say about a plain program.
     {"a plain program",
      "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"
@@ -167,13 +179,17 @@ TEST(DiagnosticFixtures, EveryNameAtItsLineAndColumn) {
 }
 
 // The observer of ConvertLines (a copy of each line, every line closed in
-// full) finds the same as the program's source (the quick closes).
+// full) finds the same as the program's source (the quick closes), in both
+// readings.
 TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
   for (const Fixture& fixture : fixtures) {
     TempDir dir;
     WriteFileBytes(dir.File("in.nc"), fixture.nc);
     Diagnosed observed = ConvertFileWatched(dir.File("in.nc"), true, DefaultArcTolerance, false);
     EXPECT_EQ(Found(observed.diagnostics), fixture.found) << fixture.what;
+    Diagnosed standard =
+        ConvertFileWatched(dir.File("in.nc"), true, DefaultArcTolerance, false, true);
+    EXPECT_EQ(Found(standard.diagnostics), fixture.standardFound) << fixture.what;
   }
 }
 
@@ -182,17 +198,25 @@ TEST(DiagnosticFixtures, ObserverAndSourceFindTheSame) {
 TEST(DiagnosticsRunStandard, TheStandardReadingRaisesOnlyWhatItDoesNotMend) {
   TempDir dir;
   WriteFileBytes(dir.File("part.nc"),
-                 "G21\nG1 X0 Y0 F100\nG1 X1 ; Y5\nG91 X1\nG90\nG1 X#1\nM30\nG1 X9\n");
+                 "G21\nG1 X0 Y0 F100\nG1 X1 ; Y5\nG91 X1\nG90\nG1 X#1\nG28 Z0\nM30\nG1 X9\n");
   testing_support::RunResult run =
       testing_support::RunMillnci("--standard part.nc part 1", "", dir.path);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err.find("[semicolon]"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("[incremental]"), std::string::npos) << run.err;
   EXPECT_NE(
-      run.err.find("part.nc:8: note: 1 line after M30 is skipped, as controls do [after-end]"),
+      run.err.find("part.nc:9: note: 1 line after M30 is skipped, as controls do [after-end]"),
       std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("part.nc:6:5: warning: # parameter"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("part.nc:6:5: warning: # parameter is not evaluated; the words around it "
+                         "are read as they stand [macro]"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("part.nc:7:1: warning: G28 reference return writes no move without "
+                         "--home: the machine went elsewhere"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("[units]"), std::string::npos) << run.err;
 }
 

@@ -109,6 +109,19 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
        "the dwell P1e+20 is beyond the record's range and is written as 32767"},
       {{.form = DiagnosticForm::PolarWord, .letter = '@'},
        "the polar word @ is not read (--standard does not read it either)"},
+      // Under --standard the sentence tells what that reading did.
+      {{.form = DiagnosticForm::PolarWord, .letter = '@', .standard = true},
+       "the polar word @ is not read"},
+      {{.form = DiagnosticForm::ReferenceReturnMove, .letter = 'G', .code = 280, .standard = true},
+       "G28 reference return writes no move without --home: the machine went elsewhere, and the "
+       "moves that follow start where the tool was before"},
+      {{.form = DiagnosticForm::ReferenceReturnMove, .letter = 'G', .code = 300, .standard = true},
+       "G30 reference return writes no move without --home2: the machine went elsewhere, and the "
+       "moves that follow start where the tool was before"},
+      {{.form = DiagnosticForm::ArcRadiiDiffer, .standard = true, .value1 = 0.5, .value2 = 10},
+       "the arc's end radius differs from its start radius 10 by 0.5: the given centre is kept"},
+      {{.form = DiagnosticForm::LinesSkippedAfterEnd, .letter = 'M', .code = 300, .count = 2},
+       "2 lines after M30 are skipped, as controls do"},
   };
   for (const SentenceCase& test : cases) {
     EXPECT_EQ(View(DiagnosticSentence(test.diagnostic)), test.sentence);
@@ -119,11 +132,35 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
 // no placeholder left, no full stop, and room for a long file name beside it.
 TEST(DiagnosticSentences, EverySentenceIsFilledAndShort) {
   for (int n = 0; n < DiagnosticFormCount; ++n) {
-    Diagnostic diagnostic{.form = static_cast<DiagnosticForm>(n), .letter = 'G', .code = 10};
+    for (bool standard : {false, true}) {
+      Diagnostic diagnostic{
+          .form = static_cast<DiagnosticForm>(n), .letter = 'G', .code = 10, .standard = standard};
+      std::string sentence(View(DiagnosticSentence(diagnostic)));
+      EXPECT_EQ(sentence.find('%'), std::string::npos) << sentence;
+      EXPECT_NE(sentence.back(), '.') << sentence;
+      EXPECT_LT(sentence.size(), 200u) << sentence;
+    }
+  }
+}
+
+// A sentence the standard reading raises tells what it did, never what
+// --standard would do; the forms it reads as meant (or words otherwise) it
+// never raises.
+TEST(DiagnosticSentences, StandardSentencesDescribeTheStandardReading) {
+  using enum DiagnosticForm;
+  const DiagnosticForm neverUnderStandard[] = {
+      IncrementalPositions, AbsoluteAgain,          UnitsSwitched,  OffsetSettingMove,
+      CoordinateShiftMove,  MachineCoordinateMove,  SemicolonWords, WordsAfterComment,
+      RapidAfterCycle,      RapidWithCancel,        ArcCentreMoved, ArcDirectionReversed,
+      HomeStoreMove,        AbsoluteCentresIgnored, LinesAfterEnd};
+  for (int n = 0; n < DiagnosticFormCount; ++n) {
+    DiagnosticForm form = static_cast<DiagnosticForm>(n);
+    if (std::find(std::begin(neverUnderStandard), std::end(neverUnderStandard), form) !=
+        std::end(neverUnderStandard))
+      continue;
+    Diagnostic diagnostic{.form = form, .letter = 'G', .code = 280, .standard = true};
     std::string sentence(View(DiagnosticSentence(diagnostic)));
-    EXPECT_EQ(sentence.find('%'), std::string::npos) << sentence;
-    EXPECT_NE(sentence.back(), '.') << sentence;
-    EXPECT_LT(sentence.size(), 200u) << sentence;
+    EXPECT_EQ(sentence.find("--standard"), std::string::npos) << sentence;
   }
 }
 

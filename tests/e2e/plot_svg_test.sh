@@ -24,6 +24,10 @@ cp "$2/examples/POCKET.NC" "$work/second.nc"
 "$millnci" -y "$work/pocket.nc" "$work/again" 1 --plot="$work/named.svg" </dev/null
 cmp -s <(sed 1,3d "$work/pocket.svg") <(sed 1,3d "$work/named.svg") ||
   fail "--plot=FILE draws otherwise than --plot"
+# NCI text on standard output: the drawing goes beside the NC file.
+(cd "$work" && "$millnci" -q pocket.nc -o - --plot </dev/null >/dev/null)
+[ -s "$work/pocket.svg" ] && [ ! -e "$work/standard output.svg" ] ||
+  fail "--plot with the NCI text on standard output: $(ls "$work")"
 # Many files into a folder made for them.
 "$millnci" -q -y -b "$work/pocket.nc" "$work/second.nc" --plot "$work/svgs/" </dev/null
 [ -s "$work/svgs/pocket.svg" ] && [ -s "$work/svgs/second.svg" ] || fail "no SVG files in svgs/"

@@ -126,7 +126,7 @@ bool ShowBackplot(Ui& ui, Backplot& backplot) {
     return ShowNoticeWithReason(ui, View(backplot.ncName), "No Backplot, Can Not Read",
                                 errorNumber);
   }
-  static DotPicture picture;
+  DotPicture picture;
   const int columns = WindowRight - WindowLeft + 1, rows = WindowBottom - WindowTop + 1;
   DrawDotPicture(backplot.dots, columns, rows, picture);
   Screen& screen = ui.screen;

@@ -20,18 +20,21 @@
 
 namespace {
 
-bool plotWanted = false;
-std::string plotTarget;
+// What the prompts' extra keys show: the run's backplot (the last
+// conversion's top view, for F8) and its diagnostics (the list, F2).
+struct ExtraKeyViews {
+  Backplot* backplot;  // drawn when its key is first pressed
+  const DiagnosticRun* diagnostics;
+};
 
-// The last conversion's top view, for F8 at the prompts.
-Backplot programBackplot;
-
-bool HandleExtraKey(Ui& ui, KeyCode key, bool& inputEnded) {
-  if (key == BackplotKey && programBackplot.ready) {
-    inputEnded = !ShowBackplot(ui, programBackplot);
+// The context is the run's ExtraKeyViews.
+bool HandleExtraKey(void* context, Ui& ui, KeyCode key, bool& inputEnded) {
+  ExtraKeyViews& views = *static_cast<ExtraKeyViews*>(context);
+  if (key == BackplotKey && views.backplot->ready) {
+    inputEnded = !ShowBackplot(ui, *views.backplot);
     return true;
   }
-  return HandleDiagnosticListKey(ui, key, inputEnded);
+  return HandleDiagnosticListKey(ui, *views.diagnostics, key, inputEnded);
 }
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
@@ -66,6 +69,13 @@ void WriteSeparator(Ui& ui, int row) {
   WriteAt(screen, 1, row, ui.colors.frame, 0, line);
 }
 
+// Argument n of the run's command line (1 to 3) whole, empty when missing:
+// a file name too long to hold must be refused, not cut into another name.
+std::string_view CommandArgument(int argc, char** argv, int n) {
+  if (n < 1 || n >= argc || argv == nullptr) return {};
+  return argv[n];
+}
+
 void DrawClosingScreen(Ui& ui) {
   Screen& screen = ui.screen;
   DrawFrame(screen, 2, 1, 1, 80, 5, ui.colors.frame);
@@ -80,6 +90,7 @@ void DrawClosingScreen(Ui& ui) {
 // The NC file as the conversion's source.
 struct NcLines {
   const Screen& screen;
+  TextFile& ncFile;
 
   int Read(TextString& line, bool& got) {
     // A read that may wait (a named pipe) waits here instead, so that a
@@ -99,6 +110,7 @@ struct NcLines {
 // lines would have, cursor included.
 struct Echo {
   Screen& screen;
+  const TextFile& ncFile;
   unsigned linesSincePresent = 0;
   const ConversionObserver* observer = nullptr;  // no one watches the records
   int keptFirst = 0;                             // ring index of the oldest line not yet written
@@ -146,16 +158,6 @@ struct Echo {
 
 }  // namespace
 
-void SetPlotTarget(const std::string& target) {
-  plotWanted = true;
-  plotTarget = target;
-}
-
-void ResetPlotTarget() {
-  plotWanted = false;
-  plotTarget.clear();
-}
-
 void DrawTitleScreen(Ui& ui) {
   Screen& screen = ui.screen;
   SetEchoWindow(screen);
@@ -166,18 +168,23 @@ void DrawTitleScreen(Ui& ui) {
   for (int row : {4, 7, 9, 23}) WriteSeparator(ui, row);
 }
 
-void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot) {
+void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& files,
+                      DiagnosticRun& diagnostics, ConversionPlots plots) {
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
+  Backplot* backplot = plots.backplot;
+  const bool plotWanted = plots.svgTarget != nullptr;
   SetEchoWindow(screen);
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
-  NcLines lines{screen};
-  Echo echo{screen, 0, nullptr, 0, 0, {}};
+  NcLines lines{screen, ncFile};
+  Echo echo{screen, ncFile, 0, nullptr, 0, 0, {}};
   SvgPlotFile svg;
   PlotWatcher plot;
   std::string svgPath;
   ConversionObserver plotObserver;
   if (plotWanted) {
-    svgPath = PlotPathFor(View(nciFile.name), plotTarget);
+    svgPath = PlotPathFor(View(nciFile.name), *plots.svgTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
   }
   // The backplot is drawn on demand, or for an input that cannot be read
@@ -188,9 +195,8 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
     plotObserver = plot.observer;
   }
   // The diagnostics watch the conversion around the echo and the plot.
-  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
-  ConversionObserver records =
-      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  DiagnosedConversion& diagnosed = diagnostics.watched;
+  ConversionObserver records = StartWatching(diagnostics, conversion, plotObserver, &ncFile);
   plot.diagnostics = &diagnosed.kept;
   echo.observer = &records;
   DiagnosingSource<NcLines> source{lines, diagnosed};
@@ -223,19 +229,19 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, Backplot* backplot
   }
 }
 
-void FinishDiagnosticRun(const Screen& screen) {
+void FinishDiagnosticRun(const Screen& screen, DiagnosticRun& diagnostics) {
   // The closing screen stays on the terminal; lines held while it was
   // drawn come below it.
   PresentScreen(screen, NoPointer);
   RestoreTerminalKeepingRows(screen, 5);
-  PrintHeldDiagnostics();
-  if (int error = WriteDiagnosticReport(); error != 0) {
-    RunTimeError(error, diagnosticSettings.reportFile);
+  PrintHeldDiagnostics(diagnostics);
+  if (int error = WriteDiagnosticReport(diagnostics); error != 0) {
+    RunTimeError(error, diagnostics.settings.reportFile);
   }
-  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
+  ExitProgramShowing(screen, AnyStrictFailure(diagnostics) ? ExitStrictWarnings : ExitSuccess);
 }
 
-void ReportChangedInput(Ui* ui) {
+void ReportChangedInput(Ui* ui, const TextFile& ncFile) {
   if (!ChangedWhileRead(ncFile)) return;
   // The conversion stands as it is; the user is told that the NC file
   // changed under it (written to while it was read, or cut short).
@@ -253,7 +259,8 @@ void ReportChangedInput(Ui* ui) {
   }
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options) {
+void RunProgram(int argc, char** argv, Negotiation negotiation, DiagnosticRun& diagnostics,
+                ConversionOptions options, const std::string* plotTarget) {
   // First of all for the run: whether there is a terminal decides the
   // display mode that the screen module's start-up reads, and where the keys
   // come from. Without a terminal the keys are the bytes of standard input,
@@ -268,7 +275,6 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   } else {
     InputFromFd(ui.input, STDIN_FILENO);
   }
-  SetCommandLine(argc, argv);
   // The modules' own start-up: the colour decision from the display mode.
   // The picker's defaults and the mouse state start as their records say.
   ScreenInit(ui.colors, screen);
@@ -281,22 +287,26 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   RestoreScreen(screen, ui.saved);
   DrawTitleScreen(ui);
   screen.outputAttribute = ui.colors.field;
-  negotiation.batchMode = CommandArgument(3) == "1";
+  negotiation.batchMode = CommandArgument(argc, argv, 3) == "1";
 
   // One conversion for the whole run: a second file goes on from the state
-  // the first one left.
+  // the first one left. Its files are opened by each negotiation.
   Conversion conversion;
   conversion.options = options;
+  ConversionFiles files;
   // F2 at a prompt lists the last conversion's diagnostics; with a terminal
   // F8 draws its top view.
   bool attached = TerminalAttached();
-  programBackplot.braille = BrailleFromEnvironment();
+  Backplot backplot;
+  backplot.braille = BrailleFromEnvironment();
+  ExtraKeyViews views{&backplot, &diagnostics};
   negotiation.extraKey = HandleExtraKey;
+  negotiation.extraKeyContext = &views;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
-    NegotiationEnd end =
-        NegotiateFiles(ui, negotiation, CommandArgumentWhole(1), CommandArgumentWhole(2));
+    NegotiationEnd end = NegotiateFiles(ui, negotiation, files, CommandArgument(argc, argv, 1),
+                                        CommandArgument(argc, argv, 2));
     if (end == NegotiationEnd::InputEnded) {
       ReportMessage("Input ended while waiting for a key");
       ExitProgramShowing(screen, ExitFailure);
@@ -311,17 +321,18 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      ConvertOpenFiles(screen, conversion, attached ? &programBackplot : nullptr);
-      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(ncFile), View(nciFile.name),
+      ConvertOpenFiles(screen, conversion, files, diagnostics,
+                       {plotTarget, attached ? &backplot : nullptr});
+      ReportConversion(diagnostics, DiagnosticFileName(files.nc), View(files.nci.name),
                        negotiation.batchMode, &ui);
       // With a terminal the output window's frame names the backplot's key;
       // the prompts that follow take it.
       if (attached) ShowBackplotKey(ui);
-      ReportChangedInput(&ui);
+      ReportChangedInput(&ui, files.nc);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;
   } while (!quitRequested);
 
   DrawClosingScreen(ui);
-  FinishDiagnosticRun(screen);
+  FinishDiagnosticRun(screen, diagnostics);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "engine/conversion.h"
 #include "platform/console.h"
@@ -49,6 +50,11 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
   std::string output = input + ".NCI";
   Conversion conversion;
   std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+  std::unique_ptr<ConversionFiles> files = std::make_unique<ConversionFiles>();
+  std::unique_ptr<DiagnosticRun> diagnostics = std::make_unique<DiagnosticRun>();
+  PrepareDiagnosticRun(*diagnostics, {});
+  TextFile& ncFile = files->nc;
+  TextFile& nciFile = files->nci;
   for (auto _ : state) {
     BindFile(ncFile, MakeText(input));
     BindFile(nciFile, MakeText(output));
@@ -56,7 +62,7 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
       state.SkipWithError("cannot open the bench files");
       break;
     }
-    ConvertOpenFiles(*screen, conversion);
+    ConvertOpenFiles(*screen, conversion, *files, *diagnostics);
   }
   state.SetItemsProcessed(state.iterations() * ProgramLines);
   std::remove(output.c_str());

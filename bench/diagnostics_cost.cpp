@@ -13,7 +13,8 @@
 namespace {
 
 struct FileLines {
-  int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
+  TextFile& file;
+  int Read(TextString& line, bool& got) { return ReadNextLine(file, line, got); }
 };
 
 struct NoWatcher {
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool on = std::strcmp(argv[3], "on") == 0;
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   BindFile(ncFile, MakeText(argv[1]));
   BindFile(nciFile, MakeText(argv[2]));
   if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) {
@@ -39,14 +43,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   Conversion conversion;
-  FileLines lines;
+  FileLines lines{ncFile};
   NoWatcher plain;
   ConversionOutcome outcome;
   if (on) {
     // --report: the summary's path figures too.
-    if (argc == 5) diagnosticSettings.reportFile = argv[4];
+    DiagnosticSettings settings;
+    if (argc == 5) settings.reportFile = argv[4];
     PrepareDiagnosticRoom(run);
-    ConversionObserver records = StartDiagnosedConversion(run, conversion, {}, &ncFile);
+    ConversionObserver records = StartDiagnosedConversion(run, conversion, {}, &ncFile, settings);
     NoWatcher watcher{&records};
     DiagnosingSource<FileLines> source{lines, run};
     outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), watcher);

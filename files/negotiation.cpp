@@ -136,13 +136,14 @@ bool KeepExistingNci(Ui& ui, Negotiation& n, std::string_view name) {
   return true;
 }
 
-NegotiationEnd OpenBothFiles(Ui& ui, const Negotiation& n) {
-  BindFile(ncFile, n.ncFileName);
-  BindFile(nciFile, n.nciFileName);
-  SetFileBuffer(ncFile, 1024);
-  SetFileBuffer(nciFile, 1024);
-  if (int error = OpenForReading(ncFile); error != 0) return OpeningFailed(ui, n.ncFileName, error);
-  if (int error = CreateReplacing(nciFile); error != 0)
+NegotiationEnd OpenBothFiles(Ui& ui, const Negotiation& n, ConversionFiles& files) {
+  BindFile(files.nc, n.ncFileName);
+  BindFile(files.nci, n.nciFileName);
+  SetFileBuffer(files.nc, 1024);
+  SetFileBuffer(files.nci, 1024);
+  if (int error = OpenForReading(files.nc); error != 0)
+    return OpeningFailed(ui, n.ncFileName, error);
+  if (int error = CreateReplacing(files.nci); error != 0)
     return OpeningFailed(ui, n.nciFileName, error);
   return NegotiationEnd::Opened;
 }
@@ -188,7 +189,7 @@ bool PromptFileName(Ui& ui, Negotiation& n, TextString& name, std::string_view c
     if (ReadEnded(ui, key)) return false;
     if (n.extraKey != nullptr) {
       bool inputEnded = false;
-      if (n.extraKey(ui, key, inputEnded)) {
+      if (n.extraKey(n.extraKeyContext, ui, key, inputEnded)) {
         if (inputEnded) return false;
         continue;
       }
@@ -252,8 +253,8 @@ bool AskOverwrite(Ui& ui, Negotiation& n, std::string_view name) {
   return true;
 }
 
-NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& n, std::string_view ncName,
-                              std::string_view nciName) {
+NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& n, ConversionFiles& files,
+                              std::string_view ncName, std::string_view nciName) {
   // Names the command line gives whole; only those too long to hold are
   // marked, and such a name is refused rather than cut into another name.
   NameInProgress nc = {MakeText(ncName), ncName.size() > MaxTextLength};
@@ -309,7 +310,7 @@ NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& n, std::string_view ncName,
     if (!answered) return NegotiationEnd::InputEnded;
     if (n.lastKey != KeyEnter) continue;
 
-    if (NegotiationEnd opened = OpenBothFiles(ui, n); opened != NegotiationEnd::Opened)
+    if (NegotiationEnd opened = OpenBothFiles(ui, n, files); opened != NegotiationEnd::Opened)
       return opened;
     n.lastKey = NoKey;
     return NegotiationEnd::Opened;

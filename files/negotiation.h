@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/strings.h"
+#include "platform/text_file.h"
 #include "tui/keys.h"
 #include "tui/ui.h"
 
@@ -35,16 +36,18 @@ struct Negotiation {
   TextString ncFileName;
   TextString nciFileName;
   // A key the prompts do not use, offered to the program run (the list of
-  // the last conversion's diagnostics): true when it took the key; it sets
-  // inputEnded when the input ended while it had the keys.
-  bool (*extraKey)(Ui& ui, KeyCode key, bool& inputEnded) = nullptr;
+  // the last conversion's diagnostics) with extraKeyContext: true when it
+  // took the key; it sets inputEnded when the input ended while it had the
+  // keys.
+  bool (*extraKey)(void* context, Ui& ui, KeyCode key, bool& inputEnded) = nullptr;
+  void* extraKeyContext = nullptr;
 };
 
 // How a negotiation ended. Failed and InputEnded end the program with exit
 // code 1, NciKept with ExitNciKept; its top level does that (and reports
 // the ended input and the kept file).
 enum class NegotiationEnd : uint8_t {
-  Opened,      // ncFile is open for reading, nciFile created empty; lastKey NoKey
+  Opened,      // files.nc is open for reading, files.nci created empty; lastKey NoKey
   Cancelled,   // Esc in a prompt (lastKey 27); nothing is open
   Failed,      // a file could not be opened: the message line said so, Esc was pressed
   InputEnded,  // the input ended while a key was awaited
@@ -54,9 +57,10 @@ enum class NegotiationEnd : uint8_t {
 inline constexpr std::string_view NciKeptNotice = "Exists, Not Replaced (-n):";
 
 // Takes the proposed names (command-line arguments, empty when missing),
-// prompts as needed and opens both files.
-NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& negotiation, std::string_view ncName,
-                              std::string_view nciName);
+// prompts as needed and opens both files (the caller's pair, bound to the
+// negotiated names).
+NegotiationEnd NegotiateFiles(Ui& ui, Negotiation& negotiation, ConversionFiles& files,
+                              std::string_view ncName, std::string_view nciName);
 
 // One prompt on row 5 (NC) or row 6 (NCI); leaves its ending key in
 // negotiation.lastKey.

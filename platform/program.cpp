@@ -12,28 +12,6 @@
 
 namespace {
 
-int argumentCount = 0;
-char** argumentValues = nullptr;
-
-}  // namespace
-
-void SetCommandLine(int argc, char** argv) {
-  argumentCount = argc;
-  argumentValues = argv;
-}
-
-TextString CommandArgument(int n) {
-  if (n < 1 || n >= argumentCount || argumentValues == nullptr) return TextString{};
-  return MakeText(argumentValues[n]);
-}
-
-std::string_view CommandArgumentWhole(int n) {
-  if (n < 1 || n >= argumentCount || argumentValues == nullptr) return {};
-  return argumentValues[n];
-}
-
-namespace {
-
 [[noreturn]] void End(int code) {
   std::fflush(stdout);
   std::fflush(stderr);

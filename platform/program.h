@@ -1,4 +1,4 @@
-// The program's command line, its end, and the error reports that stop it.
+// The program's end, and the error reports that stop it.
 #pragma once
 
 #include <string>
@@ -6,13 +6,6 @@
 
 #include "base/strings.h"
 #include "platform/video.h"
-
-void SetCommandLine(int argc, char** argv);
-// Argument n (1 to 3), empty when missing.
-TextString CommandArgument(int n);
-// The same argument whole, not cut to 255 characters (a file name that long
-// must be refused, not cut into another file's name).
-std::string_view CommandArgumentWhole(int n);
 
 // Restores the terminal and ends with the code.
 [[noreturn]] void ExitProgram(int code);

@@ -13,9 +13,6 @@
 
 #include "platform/safe_output.h"
 
-TextFile ncFile;
-TextFile nciFile;
-
 namespace {
 
 constexpr unsigned char CarriageReturn = 13;
@@ -284,12 +281,4 @@ bool ChangedWhileRead(const TextFile& file) {
   if (file.sizeAtOpening < 0) return false;
   if (file.readToEnd && file.bytesRead != file.sizeAtOpening) return true;
   return file.sizeAtClose >= 0 && file.sizeAtClose != file.sizeAtOpening;
-}
-
-void ResetTextFiles() {
-  if (ncFile.fd >= 0) close(ncFile.fd);
-  if (nciFile.fd >= 0) close(nciFile.fd);
-  AbandonSafeOutput();
-  BindFile(ncFile, TextString{});
-  BindFile(nciFile, TextString{});
 }

@@ -36,9 +36,13 @@ struct TextFile {
   unsigned char buffer[TextFileBufferSize];
 };
 
-// The NC input and the NCI output of the current conversion.
-extern TextFile ncFile;
-extern TextFile nciFile;
+// The NC input and the NCI output of one conversion: the caller's (the
+// program run keeps one pair for all its conversions; the negotiation opens
+// them, the conversion reads and writes them).
+struct ConversionFiles {
+  TextFile nc;
+  TextFile nci;
+};
 
 void BindFile(TextFile& file, const TextString& name);
 // Kept for the PC's call order; every file already has its large buffer.
@@ -78,6 +82,3 @@ int CloseFile(TextFile& file);
 // After CloseFile of a file read: true when it changed size while it was
 // read (grew or shrank against its size at opening).
 bool ChangedWhileRead(const TextFile& file);
-// Closes whatever is still open, unwritten data dropped, and unbinds both
-// files (a clean start for tests).
-void ResetTextFiles();

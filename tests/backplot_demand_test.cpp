@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -46,20 +47,21 @@ constexpr const char* PlottedProgram =
 // conversion into the backplot.
 void ConvertInto(const std::string& name, const std::string& nci, Conversion& conversion,
                  Backplot& backplot) {
-  ResetDiagnosticRun();
-  BindFile(ncFile, MakeText(name));
-  BindFile(nciFile, MakeText(nci));
-  ASSERT_EQ(OpenForReading(ncFile), 0);
-  ASSERT_EQ(CreateForWriting(nciFile), 0);
+  DiagnosticRun diagnostics;
+  PrepareDiagnosticRun(diagnostics, {});
+  auto files = std::make_unique<ConversionFiles>();
+  BindFile(files->nc, MakeText(name));
+  BindFile(files->nci, MakeText(nci));
+  ASSERT_EQ(OpenForReading(files->nc), 0);
+  ASSERT_EQ(CreateForWriting(files->nci), 0);
   Screen screen;
-  ConvertOpenFiles(screen, conversion, &backplot);
+  ConvertOpenFiles(screen, conversion, *files, diagnostics, {nullptr, &backplot});
 }
 
 // The first program, then the plotted one from a regular file or from a
 // named pipe (written by a thread meanwhile).
 void ConvertBoth(const testing_support::TempDir& dir, bool throughPipe, bool standard,
                  Backplot& backplot) {
-  ResetTextFiles();
   testing_support::WriteFileBytes(dir.File("first.nc"), FirstProgram);
   Conversion conversion;
   conversion.options.standard = standard;

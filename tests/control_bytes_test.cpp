@@ -14,7 +14,7 @@ using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 std::vector<std::string> LinesOf(const std::string& bytes) {
-  ResetTextFiles();
+  TextFile ncFile;
   TempDir dir;
   WriteFileBytes(dir.File("in.nc"), bytes);
   BindFile(ncFile, MakeText(dir.File("in.nc")));

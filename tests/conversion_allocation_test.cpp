@@ -56,23 +56,25 @@ std::string Program(int lines) {
 // The allocations of one conversion of the program with the SVG preview
 // and the backplot drawn beside it.
 long AllocationsWithPictures(int lines) {
-  ResetTextFiles();
-  ResetDiagnosticRun();
+  DiagnosticRun diagnostics;
+  PrepareDiagnosticRun(diagnostics, {});
   testing_support::TempDir dir;
   testing_support::WriteFileBytes(dir.File("in.nc"), Program(lines));
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   BindFile(ncFile, MakeText(dir.File("in.nc")));
   BindFile(nciFile, MakeText(dir.File("out.NCI")));
   EXPECT_EQ(OpenForReading(ncFile), 0);
   EXPECT_EQ(CreateForWriting(nciFile), 0);
-  SetPlotTarget(dir.File("out.svg"));
+  const std::string svgTarget = dir.File("out.svg");
   static Backplot backplot;
   Conversion conversion;
   Screen screen;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles(screen, conversion, &backplot);
+  ConvertOpenFiles(screen, conversion, files, diagnostics, {&svgTarget, &backplot});
   countingAllocations = false;
-  ResetPlotTarget();
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.svg")).size(), 1000u);
   return allocations;
 }
@@ -86,9 +88,12 @@ TEST(ConversionLoop, PicturesAllocateNothingForALine) {
 }
 
 TEST(ConversionLoop, AllocatesNothingWhileConverting) {
-  ResetTextFiles();
-  ResetDiagnosticRun();
+  DiagnosticRun diagnostics;
+  PrepareDiagnosticRun(diagnostics, {});
   testing_support::TempDir dir;
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   std::string program = "%\nO100 (ALLOCATION CHECK)\n";
   for (int i = 0; i < 3000; ++i) {
     program += "N" + std::to_string(i) + " G1 X" + std::to_string(i % 97) + ".1234 Y-0.5 F20.\n";
@@ -106,7 +111,7 @@ TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   Screen screen;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles(screen, conversion);
+  ConvertOpenFiles(screen, conversion, files, diagnostics);
   countingAllocations = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);

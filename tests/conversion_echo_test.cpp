@@ -60,8 +60,11 @@ TEST(ConversionEcho, ShowsWhatWritingEveryLineShows) {
     TempDir dir;
     testing_support::WriteFileBytes(dir.File("in.nc"), program);
 
-    ResetTextFiles();
-    ResetDiagnosticRun();
+    DiagnosticRun diagnostics;
+    PrepareDiagnosticRun(diagnostics, {});
+    ConversionFiles files;
+    TextFile& ncFile = files.nc;
+    TextFile& nciFile = files.nci;
     BindFile(ncFile, MakeText(dir.File("in.nc")));
     BindFile(nciFile, MakeText(dir.File("out.NCI")));
     ASSERT_EQ(OpenForReading(ncFile), 0);
@@ -69,10 +72,9 @@ TEST(ConversionEcho, ShowsWhatWritingEveryLineShows) {
     Conversion conversion;
     Screen echoed;
     echoed.outputAttribute = 0x1e;
-    ConvertOpenFiles(echoed, conversion);
+    ConvertOpenFiles(echoed, conversion, files, diagnostics);
 
     // The same lines, as the file gives them, written one by one.
-    ResetTextFiles();
     BindFile(ncFile, MakeText(dir.File("in.nc")));
     ASSERT_EQ(OpenForReading(ncFile), 0);
     Screen expected;

@@ -20,15 +20,18 @@ TEST(ConversionErrorsDeathTest, FailedReadEndsWithTheErrorNumberAndTheNcFile) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   TempDir dir;
   auto readFolder = [&] {
-    ResetTextFiles();
-    ResetDiagnosticRun();
+    DiagnosticRun diagnostics;
+    PrepareDiagnosticRun(diagnostics, {});
+    ConversionFiles files;
+    TextFile& ncFile = files.nc;
+    TextFile& nciFile = files.nci;
     // A folder opens for reading; its first read fails.
     BindFile(ncFile, MakeText(dir.path));
     BindFile(nciFile, MakeText(dir.File("out.NCI")));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);
     Conversion conversion;
     Screen screen;
-    ConvertOpenFiles(screen, conversion);
+    ConvertOpenFiles(screen, conversion, files, diagnostics);
     std::_Exit(0);
   };
   EXPECT_EXIT(readFolder(), testing::ExitedWithCode(EISDIR), "millnci-test-.*: Is a directory");
@@ -40,14 +43,17 @@ TEST(ConversionErrorsDeathTest, FailedWriteEndsWithTheErrorNumberAndTheNciFile) 
   TempDir dir;
   testing_support::WriteFileBytes(dir.File("in.nc"), "G0 X1.\n");
   auto writeToFull = [&] {
-    ResetTextFiles();
-    ResetDiagnosticRun();
+    DiagnosticRun diagnostics;
+    PrepareDiagnosticRun(diagnostics, {});
+    ConversionFiles files;
+    TextFile& ncFile = files.nc;
+    TextFile& nciFile = files.nci;
     BindFile(ncFile, MakeText(dir.File("in.nc")));
     BindFile(nciFile, MakeText("/dev/full"));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);
     Conversion conversion;
     Screen screen;
-    ConvertOpenFiles(screen, conversion);  // the final drain is a write too
+    ConvertOpenFiles(screen, conversion, files, diagnostics);  // the final drain is a write too
     std::_Exit(0);
   };
   EXPECT_EXIT(writeToFull(), testing::ExitedWithCode(ENOSPC), "/dev/full: No space left");

@@ -31,6 +31,9 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
                              double arcTolerance = DefaultArcTolerance, bool viaSource = true,
                              bool standard = false) {
   TempDir dir;
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
   BindFile(ncFile, MakeText(path));
   BindFile(nciFile, MakeText(dir.File("out.nci")));
   EXPECT_EQ(OpenForReading(ncFile), 0);
@@ -38,15 +41,17 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   Conversion conversion;
   conversion.options.standard = standard;
   DiagnosedConversion run;
-  diagnosticSettings.arcTolerance = arcTolerance;
-  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile);
+  DiagnosticSettings settings;
+  settings.arcTolerance = arcTolerance;
+  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile, settings);
   ConversionOutcome outcome;
   if (watched && viaSource) {
     // As the program run does: the source closes each line before the next
     // read, the quick closes included.
     struct FileLines {
-      int Read(TextString& line, bool& got) { return ReadNextLine(ncFile, line, got); }
-    } lines;
+      TextFile& file;
+      int Read(TextString& line, bool& got) { return ReadNextLine(file, line, got); }
+    } lines{ncFile};
     struct Records {
       const ConversionObserver* observer;
       void OnLine(const TextString&, uint32_t) {}
@@ -61,7 +66,6 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   EndDiagnosedConversion(run, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
   EXPECT_EQ(CloseFile(nciFile), 0);
-  diagnosticSettings.arcTolerance = DefaultArcTolerance;
   return {ReadFileBytes(dir.File("out.nci")), run.kept, run.collector.summary};
 }
 

@@ -16,8 +16,9 @@ namespace testing_support {
 // goes on from the state it holds), end record included, and closes both.
 inline void ConvertFile(Conversion& conversion, const std::string& input, const std::string& output,
                         const ConversionObserver* observer = nullptr) {
-  TextFile& in = ncFile;
-  TextFile& out = nciFile;
+  ConversionFiles files;
+  TextFile& in = files.nc;
+  TextFile& out = files.nci;
   BindFile(in, MakeText(input));
   BindFile(out, MakeText(output));
   ASSERT_EQ(OpenForReading(in), 0);

@@ -27,7 +27,6 @@ using testing_support::WriteFileBytes;
 class NegotiationFlow : public testing::Test {
  protected:
   void SetUp() override {
-    ResetTextFiles();
     UseFakeClock(ui.clock, 2);  // the beeps' delays pass at once
     ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();
@@ -39,14 +38,13 @@ class NegotiationFlow : public testing::Test {
     std::filesystem::current_path(oldDir);
     if (ncFile.fd >= 0) CloseFile(ncFile);
     if (nciFile.fd >= 0) CloseFile(nciFile);
-    ResetTextFiles();
   }
 
   // Runs the negotiation and returns what it reported on stderr (the
   // headless echo of the message line).
   std::string Negotiate(std::string_view nc, std::string_view nci, bool& result) {
     testing::internal::CaptureStderr();
-    result = NegotiateFiles(ui, negotiation, nc, nci) == NegotiationEnd::Opened;
+    result = NegotiateFiles(ui, negotiation, files, nc, nci) == NegotiationEnd::Opened;
     return testing::internal::GetCapturedStderr();
   }
 
@@ -57,6 +55,10 @@ class NegotiationFlow : public testing::Test {
   std::string cwd;
   Negotiation negotiation;
   Ui ui;
+  // The files each negotiation opens.
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
 };
 
 // Columns 2 to 79 of a prompt row after the negotiation has shown it.
@@ -271,14 +273,16 @@ TEST_F(NegotiationFlow, InputEndedInAnyWaitIsTheOutcome) {
   for (const Case& c : cases) {
     WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
     WriteFileBytes(dir.File("old.NCI"), "old");
-    ResetTextFiles();
+    CloseFile(ncFile);
+    CloseFile(nciFile);
     negotiation = Negotiation{};
     ui = Ui{};
     UseFakeClock(ui.clock, 2);
     DrawTitleScreen(ui);
     testing_support::QueueKeyScript(ui.input, c.keys);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", c.nci), NegotiationEnd::InputEnded) << c.what;
+    EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", c.nci), NegotiationEnd::InputEnded)
+        << c.what;
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(nciFile.fd, -1) << c.what;
     EXPECT_EQ(ReadFileBytes(dir.File("old.NCI")), "old") << c.what;
@@ -292,7 +296,8 @@ TEST_F(NegotiationFlowDeathTest, TypedNameInAMissingDirectoryIsFatal) {
   EXPECT_EXIT(
       {
         QueueKeyScript(ui.input, "\rnodir/out\rx\033");
-        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "") == NegotiationEnd::Failed ? 1 : 99);
+        std::_Exit(
+            NegotiateFiles(ui, negotiation, files, "a.nc", "") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/nodir/out.NCI Press <ESC>...");
 }
@@ -304,7 +309,8 @@ TEST_F(NegotiationFlowDeathTest, NciNameThatIsADirectoryIsFatal) {
   EXPECT_EXIT(
       {
         QueueKeyScript(ui.input, "\r\r\033");
-        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "d") == NegotiationEnd::Failed ? 1 : 99);
+        std::_Exit(
+            NegotiateFiles(ui, negotiation, files, "a.nc", "d") == NegotiationEnd::Failed ? 1 : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/d.NCI Press <ESC>...");
 }
@@ -319,8 +325,9 @@ TEST_F(NegotiationFlowDeathTest, WriteProtectedNciIsFatalAfterYes) {
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(98);
         QueueKeyScript(ui.input, "\r\ry\033");
-        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "ro") == NegotiationEnd::Failed ? 1
-                                                                                           : 99);
+        std::_Exit(NegotiateFiles(ui, negotiation, files, "a.nc", "ro") == NegotiationEnd::Failed
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "ERROR Opening .*/ro.NCI Press <ESC>...");
   EXPECT_EQ(ReadFileBytes(dir.File("ro.NCI")), "old");

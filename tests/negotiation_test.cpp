@@ -27,7 +27,6 @@ using testing_support::WriteFileBytes;
 class InTempDir : public testing::Test {
  protected:
   void SetUp() override {
-    ResetTextFiles();
     UseFakeClock(ui.clock, 1);  // the beeps' delays pass at once
     ChooseColorScheme(ui.colors);
     oldDir = std::filesystem::current_path();
@@ -47,6 +46,10 @@ class InTempDir : public testing::Test {
   std::string oldHome;
   Negotiation negotiation;
   Ui ui;
+  // The files each negotiation opens.
+  ConversionFiles files;
+  TextFile& ncFile = files.nc;
+  TextFile& nciFile = files.nci;
 };
 
 std::string Row(const Screen& screen, int row) {
@@ -136,7 +139,7 @@ TEST_F(BatchNegotiation, GoodNamesOpenBothFilesWithoutPrompt) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   negotiation.batchMode = true;
   DrawTitleScreen(ui);
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "out.txt"), NegotiationEnd::Opened);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", "out.txt"), NegotiationEnd::Opened);
   EXPECT_EQ(negotiation.lastKey, NoKey);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(View(negotiation.ncFileName), cwd + "/a.nc");
@@ -166,7 +169,7 @@ TEST_F(BatchNegotiation, LongNamesStayInsideTheirRows) {
   negotiation.batchMode = true;
   DrawTitleScreen(ui);
   const std::string frameRow6 = Row(ui.screen, 6), separator = Row(ui.screen, 7);
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, longDir + "/a.nc", longDir + "/b"),
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, longDir + "/a.nc", longDir + "/b"),
             NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
@@ -185,7 +188,7 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   DrawTitleScreen(ui);
   // n: no; then the NC prompt comes up again and Esc ends the negotiation.
   ScriptKeys(ui.input, "xn\033");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "old");
   EXPECT_EQ(ncFile.fd, -1);
@@ -193,7 +196,7 @@ TEST_F(BatchNegotiation, ExistingNciIsAskedAboutAndNoShowsThePrompts) {
   EXPECT_EQ(Row(ui.screen, 8).substr(1, 78), std::string(78, ' '));
 
   ScriptKeys(ui.input, "\r");  // Enter answers yes
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "b"), NegotiationEnd::Opened);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", "b"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   EXPECT_EQ(ReadFileBytes(dir.File("b.NCI")), "");
@@ -207,8 +210,9 @@ TEST_F(BatchNegotiation, UnansweredOverwriteQuestionEndsWithOne) {
   // No answer at all: the question is reported and the run ends with 1.
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "b") == NegotiationEnd::InputEnded ? 1
-                                                                                              : 99);
+        std::_Exit(NegotiateFiles(ui, negotiation, files, "a.nc", "b") == NegotiationEnd::InputEnded
+                       ? 1
+                       : 99);
       },
       testing::ExitedWithCode(1), "b.NCI Exists, OverWrite \\? <y,n> ");
 }
@@ -224,7 +228,7 @@ TEST_F(BatchNegotiation, LongNameInTheQuestionIsReportedWhole) {
   DrawTitleScreen(ui);
   EXPECT_EXIT(
       {
-        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", longDir + "/b") ==
+        std::_Exit(NegotiateFiles(ui, negotiation, files, "a.nc", longDir + "/b") ==
                            NegotiationEnd::InputEnded
                        ? 1
                        : 99);
@@ -237,7 +241,7 @@ TEST_F(BatchNegotiation, MissingNcFileShowsNoticeThenBothPrompts) {
   DrawTitleScreen(ui);
   // Esc after the notice, then Esc in the NC prompt that follows.
   ScriptKeys(ui.input, "\033\033");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "none.nc", "b"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "none.nc", "b"), NegotiationEnd::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.NCI")));
 }
 
@@ -247,7 +251,7 @@ TEST_F(BatchNegotiation, EmptyNcNameForcesBothPrompts) {
   DrawTitleScreen(ui);
   // The "*" put in for the empty name forces the NC prompt; Esc there.
   ScriptKeys(ui.input, "\033");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "", "b"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "", "b"), NegotiationEnd::Cancelled);
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(Row(ui.screen, 5).substr(1, 14 + cwd.size() + 2), " NC Filename: " + cwd + "/*");
 }
@@ -259,7 +263,8 @@ TEST_F(BatchNegotiation, OpenFailuresAreFatal) {
   EXPECT_EXIT(
       {
         ScriptKeys(ui.input, "x\033");
-        std::_Exit(NegotiateFiles(ui, negotiation, "a.nc", "missing/b") == NegotiationEnd::Failed
+        std::_Exit(NegotiateFiles(ui, negotiation, files, "a.nc", "missing/b") ==
+                           NegotiationEnd::Failed
                        ? 1
                        : 99);
       },
@@ -284,12 +289,12 @@ TEST_F(InteractiveNegotiation, EnterInBothPromptsAcceptsAndEscEnds) {
   WriteFileBytes(dir.File("a.nc"), "G0 X1.\n");
   DrawTitleScreen(ui);
   ScriptKeys(ui.input, "\r\r");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "a"), NegotiationEnd::Opened);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", "a"), NegotiationEnd::Opened);
   CloseFile(ncFile);
   CloseFile(nciFile);
   // Esc in the NCI prompt also ends, with the NC name accepted on row 5.
   ScriptKeys(ui.input, "\r\033");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "c"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", "c"), NegotiationEnd::Cancelled);
   EXPECT_EQ(negotiation.lastKey, KeyEsc);
   EXPECT_FALSE(std::filesystem::exists(dir.File("c.NCI")));
 }
@@ -299,7 +304,7 @@ TEST_F(InteractiveNegotiation, SameFileIsRefusedThenThePromptsReturn) {
   DrawTitleScreen(ui);
   // Enter, Enter: refused with a notice; Esc closes it; Esc in the NC prompt.
   ScriptKeys(ui.input, "\r\r\033\033");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.NCI", "a"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.NCI", "a"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ReadFileBytes(dir.File("a.NCI")), "G0 X1.\n");
 }
 
@@ -314,7 +319,7 @@ TEST_F(InteractiveNegotiation, NciFolderWithoutAFileNameIsRefused) {
   ScriptKeys(ui.input, "\r");
   QueueExtendedKey(ui.input, ScanEnd);
   ScriptKeys(ui.input, "\b\b\b\b\b\r\033\033");
-  EXPECT_EQ(NegotiateFiles(ui, negotiation, "a.nc", "sub/"), NegotiationEnd::Cancelled);
+  EXPECT_EQ(NegotiateFiles(ui, negotiation, files, "a.nc", "sub/"), NegotiationEnd::Cancelled);
   EXPECT_EQ(ncFile.fd, -1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sub/.NCI")));
 }
@@ -328,7 +333,7 @@ TEST_F(InteractiveNegotiation, TooLongNameIsRefusedUntilItIsEdited) {
   const std::string longName(250, 'b');
   ScriptKeys(ui.input, "\r\r\033\r\r\033a.nc\r\r");
   testing::internal::CaptureStderr();
-  bool opened = NegotiateFiles(ui, negotiation, longName, "b") == NegotiationEnd::Opened;
+  bool opened = NegotiateFiles(ui, negotiation, files, longName, "b") == NegotiationEnd::Opened;
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(opened);
   size_t first = messages.find("Name Longer Than 255 Characters: ");

@@ -18,7 +18,7 @@ using testing_support::WriteFileBytes;
 // The lines the conversion loop sees: read, then test the end (an empty file
 // still gives one empty line).
 std::vector<std::string> LinesOf(const std::string& bytes) {
-  ResetTextFiles();
+  TextFile ncFile;
   TempDir dir;
   WriteFileBytes(dir.File("in.nc"), bytes);
   BindFile(ncFile, MakeText(dir.File("in.nc")));
@@ -115,7 +115,7 @@ TEST(TextFile, LineEndsAndEndMarksAtEveryPlaceAroundARefill) {
 }
 
 TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
-  ResetTextFiles();
+  TextFile nciFile;
   TempDir dir;
   BindFile(nciFile, MakeText(dir.File("out.nci")));
   ASSERT_EQ(CreateForWriting(nciFile), 0);
@@ -140,7 +140,7 @@ TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
 }
 
 TEST(TextFile, CreateEmptiesAnExistingFile) {
-  ResetTextFiles();
+  TextFile nciFile;
   TempDir dir;
   WriteFileBytes(dir.File("out.nci"), "old contents");
   BindFile(nciFile, MakeText(dir.File("out.nci")));
@@ -150,7 +150,8 @@ TEST(TextFile, CreateEmptiesAnExistingFile) {
 }
 
 TEST(TextFile, OpenFailuresReturnTheErrorNumber) {
-  ResetTextFiles();
+  TextFile ncFile;
+  TextFile nciFile;
   TempDir dir;
   BindFile(ncFile, MakeText(dir.File("missing.nc")));
   EXPECT_EQ(OpenForReading(ncFile), ENOENT);
@@ -161,7 +162,7 @@ TEST(TextFile, OpenFailuresReturnTheErrorNumber) {
 // Failures are handed back; the program's top level reports them (see
 // program_run_test for the report and the exit code).
 TEST(TextFile, FailedWriteGivesTheErrorNumber) {
-  ResetTextFiles();
+  TextFile nciFile;
   BindFile(nciFile, MakeText("/dev/full"));
   ASSERT_EQ(CreateForWriting(nciFile), 0);
   Put(FileSink(nciFile), "1003\r\n");
@@ -175,7 +176,7 @@ TEST(TextFile, FailedWriteGivesTheErrorNumber) {
 }
 
 TEST(TextFile, FailedReadGivesTheErrorNumber) {
-  ResetTextFiles();
+  TextFile ncFile;
   TempDir dir;
   BindFile(ncFile, MakeText(dir.path));
   ASSERT_EQ(OpenForReading(ncFile), 0);

@@ -194,6 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both readings: the default and the standard one (with home positions,
   // so that G28 and G30 move).
   for (bool standard : {false, true}) {
+    ConversionFiles files;
+    TextFile& ncFile = files.nc;
+    TextFile& nciFile = files.nci;
     BindFile(ncFile, MakeText(ncPath));
     BindFile(nciFile, MakeText(nciPath));
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::abort();

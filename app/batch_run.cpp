@@ -71,6 +71,7 @@ enum class FileEnd { Converted, Failed, Skipped };
 // it at its next turn.
 struct BatchState {
   const CommandLineOptions* options = nullptr;
+  const DiagnosticSettings* diagnostics = nullptr;
   const std::vector<BatchItem>* items = nullptr;
   std::vector<int64_t> sizes;
   int64_t totalBytes = 0;
@@ -228,8 +229,8 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   // The diagnostics watch the conversion around the plot, as in a single
   // run.
   DiagnosedConversion& diagnosed = *worker.diagnosed;
-  ConversionObserver records =
-      StartDiagnosedConversion(diagnosed, *worker.conversion, plotObserver, &input);
+  ConversionObserver records = StartDiagnosedConversion(diagnosed, *worker.conversion, plotObserver,
+                                                        &input, *state.diagnostics);
   DiagnosingSource<CountingLines> source{lines, diagnosed};
   RecordWatcher recordWatcher{&records};
   ConversionOutcome outcome =
@@ -256,7 +257,7 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
     bool strictFailed = StrictFails(diagnosed);
     file.nciWritten = !strictFailed;
     if (!options.quiet) diagnosticText = DiagnosticText(diagnosed, strictFailed);
-    if (!diagnosticSettings.reportFile.empty()) state.reports[&item - state.items->data()] = file;
+    if (!state.diagnostics->reportFile.empty()) state.reports[&item - state.items->data()] = file;
     if (strictFailed) {
       // --strict: no NCI file (an existing one stays as it was), no plot.
       output.output.error = ECANCELED;
@@ -413,7 +414,7 @@ std::string ProgressText(int filesDone, int files, double bytesDone, double byte
   return text;
 }
 
-void RunBatch(const CommandLineOptions& options) {
+void RunBatch(const CommandLineOptions& options, const DiagnosticSettings& settings) {
   SteadyClock::time_point start = SteadyClock::now();
   std::string folder = OutputFolder(options);
   std::vector<std::string> paths;
@@ -445,6 +446,7 @@ void RunBatch(const CommandLineOptions& options) {
 
   BatchState state;
   state.options = &options;
+  state.diagnostics = &settings;
   state.items = &plan.items;
   for (const BatchItem& item : plan.items) {
     int64_t size = FileSizeOf(item.ncPath.c_str());
@@ -458,7 +460,7 @@ void RunBatch(const CommandLineOptions& options) {
   state.threadsLeft = threads;
   state.bytesInFlight = std::make_unique<std::atomic<int64_t>[]>(threads);
   state.progress = !options.quiet && StandardErrorIsTerminal();
-  if (!diagnosticSettings.reportFile.empty()) state.reports.resize(plan.items.size());
+  if (!settings.reportFile.empty()) state.reports.resize(plan.items.size());
 
   std::vector<std::thread> pool;
   for (int thread = 0; thread < threads; ++thread) {
@@ -489,16 +491,15 @@ void RunBatch(const CommandLineOptions& options) {
         ")\n";
     WriteToStandardError(summary);
   }
-  if (!diagnosticSettings.reportFile.empty()) {
+  if (!settings.reportFile.empty()) {
     // One report with an entry for every file that was converted (or
     // refused by --strict), in the order the files were named.
     std::vector<FileReport> entries;
     for (FileReport& file : state.reports) {
       if (!file.ncName.empty()) entries.push_back(std::move(file));
     }
-    if (int error = WriteWholeFile(diagnosticSettings.reportFile, ReportJson(entries));
-        error != 0) {
-      RunTimeError(error, diagnosticSettings.reportFile);
+    if (int error = WriteWholeFile(settings.reportFile, ReportJson(entries)); error != 0) {
+      RunTimeError(error, settings.reportFile);
     }
   }
   bool allWell = state.failed == 0 && state.skipped == 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diagnostic_run.h"
 
 struct BatchItem {
   std::string ncName;   // as given
@@ -41,5 +42,5 @@ std::string ProgressText(int filesDone, int files, double bytesDone, double byte
 
 // Runs the batch and ends the program: 0 when every file was converted,
 // ExitSomeFilesFailed when one failed or was skipped, ExitUsageError when
-// the names collide or -o is no folder.
-[[noreturn]] void RunBatch(const CommandLineOptions& options);
+// the names collide or -o is no folder. The diagnostics follow settings.
+[[noreturn]] void RunBatch(const CommandLineOptions& options, const DiagnosticSettings& settings);

@@ -11,17 +11,7 @@
 #include "tui/keys.h"
 #include "tui/screen.h"
 
-DiagnosticSettings diagnosticSettings;
-
 namespace {
-
-// Every conversion of the run, for the report.
-std::vector<FileReport> reports;
-// The lines on stderr held while a terminal shows the screen.
-std::string heldLines;
-bool strictFailed = false;
-// The list rows of the last interactive conversion.
-std::vector<std::string> listRows;
 
 // The message line of the title screen, and the key that opens the list.
 constexpr int MessageRow = 8;
@@ -115,8 +105,8 @@ void PrepareDiagnosticRoom(DiagnosedConversion& run) {
 }
 
 ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
-                                            const ConversionObserver& inner,
-                                            const TextFile* source) {
+                                            const ConversionObserver& inner, const TextFile* source,
+                                            const DiagnosticSettings& settings) {
   run.conversion = &conversion;
   run.source = source;
   run.lineFullLength = 0;
@@ -124,12 +114,13 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   run.kept.clear();
   run.notKept = 0;
   run.lineOpen = false;
+  run.strict = settings.strict;
   run.collector.standardReading = conversion.options.standard;
   run.collector.homeGiven = conversion.options.standardOptions.home.given;
   run.collector.home2Given = conversion.options.standardOptions.home2.given;
   // The path figures are the report's (they cost more than the rest).
-  StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run},
-                   diagnosticSettings.arcTolerance, !diagnosticSettings.reportFile.empty());
+  StartDiagnostics(run.collector, DiagnosticSink{KeepDiagnostic, &run}, settings.arcTolerance,
+                   !settings.reportFile.empty());
   run.startSeconds = MonotonicSeconds();
   ConversionObserver observer;
   observer.context = &run;
@@ -147,20 +138,32 @@ void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
 }
 
 bool StrictFails(const DiagnosedConversion& run) {
-  return diagnosticSettings.strict && run.collector.summary.warnings > 0;
+  return run.strict && run.collector.summary.warnings > 0;
 }
 
-void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
+void PrepareDiagnosticRun(DiagnosticRun& run, const DiagnosticSettings& settings) {
+  run.settings = settings;
+  PrepareDiagnosticRoom(run.watched);
+}
+
+ConversionObserver StartWatching(DiagnosticRun& run, const Conversion& conversion,
+                                 const ConversionObserver& inner, const TextFile* source) {
+  return StartDiagnosedConversion(run.watched, conversion, inner, source, run.settings);
+}
+
+void ReportConversion(DiagnosticRun& diagnostics, std::string_view ncName, std::string_view nciName,
                       bool unattended, Ui* ui) {
+  DiagnosedConversion& run = diagnostics.watched;
+  const DiagnosticSettings& settings = diagnostics.settings;
   run.file.ncName = std::string(ncName);
   run.file.nciName = std::string(nciName);
   run.file.summary = run.collector.summary;
   run.file.nciWritten = !StrictFails(run);
   run.file.diagnostics = run.kept;
   const FileReport& file = run.file;
-  if (StrictFails(run)) strictFailed = true;
+  if (StrictFails(run)) diagnostics.strictFailed = true;
   std::string lines;
-  if (!diagnosticSettings.quiet) {
+  if (!settings.quiet) {
     lines = DiagnosticLines(file.ncName, file.diagnostics);
     if (run.notKept > 0) {
       lines += file.ncName + ": note: " + std::to_string(run.notKept) +
@@ -175,48 +178,29 @@ void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::st
   if (!TerminalAttached()) {
     PrintToStderr(lines);
   } else if (unattended || ui == nullptr) {
-    heldLines += lines;
+    diagnostics.heldLines += lines;
   } else {
-    listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
+    diagnostics.listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
     WriteTextAt(ui->screen, MessageStart, MessageRow, ui->colors.message,
                 MessageEnd - MessageStart + 1,
                 SummaryLineText(file, MessageEnd - MessageStart + 1));
   }
-  if (!diagnosticSettings.reportFile.empty()) reports.push_back(file);
+  if (!settings.reportFile.empty()) diagnostics.reports.push_back(file);
 }
 
-void PrintHeldDiagnostics() {
-  PrintToStderr(heldLines);
-  heldLines.clear();
+void PrintHeldDiagnostics(DiagnosticRun& run) {
+  PrintToStderr(run.heldLines);
+  run.heldLines.clear();
 }
 
-int WriteDiagnosticReport() {
-  if (diagnosticSettings.reportFile.empty()) return 0;
-  return WriteWholeFile(diagnosticSettings.reportFile, ReportJson(reports));
+int WriteDiagnosticReport(const DiagnosticRun& run) {
+  if (run.settings.reportFile.empty()) return 0;
+  return WriteWholeFile(run.settings.reportFile, ReportJson(run.reports));
 }
 
-bool AnyStrictFailure() {
-  return strictFailed;
-}
-
-bool HandleDiagnosticListKey(Ui& ui, KeyCode key, bool& inputEnded) {
+bool HandleDiagnosticListKey(Ui& ui, const DiagnosticRun& run, KeyCode key, bool& inputEnded) {
   inputEnded = false;
-  if (key != ScanF2 || listRows.empty()) return false;
-  inputEnded = !ShowDiagnosticList(ui, listRows);
+  if (key != ScanF2 || run.listRows.empty()) return false;
+  inputEnded = !ShowDiagnosticList(ui, run.listRows);
   return true;
-}
-
-DiagnosedConversion& ProgramDiagnosedConversion() {
-  static DiagnosedConversion run;
-  if (run.kept.capacity() == 0) PrepareDiagnosticRoom(run);
-  return run;
-}
-
-void ResetDiagnosticRun() {
-  diagnosticSettings = DiagnosticSettings{};
-  reports.clear();
-  heldLines.clear();
-  strictFailed = false;
-  listRows.clear();
-  PrepareDiagnosticRoom(ProgramDiagnosedConversion());
 }

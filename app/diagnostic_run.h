@@ -26,7 +26,6 @@ struct DiagnosticSettings {
   std::string reportFile;  // empty: no report
   double arcTolerance = DefaultArcTolerance;
 };
-extern DiagnosticSettings diagnosticSettings;
 
 // At most this many diagnostics of one conversion are kept for the report
 // and the list (the summary counts every one); a binary file read as NC text
@@ -52,16 +51,17 @@ struct DiagnosedConversion {
   uint64_t notKept = 0;
   double startSeconds = 0;
   bool lineOpen = false;
+  bool strict = false;  // --strict, as StartDiagnosedConversion was told
 };
 
 // Reserves the room for the kept diagnostics (before the first conversion).
 void PrepareDiagnosticRoom(DiagnosedConversion& run);
-// Starts watching; the observer it returns calls inner's functions too. The
-// record must stay where it is until EndDiagnosedConversion. Allocates
-// nothing once the room is prepared.
+// Starts watching with the run's settings; the observer it returns calls
+// inner's functions too. The record must stay where it is until
+// EndDiagnosedConversion. Allocates nothing once the room is prepared.
 ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conversion& conversion,
-                                            const ConversionObserver& inner,
-                                            const TextFile* source);
+                                            const ConversionObserver& inner, const TextFile* source,
+                                            const DiagnosticSettings& settings = {});
 // A line as it arrives, before it is converted: the observer's onLine (for
 // ConvertLines) does this after the inner observer's, with a copy of the
 // line.
@@ -110,29 +110,47 @@ void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end);
 // True when --strict fails the conversion.
 bool StrictFails(const DiagnosedConversion& run);
 
+// The diagnostics of one program run (a single file or the interface's
+// file after file), owned by the run: its settings, the conversion being
+// watched (one at a time), what each conversion left for the report, the
+// stderr lines held while a terminal shows the screen, and the list of the
+// last interactive conversion.
+struct DiagnosticRun {
+  DiagnosticSettings settings;
+  DiagnosedConversion watched;
+  std::vector<FileReport> reports;
+  std::string heldLines;
+  bool strictFailed = false;
+  std::vector<std::string> listRows;
+};
+
+// A run with its settings and the room of its watched conversion prepared.
+void PrepareDiagnosticRun(DiagnosticRun& run, const DiagnosticSettings& settings);
+// Starts watching a conversion of the run (StartDiagnosedConversion with
+// its settings).
+ConversionObserver StartWatching(DiagnosticRun& run, const Conversion& conversion,
+                                 const ConversionObserver& inner, const TextFile* source);
+
 // What the run does after each conversion: headless, the lines on stderr at
 // once; unattended with a terminal, kept for PrintHeldDiagnostics; in the
 // interface, the message line and the list. The report keeps every entry.
 // The NC file's name as the diagnostic lines show it: relative to the
 // current folder when it lies inside it ("part.nc"), else the full path.
 std::string DiagnosticFileName(const TextFile& file);
-// The names are those of the NC and NCI files; ui is the interface's (null
-// without one).
-void ReportConversion(DiagnosedConversion& run, std::string_view ncName, std::string_view nciName,
+// After the run's watched conversion: the names are those of the NC and NCI
+// files; ui is the interface's (null without one).
+void ReportConversion(DiagnosticRun& run, std::string_view ncName, std::string_view nciName,
                       bool unattended, Ui* ui);
 // The lines kept while a terminal showed the screen (call once it is
 // restored).
-void PrintHeldDiagnostics();
+void PrintHeldDiagnostics(DiagnosticRun& run);
 // The --report file, when one was asked for; 0 or the system's error number.
-int WriteDiagnosticReport();
+int WriteDiagnosticReport(const DiagnosticRun& run);
 // True when a conversion of the run failed by --strict.
-bool AnyStrictFailure();
+inline bool AnyStrictFailure(const DiagnosticRun& run) {
+  return run.strictFailed;
+}
 // The interface's key for the list: opens it when the last conversion
 // left diagnostics. True when the key was the list key (handled); false
 // with inputEnded set when the input ended in the list.
-bool HandleDiagnosticListKey(Ui& ui, KeyCode key, bool& inputEnded);
-
-// The watched conversion of the program run (one at a time).
-DiagnosedConversion& ProgramDiagnosedConversion();
-
-void ResetDiagnosticRun();
+bool HandleDiagnosticListKey(Ui& ui, const DiagnosticRun& run, KeyCode key, bool& inputEnded);

@@ -20,15 +20,21 @@
 
 namespace {
 
-// The prompts' extra keys; the context is the run's backplot (the last
-// conversion's top view, for F8).
+// What the prompts' extra keys show: the run's backplot (the last
+// conversion's top view, for F8) and its diagnostics (the list, F2).
+struct ExtraKeyViews {
+  Backplot* backplot;  // drawn when its key is first pressed
+  const DiagnosticRun* diagnostics;
+};
+
+// The context is the run's ExtraKeyViews.
 bool HandleExtraKey(void* context, Ui& ui, KeyCode key, bool& inputEnded) {
-  const Backplot& backplot = *static_cast<const Backplot*>(context);
-  if (key == BackplotKey && backplot.ready) {
-    inputEnded = !ShowBackplot(ui, backplot);
+  ExtraKeyViews& views = *static_cast<ExtraKeyViews*>(context);
+  if (key == BackplotKey && views.backplot->ready) {
+    inputEnded = !ShowBackplot(ui, *views.backplot);
     return true;
   }
-  return HandleDiagnosticListKey(ui, key, inputEnded);
+  return HandleDiagnosticListKey(ui, *views.diagnostics, key, inputEnded);
 }
 
 constexpr std::string_view TitleText = "Convert NC Mill Code File to Mastercam .NCI File";
@@ -163,7 +169,7 @@ void DrawTitleScreen(Ui& ui) {
 }
 
 void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& files,
-                      ConversionPlots plots) {
+                      DiagnosticRun& diagnostics, ConversionPlots plots) {
   TextFile& ncFile = files.nc;
   TextFile& nciFile = files.nci;
   Backplot* backplot = plots.backplot;
@@ -181,19 +187,16 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
     svgPath = PlotPathFor(View(nciFile.name), *plots.svgTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
   }
-  if (backplot != nullptr) {
-    DotBegin(backplot->dots);
-    backplot->ready = true;
-  }
-  if (plotWanted || backplot != nullptr) {
-    WatchForPlots(plot, plotWanted ? &svg : nullptr,
-                  backplot != nullptr ? &backplot->dots : nullptr);
+  // The backplot is drawn on demand, or for an input that cannot be read
+  // again, while converting.
+  DotPlot* dots = backplot != nullptr ? StartBackplot(*backplot, conversion, ncFile) : nullptr;
+  if (plotWanted || dots != nullptr) {
+    WatchForPlots(plot, plotWanted ? &svg : nullptr, dots);
     plotObserver = plot.observer;
   }
   // The diagnostics watch the conversion around the echo and the plot.
-  DiagnosedConversion& diagnosed = ProgramDiagnosedConversion();
-  ConversionObserver records =
-      StartDiagnosedConversion(diagnosed, conversion, plotObserver, &ncFile);
+  DiagnosedConversion& diagnosed = diagnostics.watched;
+  ConversionObserver records = StartWatching(diagnostics, conversion, plotObserver, &ncFile);
   plot.diagnostics = &diagnosed.kept;
   echo.observer = &records;
   DiagnosingSource<NcLines> source{lines, diagnosed};
@@ -208,6 +211,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
   ReleaseConsoleEcho(screen);
   EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  if (backplot != nullptr) EndBackplot(*backplot, ncFile);
   // --strict: a conversion with warnings leaves no NCI file (an existing
   // one stays as it was), and no plot.
   if (StrictFails(diagnosed)) {
@@ -225,16 +229,16 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
   }
 }
 
-void FinishDiagnosticRun(const Screen& screen) {
+void FinishDiagnosticRun(const Screen& screen, DiagnosticRun& diagnostics) {
   // The closing screen stays on the terminal; lines held while it was
   // drawn come below it.
   PresentScreen(screen, NoPointer);
   RestoreTerminalKeepingRows(screen, 5);
-  PrintHeldDiagnostics();
-  if (int error = WriteDiagnosticReport(); error != 0) {
-    RunTimeError(error, diagnosticSettings.reportFile);
+  PrintHeldDiagnostics(diagnostics);
+  if (int error = WriteDiagnosticReport(diagnostics); error != 0) {
+    RunTimeError(error, diagnostics.settings.reportFile);
   }
-  ExitProgramShowing(screen, AnyStrictFailure() ? ExitStrictWarnings : ExitSuccess);
+  ExitProgramShowing(screen, AnyStrictFailure(diagnostics) ? ExitStrictWarnings : ExitSuccess);
 }
 
 void ReportChangedInput(Ui* ui, const TextFile& ncFile) {
@@ -255,8 +259,8 @@ void ReportChangedInput(Ui* ui, const TextFile& ncFile) {
   }
 }
 
-void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOptions options,
-                const std::string* plotTarget) {
+void RunProgram(int argc, char** argv, Negotiation negotiation, DiagnosticRun& diagnostics,
+                ConversionOptions options, const std::string* plotTarget) {
   // First of all for the run: whether there is a terminal decides the
   // display mode that the screen module's start-up reads, and where the keys
   // come from. Without a terminal the keys are the bytes of standard input,
@@ -295,8 +299,9 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   bool attached = TerminalAttached();
   Backplot backplot;
   backplot.braille = BrailleFromEnvironment();
+  ExtraKeyViews views{&backplot, &diagnostics};
   negotiation.extraKey = HandleExtraKey;
-  negotiation.extraKeyContext = &backplot;
+  negotiation.extraKeyContext = &views;
   bool quitRequested = false;
   do {
     // The command-line names are offered again on every pass.
@@ -316,9 +321,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
       ExitProgramShowing(screen, ExitNciKept);
     }
     if (end == NegotiationEnd::Opened) {
-      ConvertOpenFiles(screen, conversion, files, {plotTarget, attached ? &backplot : nullptr});
-      ReportConversion(ProgramDiagnosedConversion(), DiagnosticFileName(files.nc),
-                       View(files.nci.name), negotiation.batchMode, &ui);
+      ConvertOpenFiles(screen, conversion, files, diagnostics,
+                       {plotTarget, attached ? &backplot : nullptr});
+      ReportConversion(diagnostics, DiagnosticFileName(files.nc), View(files.nci.name),
+                       negotiation.batchMode, &ui);
       // With a terminal the output window's frame names the backplot's key;
       // the prompts that follow take it.
       if (attached) ShowBackplotKey(ui);
@@ -328,5 +334,5 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, ConversionOption
   } while (!quitRequested);
 
   DrawClosingScreen(ui);
-  FinishDiagnosticRun(screen);
+  FinishDiagnosticRun(screen, diagnostics);
 }

@@ -55,6 +55,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
 // The runs that read standard input or write standard output: no interface
 // and no question, ever; an existing NCI file needs -y.
 [[noreturn]] void RunWithStandardStreams(const CommandLineOptions& options,
+                                         DiagnosticRun& diagnostics,
                                          const std::string* plotTarget) {
   // Nothing is drawn, but the conversion's echo has its screen as ever.
   Screen screen;
@@ -98,12 +99,12 @@ TextString FinalName(const std::string& given, bool nciForm) {
   }
   Conversion conversion;
   conversion.options = ConversionOptionsOf(options);
-  ConvertOpenFiles(screen, conversion, files, {plotTarget, nullptr});
-  ReportConversion(ProgramDiagnosedConversion(),
+  ConvertOpenFiles(screen, conversion, files, diagnostics, {plotTarget, nullptr});
+  ReportConversion(diagnostics,
                    options.ncFromStandardInput ? std::string("-") : DiagnosticFileName(ncFile),
                    View(nciFile.name), true, nullptr);
   ReportChangedInput(nullptr, ncFile);
-  FinishDiagnosticRun(screen);
+  FinishDiagnosticRun(screen, diagnostics);
 }
 
 // -o naming a folder for one NC file: the NCI file goes there under the NC
@@ -134,11 +135,12 @@ void StartProgram(int argc, char** argv) {
   CommandLineOptions options = std::move(parsed.options);
   if (options.form == RunForm::Help) EndWithText(stdout, HelpText(), ExitSuccess);
   if (options.form == RunForm::Version) EndWithText(stdout, VersionText() + "\n", ExitSuccess);
-  diagnosticSettings.quiet = options.quiet;
-  diagnosticSettings.strict = options.strict;
-  if (options.reportGiven) diagnosticSettings.reportFile = ExpandPathUncut(options.reportFile);
+  DiagnosticSettings settings;
+  settings.quiet = options.quiet;
+  settings.strict = options.strict;
+  if (options.reportGiven) settings.reportFile = ExpandPathUncut(options.reportFile);
   if (options.arcToleranceGiven && options.arcTolerance > 0) {
-    diagnosticSettings.arcTolerance = options.arcTolerance;
+    settings.arcTolerance = options.arcTolerance;
   }
   if (std::string_view missing = UnavailableOption(options); !missing.empty()) {
     Stop(std::string(missing) + " is not yet available in this version", ExitUsageError);
@@ -167,12 +169,16 @@ void StartProgram(int argc, char** argv) {
       plotTarget = PlotPathFor(nc + ".NCI", options.plotPath);
     }
   }
-  if (options.form == RunForm::Many) RunBatch(options);
+  if (options.form == RunForm::Many) RunBatch(options, settings);
+  // The diagnostics of the run's one conversion, or of the interface's
+  // conversions one after another.
+  DiagnosticRun diagnostics;
+  PrepareDiagnosticRun(diagnostics, settings);
   if (options.outputGiven && !options.nciToStandardOutput) {
     options.nciName = NciNameInFolder(options);
   }
   if (options.ncFromStandardInput || options.nciToStandardOutput) {
-    RunWithStandardStreams(options, plot);
+    RunWithStandardStreams(options, diagnostics, plot);
   }
 
   // The prompts and the unattended form run as they always have, from the
@@ -186,5 +192,5 @@ void StartProgram(int argc, char** argv) {
   std::string third = options.unattended ? std::string("1") : options.thirdName;
   std::vector<char*> names = {argv[0], options.ncName.data(), options.nciName.data(), third.data(),
                               nullptr};
-  RunProgram(4, names.data(), negotiation, ConversionOptionsOf(options), plot);
+  RunProgram(4, names.data(), negotiation, diagnostics, ConversionOptionsOf(options), plot);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/diagnostic_run.h"
 #include "app/program_run.h"
 #include "engine/conversion.h"
 #include "platform/console.h"
@@ -50,6 +51,8 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
   Conversion conversion;
   std::unique_ptr<Screen> screen = std::make_unique<Screen>();
   std::unique_ptr<ConversionFiles> files = std::make_unique<ConversionFiles>();
+  std::unique_ptr<DiagnosticRun> diagnostics = std::make_unique<DiagnosticRun>();
+  PrepareDiagnosticRun(*diagnostics, {});
   TextFile& ncFile = files->nc;
   TextFile& nciFile = files->nci;
   for (auto _ : state) {
@@ -59,7 +62,7 @@ void BM_ConvertOpenFiles(benchmark::State& state) {
       state.SkipWithError("cannot open the bench files");
       break;
     }
-    ConvertOpenFiles(*screen, conversion, *files);
+    ConvertOpenFiles(*screen, conversion, *files, *diagnostics);
   }
   state.SetItemsProcessed(state.iterations() * ProgramLines);
   std::remove(output.c_str());

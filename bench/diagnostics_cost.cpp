@@ -48,9 +48,10 @@ int main(int argc, char** argv) {
   ConversionOutcome outcome;
   if (on) {
     // --report: the summary's path figures too.
-    if (argc == 5) diagnosticSettings.reportFile = argv[4];
+    DiagnosticSettings settings;
+    if (argc == 5) settings.reportFile = argv[4];
     PrepareDiagnosticRoom(run);
-    ConversionObserver records = StartDiagnosedConversion(run, conversion, {}, &ncFile);
+    ConversionObserver records = StartDiagnosedConversion(run, conversion, {}, &ncFile, settings);
     NoWatcher watcher{&records};
     DiagnosingSource<FileLines> source{lines, run};
     outcome = ConvertLinesWith(conversion, source, FileSink(nciFile), watcher);

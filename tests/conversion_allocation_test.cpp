@@ -56,7 +56,8 @@ std::string Program(int lines) {
 // The allocations of one conversion of the program with the SVG preview
 // and the backplot drawn beside it.
 long AllocationsWithPictures(int lines) {
-  ResetDiagnosticRun();
+  DiagnosticRun diagnostics;
+  PrepareDiagnosticRun(diagnostics, {});
   testing_support::TempDir dir;
   testing_support::WriteFileBytes(dir.File("in.nc"), Program(lines));
   ConversionFiles files;
@@ -72,7 +73,7 @@ long AllocationsWithPictures(int lines) {
   Screen screen;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles(screen, conversion, files, {&svgTarget, &backplot});
+  ConvertOpenFiles(screen, conversion, files, diagnostics, {&svgTarget, &backplot});
   countingAllocations = false;
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.svg")).size(), 1000u);
   return allocations;
@@ -87,7 +88,8 @@ TEST(ConversionLoop, PicturesAllocateNothingForALine) {
 }
 
 TEST(ConversionLoop, AllocatesNothingWhileConverting) {
-  ResetDiagnosticRun();
+  DiagnosticRun diagnostics;
+  PrepareDiagnosticRun(diagnostics, {});
   testing_support::TempDir dir;
   ConversionFiles files;
   TextFile& ncFile = files.nc;
@@ -109,7 +111,7 @@ TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   Screen screen;
   allocations = 0;
   countingAllocations = true;
-  ConvertOpenFiles(screen, conversion, files);
+  ConvertOpenFiles(screen, conversion, files, diagnostics);
   countingAllocations = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);

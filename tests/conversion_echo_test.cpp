@@ -60,7 +60,8 @@ TEST(ConversionEcho, ShowsWhatWritingEveryLineShows) {
     TempDir dir;
     testing_support::WriteFileBytes(dir.File("in.nc"), program);
 
-    ResetDiagnosticRun();
+    DiagnosticRun diagnostics;
+    PrepareDiagnosticRun(diagnostics, {});
     ConversionFiles files;
     TextFile& ncFile = files.nc;
     TextFile& nciFile = files.nci;
@@ -71,7 +72,7 @@ TEST(ConversionEcho, ShowsWhatWritingEveryLineShows) {
     Conversion conversion;
     Screen echoed;
     echoed.outputAttribute = 0x1e;
-    ConvertOpenFiles(echoed, conversion, files);
+    ConvertOpenFiles(echoed, conversion, files, diagnostics);
 
     // The same lines, as the file gives them, written one by one.
     BindFile(ncFile, MakeText(dir.File("in.nc")));

@@ -20,7 +20,8 @@ TEST(ConversionErrorsDeathTest, FailedReadEndsWithTheErrorNumberAndTheNcFile) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   TempDir dir;
   auto readFolder = [&] {
-    ResetDiagnosticRun();
+    DiagnosticRun diagnostics;
+    PrepareDiagnosticRun(diagnostics, {});
     ConversionFiles files;
     TextFile& ncFile = files.nc;
     TextFile& nciFile = files.nci;
@@ -30,7 +31,7 @@ TEST(ConversionErrorsDeathTest, FailedReadEndsWithTheErrorNumberAndTheNcFile) {
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);
     Conversion conversion;
     Screen screen;
-    ConvertOpenFiles(screen, conversion, files);
+    ConvertOpenFiles(screen, conversion, files, diagnostics);
     std::_Exit(0);
   };
   EXPECT_EXIT(readFolder(), testing::ExitedWithCode(EISDIR), "millnci-test-.*: Is a directory");
@@ -42,7 +43,8 @@ TEST(ConversionErrorsDeathTest, FailedWriteEndsWithTheErrorNumberAndTheNciFile) 
   TempDir dir;
   testing_support::WriteFileBytes(dir.File("in.nc"), "G0 X1.\n");
   auto writeToFull = [&] {
-    ResetDiagnosticRun();
+    DiagnosticRun diagnostics;
+    PrepareDiagnosticRun(diagnostics, {});
     ConversionFiles files;
     TextFile& ncFile = files.nc;
     TextFile& nciFile = files.nci;
@@ -51,7 +53,7 @@ TEST(ConversionErrorsDeathTest, FailedWriteEndsWithTheErrorNumberAndTheNciFile) 
     if (OpenForReading(ncFile) != 0 || CreateForWriting(nciFile) != 0) std::_Exit(99);
     Conversion conversion;
     Screen screen;
-    ConvertOpenFiles(screen, conversion, files);  // the final drain is a write too
+    ConvertOpenFiles(screen, conversion, files, diagnostics);  // the final drain is a write too
     std::_Exit(0);
   };
   EXPECT_EXIT(writeToFull(), testing::ExitedWithCode(ENOSPC), "/dev/full: No space left");

@@ -41,8 +41,9 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   Conversion conversion;
   conversion.options.standard = standard;
   DiagnosedConversion run;
-  diagnosticSettings.arcTolerance = arcTolerance;
-  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile);
+  DiagnosticSettings settings;
+  settings.arcTolerance = arcTolerance;
+  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile, settings);
   ConversionOutcome outcome;
   if (watched && viaSource) {
     // As the program run does: the source closes each line before the next
@@ -65,7 +66,6 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   EndDiagnosedConversion(run, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
   EXPECT_EQ(CloseFile(nciFile), 0);
-  diagnosticSettings.arcTolerance = DefaultArcTolerance;
   return {ReadFileBytes(dir.File("out.nci")), run.kept, run.collector.summary};
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
-constexpr unsigned char EndOfFileMark = 26;
 
 // Refills an emptied read buffer; false at the end of the file and after a
 // failed read, whose error number goes to error.

@@ -53,7 +53,6 @@ void DiscardOutput(TextFile& file) {
 }
 
 long long BytesAfterEndMark(const TextFile& file) {
-  constexpr unsigned char EndOfFileMark = 26;
   if (file.writing || file.position >= file.filled || file.buffer[file.position] != EndOfFileMark) {
     return 0;
   }

@@ -30,10 +30,6 @@ int WriteWholeFile(const std::string& name, std::string_view bytes) {
   return 0;
 }
 
-int RemoveFile(const std::string& name) {
-  return unlink(name.c_str()) == 0 ? 0 : errno;
-}
-
 double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/code_page.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tui/keys.h"
@@ -101,6 +102,22 @@ std::string ReadFileBytes(const std::string& path) {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+std::string ShownText(const Screen& screen, int column, int row, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) {
+    int index = CellIndex(c, row);
+    const CellText& cell = screen.text[index];
+    if (cell.kind == CellWideRight) continue;
+    if (cell.kind == CellByte) {
+      char utf8[3];
+      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
+    } else {
+      text.append(cell.bytes, cell.length);
+    }
+  }
+  return text;
 }
 
 std::string Quote(const std::string& path) {

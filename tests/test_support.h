@@ -34,6 +34,10 @@ void QueueKeyScript(Input& input, std::string_view script);
 // which cells were written and which were left alone.
 void FillScreen(Screen& screen, unsigned char character, unsigned char attribute);
 
+// What count cells from (column, row) show, as UTF-8: outside text as its
+// bytes, a wide character once, a character byte as its code page glyph.
+std::string ShownText(const Screen& screen, int column, int row, int count);
+
 // The path in single quotes, for a shell command line (the tests' paths hold
 // no quote).
 std::string Quote(const std::string& path);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,25 +96,12 @@ TEST(BatchPlan, ProgressTextTellsFilesBytesRateAndTimeLeft) {
 
 // --- The executable -------------------------------------------------------
 
-std::vector<std::string> CorpusPrograms(const std::string& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() &&
-        (ext == ".gcode" || ext == ".ngc" || ext == ".nc" || ext == ".txt")) {
-      files.push_back(entry.path().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
-  std::string corpus = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  std::string corpus = testing_support::CorpusRoot();
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   TempDir dir;
   std::filesystem::copy(corpus, dir.File("corpus"), std::filesystem::copy_options::recursive);
-  std::vector<std::string> files = CorpusPrograms(dir.File("corpus"));
+  std::vector<std::string> files = testing_support::CorpusPrograms(dir.File("corpus"));
   ASSERT_GT(files.size(), 8u);
   std::string names;
   for (const std::string& file : files) names += " " + Quote(file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,22 @@ std::string ShownText(const Screen& screen, int column, int row, int count) {
     }
   }
   return text;
+}
+
+std::string CorpusRoot() {
+  return std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+}
+
+std::vector<std::string> CorpusPrograms(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    if (ext == ".md" || ext == ".tsv") continue;
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string Quote(const std::string& path) {

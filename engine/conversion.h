@@ -86,7 +86,7 @@ ConversionOutcome ConvertLines(Conversion& conversion, const LineSource& source,
                                const ConversionObserver* observer = nullptr);
 
 // The loop itself, for a caller whose source and line watcher are known
-// types (the program run: its file and its echo), so that neither costs an
+// types (the program run: its file and its echo; the batch run), so that neither costs an
 // indirect call per line; ConvertLines is this loop over the function
 // pointers. Source has int Read(TextString& line, bool& got) as
 // LineSource.read; Watcher has void OnLine(const TextString& line,

@@ -12,7 +12,6 @@
 #include "app/diagnostic_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
-#include "platform/whole_file.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -21,6 +21,17 @@ struct Utf8Char {
   bool valid;
 };
 
+// A byte inside a sequence, after its lead (10xxxxxx).
+inline bool IsUtf8Continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+// The bytes of the sequence a lead byte starts: 2 to 4 for 0xC2 to 0xF4, 1
+// for a byte below 0x80, 0 for any other (no valid sequence starts with it).
+inline int Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 // The sequence starting at index (< text.size()). Overlong forms,
 // surrogates, code points past 0x10FFFF, stray continuation bytes and
 // sequences cut short are not valid.

@@ -1,10 +1,14 @@
 #include "app/backplot_screen.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "files/negotiation.h"
 #include "platform/video.h"
 #include "tui/screen.h"
 
@@ -32,7 +36,77 @@ std::string Utf8(uint32_t code) {
   return text;
 }
 
+// The records of the conversion drawn on demand go into the dots; its text
+// goes nowhere.
+void DrawRecord(void* context, const NciRecord& record) {
+  DotAddRecord(*static_cast<DotPlot*>(context), record);
+}
+
+int DiscardText(void*, const char*, int) {
+  return 0;
+}
+
 }  // namespace
+
+DotPlot* StartBackplot(Backplot& backplot, const Conversion& conversion, const TextFile& file) {
+  backplot.ready = true;
+  backplot.drawn = false;
+  backplot.changed = false;
+  backplot.ncName = file.name;
+  backplot.stamp = StampOfOpenFile(file.fd);
+  backplot.onDemand = backplot.stamp.regular;
+  if (backplot.onDemand) {
+    backplot.before = conversion;
+    return nullptr;
+  }
+  DotBegin(backplot.dots);
+  backplot.drawn = true;
+  return &backplot.dots;
+}
+
+void EndBackplot(Backplot& backplot, const TextFile& file) {
+  backplot.changed = ChangedWhileRead(file);
+}
+
+BackplotDrawing DrawBackplot(Backplot& backplot, int& errorNumber) {
+  errorNumber = 0;
+  if (backplot.drawn) return BackplotDrawing::Drawn;
+  if (backplot.changed) return BackplotDrawing::Changed;
+  // Looked at by name first: a name that has become a pipe is not opened
+  // (opening it would wait for a writer).
+  if (!SameStamp(StampOfName(CText(backplot.ncName)), backplot.stamp)) {
+    return BackplotDrawing::Changed;
+  }
+  auto file = std::make_unique<TextFile>();
+  BindFile(*file, backplot.ncName);
+  if (int error = OpenForReading(*file); error != 0) {
+    errorNumber = error;
+    return BackplotDrawing::ReadFailed;
+  }
+  if (!SameStamp(StampOfOpenFile(file->fd), backplot.stamp)) {
+    CloseFile(*file);
+    return BackplotDrawing::Changed;
+  }
+  DotBegin(backplot.dots);
+  Conversion again = backplot.before;
+  char text[TextSinkMinimumCapacity];
+  TextSink nowhere;
+  nowhere.buffer = text;
+  nowhere.capacity = TextSinkMinimumCapacity;
+  nowhere.drain = DiscardText;
+  ConversionObserver observer;
+  observer.context = &backplot.dots;
+  observer.onRecord = DrawRecord;
+  ConversionOutcome outcome = ConvertLines(again, FileLineSource(*file), nowhere, &observer);
+  CloseFile(*file);
+  if (outcome.stop == ConversionStop::ReadFailed) {
+    errorNumber = outcome.errorNumber;
+    return BackplotDrawing::ReadFailed;
+  }
+  if (ChangedWhileRead(*file)) return BackplotDrawing::Changed;
+  backplot.drawn = true;
+  return BackplotDrawing::Drawn;
+}
 
 void ShowBackplotKey(Ui& ui) {
   // On the output window's bottom edge, at its right end: the message line
@@ -42,7 +116,16 @@ void ShowBackplotKey(Ui& ui) {
               ui.colors.frame, static_cast<int>(Text.size()), Text);
 }
 
-bool ShowBackplot(Ui& ui, const Backplot& backplot) {
+bool ShowBackplot(Ui& ui, Backplot& backplot) {
+  int errorNumber = 0;
+  BackplotDrawing drawing = DrawBackplot(backplot, errorNumber);
+  if (drawing == BackplotDrawing::Changed) {
+    return ShowNotice(ui, View(backplot.ncName), "No Backplot, Changed Since Converted:");
+  }
+  if (drawing == BackplotDrawing::ReadFailed) {
+    return ShowNoticeWithReason(ui, View(backplot.ncName), "No Backplot, Can Not Read",
+                                errorNumber);
+  }
   DotPicture picture;
   const int columns = WindowRight - WindowLeft + 1, rows = WindowBottom - WindowTop + 1;
   DrawDotPicture(backplot.dots, columns, rows, picture);

@@ -23,13 +23,13 @@ namespace {
 // What the prompts' extra keys show: the run's backplot (the last
 // conversion's top view, for F8) and its diagnostics (the list, F2).
 struct ExtraKeyViews {
-  const Backplot* backplot;
+  Backplot* backplot;  // drawn when its key is first pressed
   const DiagnosticRun* diagnostics;
 };
 
 // The context is the run's ExtraKeyViews.
 bool HandleExtraKey(void* context, Ui& ui, KeyCode key, bool& inputEnded) {
-  const ExtraKeyViews& views = *static_cast<const ExtraKeyViews*>(context);
+  ExtraKeyViews& views = *static_cast<ExtraKeyViews*>(context);
   if (key == BackplotKey && views.backplot->ready) {
     inputEnded = !ShowBackplot(ui, *views.backplot);
     return true;
@@ -187,13 +187,11 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
     svgPath = PlotPathFor(View(nciFile.name), *plots.svgTarget);
     if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
   }
-  if (backplot != nullptr) {
-    DotBegin(backplot->dots);
-    backplot->ready = true;
-  }
-  if (plotWanted || backplot != nullptr) {
-    WatchForPlots(plot, plotWanted ? &svg : nullptr,
-                  backplot != nullptr ? &backplot->dots : nullptr);
+  // The backplot is drawn on demand, or for an input that cannot be read
+  // again, while converting.
+  DotPlot* dots = backplot != nullptr ? StartBackplot(*backplot, conversion, ncFile) : nullptr;
+  if (plotWanted || dots != nullptr) {
+    WatchForPlots(plot, plotWanted ? &svg : nullptr, dots);
     plotObserver = plot.observer;
   }
   // The diagnostics watch the conversion around the echo and the plot.
@@ -213,6 +211,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
   ReleaseConsoleEcho(screen);
   EndDiagnosedConversion(diagnosed, InputEnd{static_cast<uint64_t>(BytesAfterEndMark(ncFile))});
   CloseFile(ncFile);
+  if (backplot != nullptr) EndBackplot(*backplot, ncFile);
   // --strict: a conversion with warnings leaves no NCI file (an existing
   // one stays as it was), and no plot.
   if (StrictFails(diagnosed)) {

@@ -23,7 +23,7 @@ inline constexpr std::string_view ScreenVersionText = "1.00";
 void DrawTitleScreen(Ui& ui);
 // What a conversion draws besides its NCI file: with svgTarget (--plot)
 // its SVG preview (see PlotPathFor in app/plot_file.h for where), with a
-// backplot the records into its dots.
+// backplot its picture made ready (see StartBackplot).
 struct ConversionPlots {
   const std::string* svgTarget = nullptr;
   Backplot* backplot = nullptr;

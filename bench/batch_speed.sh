@@ -10,15 +10,14 @@
 #
 #   bench/batch_speed.sh [BUILD_DIR] [RUNS] [FILES] [LINES]
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=${1:-build}
 runs=${2:-3}
 files=${3:-64}
 lines=${4:-100000}
 millnci=$(realpath "$build/millnci")
 generate=$build/bench/millnci_generate
-for tool in "$millnci" "$generate"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make bench)" >&2; exit 1; }
-done
+require_built "make bench" "$millnci" "$generate"
 cores=$(nproc)
 base=${BATCH_BENCH_DIR:-/dev/shm}
 [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
@@ -30,7 +29,6 @@ for ((i = 0; i < files; i++)); do cp "$work/program.nc" "$work/in/p$i.nc"; done
 "$millnci" -q -o - "$work/program.nc" >"$work/expected.nci" </dev/null
 echo "$files files of $lines lines ($(($(stat -c %s "$work/program.nc") / 1024)) KiB each) on $(df --output=fstype "$work" | tail -1), $cores cores"
 
-now() { date +%s%N; }
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; }
 check() {  # way
   local f
@@ -59,11 +57,11 @@ for ((r = 0; r < runs; r++)); do
     if [[ $way == batch_* ]]; then syncs[$way]+=" $(sed -n 's/.*(sync \([0-9.]*\) s).*/\1/p' "$work/summary")"; fi
   done
 done
-median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-j1=$(median "${times[batch_j1]}")
+# Each way's times are one string of numbers: unquoted, a list.
+j1=$(median ${times[batch_j1]})
 printf '%-26s %10s %10s %12s\n' "way ($runs runs, median)" "ms" "x -j 1" "sync s"
 for way in "${ways[@]}"; do
-  m=$(median "${times[$way]}")
+  m=$(median ${times[$way]})
   label=$way
   case $way in
     batch_j1) label="millnci -j 1 -o out/" ;;
@@ -72,7 +70,7 @@ for way in "${ways[@]}"; do
     xargs_p) label="xargs -P $cores single runs" ;;
   esac
   s=""
-  [[ -n ${syncs[$way]:-} ]] && s=$(median "${syncs[$way]}")
+  [[ -n ${syncs[$way]:-} ]] && s=$(median ${syncs[$way]})
   printf '%-26s %10s %10s %12s\n' "$label" "$m" "$(awk -v a="$j1" -v b="$m" 'BEGIN {printf "%.2f", a / b}')" "$s"
 done
 echo "every output identical to a single run of its file; goal: -j $cores at least $(awk -v c="$cores" 'BEGIN {printf "%.1f", 0.7 * c}') x -j 1, and faster than xargs -P $cores"

@@ -111,7 +111,9 @@ constexpr FormEntry forms[DiagnosticFormCount] = {
      "centre)",
      "the arc's end radius differs from its start radius %2 by %1: the given centre is kept"},
     {ArcRadiusShort, DiagnosticName::ArcRadius, W,
-     "R%1 is shorter than half the chord, %2: the centre is placed as if it reached"},
+     "R%1 is shorter than half the chord, %2: the centre is moved off the chord (--standard "
+     "places it at the middle of the chord)",
+     "R%1 is shorter than half the chord, %2: the centre is placed at the middle of the chord"},
     {ArcWithoutRadius, DiagnosticName::ArcLinear, W,
      "%c arc without I, J, K or R is written as a linear move"},
     {RapidAfterCycle, DiagnosticName::CycleRapid, W,

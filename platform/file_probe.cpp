@@ -45,3 +45,35 @@ int ReadingError(const char* path) {
   close(fd);
   return 0;
 }
+
+namespace {
+
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.regular = S_ISREG(info.st_mode);
+  stamp.device = static_cast<unsigned long long>(info.st_dev);
+  stamp.inode = static_cast<unsigned long long>(info.st_ino);
+  stamp.size = static_cast<long long>(info.st_size);
+  stamp.modifiedSeconds = static_cast<long long>(info.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = static_cast<long long>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp StampOfOpenFile(int fd) {
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) return FileStamp{};
+  return StampOf(info);
+}
+
+FileStamp StampOfName(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return FileStamp{};
+  return StampOf(info);
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.regular && b.regular && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}

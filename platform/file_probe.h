@@ -17,3 +17,19 @@ int ReadingError(const char* path);
 // True when both names exist and name the same file (device and inode), also
 // through symbolic or hard links.
 bool SameFile(const char* first, const char* second);
+
+// What tells whether a file is still the one that was read: its device and
+// inode, size and modification time. Only a regular file can be read again
+// as it was (a pipe, a terminal or a device gives other bytes next time).
+struct FileStamp {
+  bool regular = false;
+  unsigned long long device = 0, inode = 0;
+  long long size = -1;
+  long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+};
+// Of an open file, or of a name (links followed); regular is false when the
+// file cannot be asked about.
+FileStamp StampOfOpenFile(int fd);
+FileStamp StampOfName(const char* path);
+// True when both are regular files and the same in every field.
+bool SameStamp(const FileStamp& a, const FileStamp& b);

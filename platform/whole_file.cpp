@@ -30,10 +30,6 @@ int WriteWholeFile(const std::string& name, std::string_view bytes) {
   return 0;
 }
 
-int RemoveFile(const std::string& name) {
-  return unlink(name.c_str()) == 0 ? 0 : errno;
-}
-
 double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -50,16 +46,4 @@ void DiscardOutput(TextFile& file) {
   OutputKind kind = SafeOutputKind();
   AbandonSafeOutput();
   if (kind == OutputKind::InPlace) unlink(CText(file.name));
-}
-
-long long BytesAfterEndMark(const TextFile& file) {
-  constexpr unsigned char EndOfFileMark = 26;
-  if (file.writing || file.position >= file.filled || file.buffer[file.position] != EndOfFileMark) {
-    return 0;
-  }
-  long long buffered = file.filled - file.position - 1;
-  if (file.sizeAtOpening < 0) return buffered;
-  long long consumed = file.bytesRead - (file.filled - file.position);
-  long long after = file.sizeAtOpening - consumed - 1;
-  return after > 0 ? after : 0;
 }

@@ -8,8 +8,6 @@
 // Creates or replaces the file with the bytes; 0 or the system's error
 // number (of the opening, a write or the close).
 int WriteWholeFile(const std::string& name, std::string_view bytes);
-// 0 or the system's error number.
-int RemoveFile(const std::string& name);
 // Seconds on a clock that only goes forward, for timing a conversion.
 double MonotonicSeconds();
 
@@ -19,8 +17,3 @@ struct TextFile;
 // existing file stays as it was); a file written in place is removed; a
 // device, pipe or standard output has had its text already.
 void DiscardOutput(TextFile& file);
-// The bytes of the NC file after a code 26 that ended the input: counted
-// against the size at opening for a regular file, and the bytes already
-// buffered for a pipe or device (which are never read on, so the count
-// never waits). 0 when no code 26 ended it.
-long long BytesAfterEndMark(const TextFile& file);

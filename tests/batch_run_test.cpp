@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@ namespace {
 
 using testing_support::JsonReader;
 using testing_support::JsonValue;
+using testing_support::Quote;
 using testing_support::ReadFileBytes;
 using testing_support::RunMillnci;
 using testing_support::RunResult;
@@ -96,28 +96,15 @@ TEST(BatchPlan, ProgressTextTellsFilesBytesRateAndTimeLeft) {
 
 // --- The executable -------------------------------------------------------
 
-std::vector<std::string> CorpusPrograms(const std::string& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() &&
-        (ext == ".gcode" || ext == ".ngc" || ext == ".nc" || ext == ".txt")) {
-      files.push_back(entry.path().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
-  std::string corpus = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  std::string corpus = testing_support::CorpusRoot();
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   TempDir dir;
   std::filesystem::copy(corpus, dir.File("corpus"), std::filesystem::copy_options::recursive);
-  std::vector<std::string> files = CorpusPrograms(dir.File("corpus"));
+  std::vector<std::string> files = testing_support::CorpusPrograms(dir.File("corpus"));
   ASSERT_GT(files.size(), 8u);
   std::string names;
-  for (const std::string& file : files) names += " '" + file + "'";
+  for (const std::string& file : files) names += " " + Quote(file);
 
   RunResult batch = RunMillnci("-b -j 8" + names, "", dir.path);
   ASSERT_EQ(batch.exitCode, 0) << batch.err;
@@ -129,7 +116,7 @@ TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
   EXPECT_EQ(batch.err.compare(last, summary.size(), summary), 0) << batch.err.substr(last);
   EXPECT_EQ(batch.err.find('\r'), std::string::npos);
   for (const std::string& file : files) {
-    RunResult single = RunMillnci("-o - '" + file + "'", "", dir.path);
+    RunResult single = RunMillnci("-o - " + Quote(file), "", dir.path);
     ASSERT_EQ(single.exitCode, 0) << file << single.err;
     std::string nci = NciPathFor(file, "");
     EXPECT_EQ(ReadFileBytes(nci), single.out) << file;

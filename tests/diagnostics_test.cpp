@@ -99,7 +99,10 @@ TEST(DiagnosticSentences, ParametersAreFilledIn) {
        "1 line after M2 is still converted (--standard skips them)"},
       // Values: at most four decimals, no trailing zeros, no "-0".
       {{.form = DiagnosticForm::ArcRadiusShort, .value1 = 2.5, .value2 = 3.14159265},
-       "R2.5 is shorter than half the chord, 3.1416: the centre is placed as if it reached"},
+       "R2.5 is shorter than half the chord, 3.1416: the centre is moved off the chord "
+       "(--standard places it at the middle of the chord)"},
+      {{.form = DiagnosticForm::ArcRadiusShort, .standard = true, .value1 = 3, .value2 = 5},
+       "R3 is shorter than half the chord, 5: the centre is placed at the middle of the chord"},
       {{.form = DiagnosticForm::ArcRadiiDiffer, .value1 = -0.00001, .value2 = 10},
        "the arc's end radius differs from its start radius 10 by 0 (--standard keeps the given "
        "centre)"},

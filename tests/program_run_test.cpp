@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::Quote;
 using testing_support::ReadFileBytes;
 using testing_support::RunMillnci;
 using testing_support::RunResult;
@@ -31,10 +32,6 @@ const std::string SmallFileMoves =
     "0\r\n0 0. 0. 0.1 -1.\r\n1\r\n0 0. 0. -0.1 5.\r\n1\r\n0 1. 0. -0.1 -32000.\r\n"
     "3\r\n0 0 2. 1. 1. 1. -0.1 -1.\r\n0\r\n0 2. 1. 1. -1.\r\n";
 const std::string EndRecord = "1003\r\n0. 0. 0.\r\n";
-
-std::string Quote(const std::string& path) {
-  return "'" + path + "'";
-}
 
 RunResult Batch(const std::string& nc, const std::string& nci, const std::string& keys = "") {
   return RunMillnci(Quote(nc) + " " + Quote(nci) + " 1", keys);
@@ -406,21 +403,17 @@ TEST(ProgramRun, RecordCheckerCatchesMalformedRecords) {
 }
 
 TEST(ProgramRun, EveryCorpusProgramConvertsIntoWellFormedRecords) {
-  std::string root = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  std::string root = testing_support::CorpusRoot();
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
   TempDir dir;
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    if (ext == ".md" || ext == ".tsv") continue;
-    ++files;
+  std::vector<std::string> files = testing_support::CorpusPrograms(root);
+  for (const std::string& path : files) {
     std::filesystem::remove(dir.File("out.NCI"));
-    RunResult run = Batch(entry.path().string(), dir.File("out"));
-    ASSERT_EQ(run.exitCode, 0) << entry.path() << "\n" << run.err;
-    EXPECT_EQ(CheckRecords(ReadFileBytes(dir.File("out.NCI"))), "") << entry.path();
+    RunResult run = Batch(path, dir.File("out"));
+    ASSERT_EQ(run.exitCode, 0) << path << "\n" << run.err;
+    EXPECT_EQ(CheckRecords(ReadFileBytes(dir.File("out.NCI"))), "") << path;
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(files.size(), 0u);
 }
 
 }  // namespace

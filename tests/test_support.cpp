@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/code_page.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tui/keys.h"
@@ -103,19 +105,55 @@ std::string ReadFileBytes(const std::string& path) {
   return all.str();
 }
 
+std::string ShownText(const Screen& screen, int column, int row, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) {
+    int index = CellIndex(c, row);
+    const CellText& cell = screen.text[index];
+    if (cell.kind == CellWideRight) continue;
+    if (cell.kind == CellByte) {
+      char utf8[3];
+      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
+    } else {
+      text.append(cell.bytes, cell.length);
+    }
+  }
+  return text;
+}
+
+std::string CorpusRoot() {
+  return std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+}
+
+std::vector<std::string> CorpusPrograms(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    if (ext == ".md" || ext == ".tsv") continue;
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Quote(const std::string& path) {
+  return "'" + path + "'";
+}
+
 RunResult RunMillnci(const std::string& arguments, const std::string& stdinBytes,
                      const std::string& workDir) {
   TempDir scratch;
   WriteFileBytes(scratch.File("stdin"), stdinBytes);
   std::string script;
-  if (!workDir.empty()) script += "cd '" + workDir + "' || exit 125\n";
+  if (!workDir.empty()) script += "cd " + Quote(workDir) + " || exit 125\n";
   // Standard input and output are files, so the program runs headless; the
   // timeout keeps a hang from stalling the suite (it then exits 124).
-  script += std::string("exec timeout 60 '") + MILLNCI_EXECUTABLE + "' " + arguments + " <'" +
-            scratch.File("stdin") + "' >'" + scratch.File("stdout") + "' 2>'" +
-            scratch.File("stderr") + "'\n";
+  script += "exec timeout 60 " + Quote(MILLNCI_EXECUTABLE) + " " + arguments + " <" +
+            Quote(scratch.File("stdin")) + " >" + Quote(scratch.File("stdout")) + " 2>" +
+            Quote(scratch.File("stderr")) + "\n";
   WriteFileBytes(scratch.File("run.sh"), script);
-  int status = std::system(("sh '" + scratch.File("run.sh") + "'").c_str());
+  int status = std::system(("sh " + Quote(scratch.File("run.sh"))).c_str());
   RunResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = ReadFileBytes(scratch.File("stdout"));

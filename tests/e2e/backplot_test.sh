@@ -6,7 +6,8 @@
 # Esc gives the prompts back. With a locale without UTF-8 and on the Linux
 # console (TERM=linux) the same drawing is made of '#' and '.' cells; in
 # monochrome (TERM=vt100) it is still drawn. The cells are read by
-# backplot_check.py.
+# backplot_check.py. An NC file changed after its conversion gets a notice
+# on the message line instead of a picture.
 # Usage: backplot_test.sh <millnci executable> <source dir>
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 e2e_setup backplot "$1"
@@ -37,4 +38,22 @@ backplot braille "" braille
 backplot mono "TERM=vt100" braille
 backplot plain "LC_ALL=C LANG=C" fallback
 backplot console "TERM=linux" fallback
-echo "backplot: braille, monochrome and the '#'/'.' fallback"
+# The picture is drawn when F8 is pressed, from the NC file read again: one
+# that changed since its conversion gives a notice instead.
+cp "$here/backplot_square.nc" "$WORK/changed.nc"
+shell changed
+run changed "'$EXE' -y changed.nc changed"
+wait_for changed "NC Filename:" || fail "changed: no prompt"
+t send-keys -t changed Enter
+t send-keys -t changed Enter
+wait_for changed "═ F8 Backplot ═══╣" || fail "changed: no key on the frame"
+echo "G1 X20." >>"$WORK/changed.nc"
+t send-keys -t changed F8
+wait_for changed "No Backplot, Changed Since Converted:" || fail "changed: no notice"
+shows changed "Top View" && fail "changed: a picture was drawn"
+t send-keys -t changed Escape
+poll sh -c "! tmux -u -L '$SERVER' capture-pane -p -t changed | grep -qF 'No Backplot'" ||
+  fail "changed: Esc did not close the notice"
+t send-keys -t changed Escape
+wait_for changed "EXIT=0" || fail "changed: Esc in the prompt did not end the program"
+echo "backplot: braille, monochrome and the '#'/'.' fallback; a changed file's notice"

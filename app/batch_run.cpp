@@ -231,6 +231,8 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   DiagnosedConversion& diagnosed = *worker.diagnosed;
   ConversionObserver records = StartDiagnosedConversion(diagnosed, *worker.conversion, plotObserver,
                                                         &input, *state.diagnostics);
+  // The file's diagnostics are marked in its drawing too.
+  if (options.plotGiven) watcher.diagnostics = &diagnosed.kept;
   DiagnosingSource<CountingLines> source{lines, diagnosed};
   RecordWatcher recordWatcher{&records};
   ConversionOutcome outcome =
@@ -276,6 +278,7 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
     return FileEnd::Failed;
   }
   if (options.plotGiven) {
+    MarkPlotDiagnostics(watcher);
     std::string svgPath = PlotPathFor(item.nciPath, options.plotPath);
     if (int svgError = FinishSvgPlotFile(svg, svgPath.c_str(), item.ncPath.c_str());
         svgError != 0) {

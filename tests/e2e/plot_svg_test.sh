@@ -42,9 +42,12 @@ status=0
 [ "$status" = 28 ] || fail "a full disk ended with $status: $(cat "$work/err")"
 
 for svg in "$work/pocket.svg" "$work/svgs/second.svg"; do xmllint --noout "$svg"; done
-# The G20 on line 2 is a diagnostic: a marker with its line and sentence.
-grep -q '<g class="diag" data-name="units"><title>Line 2, column 1: G20 units' "$work/pocket.svg" ||
-  fail "no marker for the units diagnostic of line 2"
+# The G20 on line 2 is a diagnostic: a marker with its line and sentence,
+# in a single run's drawing and in a batch's.
+for svg in "$work/pocket.svg" "$work/svgs/pocket.svg"; do
+  grep -q '<g class="diag" data-name="units"><title>Line 2, column 1: G20 units' "$svg" ||
+    fail "no marker for the units diagnostic of line 2 in $svg"
+done
 
 # The pocket fills X 2 to 5, Y 2 to 4; the blank parts of the view are away
 # from it, from the hole at X 9 Y 7 and from the rapid moves.

@@ -11,6 +11,7 @@
 
 #include "platform/code_page.h"
 #include "platform/keyboard.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/keys.h"
 
@@ -103,6 +104,23 @@ std::string ReadFileBytes(const std::string& path) {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  TextFile ncFile;
+  TempDir dir;
+  WriteFileBytes(dir.File("in.nc"), bytes);
+  BindFile(ncFile, MakeText(dir.File("in.nc")));
+  EXPECT_EQ(OpenForReading(ncFile), 0);
+  std::vector<std::string> lines;
+  LineSource source = FileLineSource(ncFile);
+  TextString line;
+  bool got = false;
+  while (source.read(source.context, line, got) == 0 && got) {
+    lines.push_back(std::string(View(line)));
+  }
+  CloseFile(ncFile);
+  return lines;
 }
 
 std::string ShownText(const Screen& screen, int column, int row, int count) {

@@ -35,6 +35,10 @@ void QueueKeyScript(Input& input, std::string_view script);
 // which cells were written and which were left alone.
 void FillScreen(Screen& screen, unsigned char character, unsigned char attribute);
 
+// The lines the conversion loop sees in a file of the bytes: read, then test
+// the end (an empty file still gives one empty line).
+std::vector<std::string> LinesOf(const std::string& bytes);
+
 // What count cells from (column, row) show, as UTF-8: outside text as its
 // bytes, a wide character once, a character byte as its code page glyph.
 std::string ShownText(const Screen& screen, int column, int row, int count);

@@ -108,14 +108,6 @@ BackplotDrawing DrawBackplot(Backplot& backplot, int& errorNumber) {
   return BackplotDrawing::Drawn;
 }
 
-void ShowBackplotKey(Ui& ui) {
-  // On the output window's bottom edge, at its right end: the message line
-  // and the rest of the frame stay as the prompts have them.
-  constexpr std::string_view Text = " F8 Backplot ";
-  WriteTextAt(ui.screen, WindowRight - static_cast<int>(Text.size()) - 2, WindowBottom + 1,
-              ui.colors.frame, static_cast<int>(Text.size()), Text);
-}
-
 bool ShowBackplot(Ui& ui, Backplot& backplot) {
   int errorNumber = 0;
   BackplotDrawing drawing = DrawBackplot(backplot, errorNumber);

@@ -1,5 +1,5 @@
 // The backplot on the text screen: after a conversion in the interface the
-// output window's bottom edge names the key (F8), and the key draws the toolpath's top
+// summary on the message line names the key (F8), and the key draws the toolpath's top
 // view in the output window, in braille dots where the terminal shows them
 // and in '#' and '.' cells where it does not; Esc returns to the prompts.
 #pragma once
@@ -48,8 +48,6 @@ enum class BackplotDrawing : uint8_t { Drawn, Changed, ReadFailed };
 // again and converted from the copy. errorNumber is set for ReadFailed.
 BackplotDrawing DrawBackplot(Backplot& backplot, int& errorNumber);
 
-// After a conversion: the key, on the output window's frame.
-void ShowBackplotKey(Ui& ui);
 // Draws the picture into the output window and its extents on the window's
 // frame, waits for Esc and puts the screen back; drawn on demand first
 // (DrawBackplot), or the message line says why there is no picture. False

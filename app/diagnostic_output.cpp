@@ -307,7 +307,7 @@ std::string_view BaseName(std::string_view path) {
 
 }  // namespace
 
-std::string SummaryLineText(const FileReport& file, int width) {
+std::string SummaryLineText(const FileReport& file, int width, bool backplotKey) {
   const ConversionSummary& summary = file.summary;
   std::string tail;
   if (!file.nciWritten) {
@@ -327,6 +327,7 @@ std::string SummaryLineText(const FileReport& file, int width) {
   tail += Plural(summary.warnings, "warning", "warnings");
   if (summary.notes > 0) tail += ", " + Plural(summary.notes, "note", "notes");
   std::string key = file.diagnostics.empty() ? "" : "  " + std::string(DiagnosticListKeyText);
+  if (backplotKey) key += "  " + std::string(BackplotKeyText);
   // The tools give way first, then the name's head. Widths are cells: a
   // name is shown as its characters.
   std::string name(BaseName(file.nciName));

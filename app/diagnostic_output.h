@@ -52,7 +52,9 @@ std::string ReportJson(std::span<const FileReport> files);
 // when there are any. The NCI file is named by its own name, without the
 // folder.
 inline constexpr std::string_view DiagnosticListKeyText = "F2 List";
-std::string SummaryLineText(const FileReport& file, int width);
+inline constexpr std::string_view BackplotKeyText = "F8 Plot";
+// With backplotKey the line names the backplot's key too.
+std::string SummaryLineText(const FileReport& file, int width, bool backplotKey = false);
 
 // The rows of the diagnostics list window, each at most width characters:
 // "12:5: warning: sentence [name]", a sentence too long for one row going

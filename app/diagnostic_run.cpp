@@ -152,7 +152,7 @@ ConversionObserver StartWatching(DiagnosticRun& run, const Conversion& conversio
 }
 
 void ReportConversion(DiagnosticRun& diagnostics, std::string_view ncName, std::string_view nciName,
-                      bool unattended, Ui* ui) {
+                      bool unattended, Ui* ui, bool backplotKey) {
   DiagnosedConversion& run = diagnostics.watched;
   const DiagnosticSettings& settings = diagnostics.settings;
   run.file.ncName = std::string(ncName);
@@ -183,7 +183,7 @@ void ReportConversion(DiagnosticRun& diagnostics, std::string_view ncName, std::
     diagnostics.listRows = DiagnosticListRows(file.diagnostics, DiagnosticListWidth);
     WriteTextAt(ui->screen, MessageStart, MessageRow, ui->colors.message,
                 MessageEnd - MessageStart + 1,
-                SummaryLineText(file, MessageEnd - MessageStart + 1));
+                SummaryLineText(file, MessageEnd - MessageStart + 1, backplotKey));
   }
   if (!settings.reportFile.empty()) diagnostics.reports.push_back(file);
 }

@@ -138,9 +138,10 @@ ConversionObserver StartWatching(DiagnosticRun& run, const Conversion& conversio
 // current folder when it lies inside it ("part.nc"), else the full path.
 std::string DiagnosticFileName(const TextFile& file);
 // After the run's watched conversion: the names are those of the NC and NCI
-// files; ui is the interface's (null without one).
+// files; ui is the interface's (null without one); with backplotKey the
+// message line's summary names the backplot's key too.
 void ReportConversion(DiagnosticRun& run, std::string_view ncName, std::string_view nciName,
-                      bool unattended, Ui* ui);
+                      bool unattended, Ui* ui, bool backplotKey = false);
 // The lines kept while a terminal showed the screen (call once it is
 // restored).
 void PrintHeldDiagnostics(DiagnosticRun& run);

@@ -323,11 +323,10 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, DiagnosticRun& d
     if (end == NegotiationEnd::Opened) {
       ConvertOpenFiles(screen, conversion, files, diagnostics,
                        {plotTarget, attached ? &backplot : nullptr});
+      // With a terminal the summary on the message line names the
+      // backplot's key; the prompts that follow take it.
       ReportConversion(diagnostics, DiagnosticFileName(files.nc), View(files.nci.name),
-                       negotiation.batchMode, &ui);
-      // With a terminal the output window's frame names the backplot's key;
-      // the prompts that follow take it.
-      if (attached) ShowBackplotKey(ui);
+                       negotiation.batchMode, &ui, attached);
       ReportChangedInput(&ui, files.nc);
     }
     quitRequested = negotiation.lastKey == KeyEsc || negotiation.batchMode;

@@ -538,6 +538,17 @@ TEST(DiagnosticSummaryLine, WhatWasWrittenInOneLine) {
   EXPECT_NE(line.find("nnn.NCI: 23 records, 2 tools, 1 warning, 2 notes  F2 List"),
             std::string::npos)
       << line;
+  // With a backplot to show its key comes last, kept whole when the name
+  // gives way.
+  line = SummaryLineText(file, 78, true);
+  EXPECT_EQ(line.size(), 78u) << line;
+  EXPECT_NE(line.find("nnn.NCI: 23 records, 2 tools, 1 warning, 2 notes  F2 List  F8 Plot"),
+            std::string::npos)
+      << line;
+  file.nciName = "OUT.NCI";
+  file.diagnostics.clear();
+  EXPECT_EQ(SummaryLineText(file, 78, true),
+            "OUT.NCI: 23 records, tools 3 12, 1 warning, 2 notes  F8 Plot");
 }
 
 }  // namespace

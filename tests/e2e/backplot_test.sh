@@ -1,6 +1,6 @@
 #!/bin/bash
 # The backplot in a real terminal (tmux, 80 x 25): after a conversion the
-# output window's bottom edge names F8; F8 draws the top view of a square with a circle in
+# summary on the message line names F8; F8 draws the top view of a square with a circle in
 # it (backplot_square.nc) in braille, its corners in the expected cells, the
 # circle's dots within half a cell of it, the extents on the window's frame;
 # Esc gives the prompts back. With a locale without UTF-8 and on the Linux
@@ -20,7 +20,7 @@ backplot() {  # session environment mode
   wait_for "$1" "NC Filename:" || fail "$1: no prompt"
   t send-keys -t "$1" Enter
   t send-keys -t "$1" Enter
-  wait_for "$1" "═ F8 Backplot ═══╣" || fail "$1: no key on the frame"
+  wait_for "$1" "  F8 Plot" || fail "$1: no key on the message line"
   t send-keys -t "$1" F8
   wait_for "$1" "Top View  X 0 to 10  Y 0 to 10" || fail "$1: no extents on the frame"
   wait_for "$1" "Esc Returns" || fail "$1: no Esc on the frame"
@@ -46,7 +46,7 @@ run changed "'$EXE' -y changed.nc changed"
 wait_for changed "NC Filename:" || fail "changed: no prompt"
 t send-keys -t changed Enter
 t send-keys -t changed Enter
-wait_for changed "═ F8 Backplot ═══╣" || fail "changed: no key on the frame"
+wait_for changed "  F8 Plot" || fail "changed: no key on the message line"
 echo "G1 X20." >>"$WORK/changed.nc"
 t send-keys -t changed F8
 wait_for changed "No Backplot, Changed Since Converted:" || fail "changed: no notice"

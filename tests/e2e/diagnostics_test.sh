@@ -31,7 +31,7 @@ wait_row user 6 "$(pad "NCI Filename: $DIR/OUT.NCI")" || fail "NCI prompt does n
 t send-keys -t user Enter
 
 # The summary line: the NCI file, records, warnings and notes, and the key.
-summary="OUT.NCI: 23 records, no tool change, 21 warnings, 2 notes  F2 List"
+summary="OUT.NCI: 23 records, no tool change, 21 warnings, 2 notes  F2 List  F8 Plot"
 wait_row user 8 "$(pad "$summary")" || fail "no summary line after the conversion"
 wait_row user 10 "$(pad "G1 X12 ; Y12")" || fail "echo not in the output window"
 

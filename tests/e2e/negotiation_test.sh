@@ -57,7 +57,7 @@ wait_row user 5 "$(pad " NC Filename: $DIR/*")" || fail "prompts not offered aga
 [ "$(row user 17)" = "$(pad "M30")" ] || fail "echo does not end with M30 on row 17"
 [ "$(row user 9)" = "$(separator)" ] || fail "separator above the echo changed"
 cmp -s "$WORK/out.NCI" "$WORK/EXPECTED.NCI" || fail "interactive NCI differs from the unattended one"
-summary="out.NCI: 7 records, tool 1, 0 warnings"
+summary="out.NCI: 7 records, tool 1, 0 warnings  F8 Plot"
 [ "$(row user 8)" = "$(pad "$summary")" ] || fail "no summary on the message line after the conversion"
 
 # The same names again: the overwrite question stands on row 8.
@@ -108,7 +108,7 @@ wait_row user 8 "$(pad "...${long:${#long}-room}$suffix")" || fail "long overwri
 # Shift+F6 arrives as 0 and 89, the code of Y: a function key is no answer.
 press S-F6
 type_keys "n"
-wait_row user 8 "$(pad "out.NCI: 6 records, no tool change, 0 warnings")" || fail "message line not restored after no to the long name"
+wait_row user 8 "$(pad "out.NCI: 6 records, no tool change, 0 warnings  F8 Plot")" || fail "message line not restored after no to the long name"
 [ "$(cat "$deep/LONG.NCI")" = old ] || fail "Shift+F6 or no overwrote the long-named NCI file"
 
 # Esc ends: the closing screen keeps the title block, the program exits 0.

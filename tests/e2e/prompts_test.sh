@@ -167,7 +167,7 @@ type_keys again "y"
 wait_for again "║G2 X2. Y0. R1." || fail "no conversion after yes"
 wait_row "NC prompt after the conversion" again 5 "1F: NC Filename: " "70:$DIR/POCKET.NC"
 # The message line tells what was written (no diagnostics: no list key).
-wait_row "summary line after the conversion" again 8 "4F:first.NCI: 6 records, tool 1, 0 warnings"
+wait_row "summary line after the conversion" again 8 "4F:first.NCI: 6 records, tool 1, 0 warnings  F8 Plot"
 cmp -s "$WORK/first.NCI" "$WORK/REF.NCI" || fail "yes did not convert into first.NCI"
 t send-keys -t again Escape
 wait_for again "EXIT=0" || fail "Esc did not end the program with 0"

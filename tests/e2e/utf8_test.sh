@@ -64,7 +64,7 @@ wait_row "question about the long name" name 8 "║...${D: -19}/出力.NCI Exist
 type_keys name "n"
 # The message line is back as it was: the summary of the conversion, the
 # name shown as its characters.
-summary="sortie_é€.NCI: 2 records, no tool change, 0 warnings"
+summary="sortie_é€.NCI: 2 records, no tool change, 0 warnings  F8 Plot"
 wait_row "message line after no" name 8 "║$summary$(blanks $((78 - ${#summary})))║"
 [ "$(cat "$WORK/$D/出力.NCI")" = old ] || fail "no overwrote the file"
 t send-keys -t name Escape

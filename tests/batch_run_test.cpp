@@ -109,6 +109,26 @@ std::vector<std::string> CorpusPrograms(const std::string& root) {
   return files;
 }
 
+TEST(BatchPlan, ManyThreadsTakeTheLargestFilesFirstOneThreadTheNamedOrder) {
+  struct Case {
+    std::vector<int64_t> sizes;
+    int threads;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      // One thread: the diagnostics come in the order the files were named.
+      {{10, 30, 20}, 1, {0, 1, 2}},
+      // A large file named last would run alone at the end.
+      {{10, 10, 10, 90}, 2, {3, 0, 1, 2}},
+      // Equal sizes keep the named order; an unreadable file (0) goes last.
+      {{5, 0, 7, 5, 7}, 4, {2, 4, 0, 3, 1}},
+      {{}, 8, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HandOutOrder(c.sizes, c.threads), c.order) << c.threads << " threads";
+  }
+}
+
 TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
   std::string corpus = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;

@@ -11,22 +11,21 @@
 # Beside the ways, what bounds the scaling: the CPU time each way spends in
 # all (user + system, children included; a way whose threads or processes
 # run slower side by side spends more), how well the machine itself scales
-# (as many single runs at once, on distinct files, as there are cores,
-# against one alone), the best a batch of equal files can do (each thread
+# (one process a core at once, each converting its share of distinct files
+# with -j 1, against one such process alone), the best a batch of equal files can do (each thread
 # converts whole files: files / ceil(files / cores)), and the load average
 # before and after.
 #
 #   bench/batch_speed.sh [BUILD_DIR] [RUNS] [FILES] [LINES]
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=${1:-build}
 runs=${2:-3}
 files=${3:-64}
 lines=${4:-100000}
 millnci=$(realpath "$build/millnci")
 generate=$build/bench/millnci_generate
-for tool in "$millnci" "$generate"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make bench)" >&2; exit 1; }
-done
+require_built "make bench" "$millnci" "$generate"
 cores=$(nproc)
 base=${BATCH_BENCH_DIR:-/dev/shm}
 [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
@@ -38,7 +37,6 @@ for ((i = 0; i < files; i++)); do cp "$work/program.nc" "$work/in/p$i.nc"; done
 "$millnci" -q -o - "$work/program.nc" >"$work/expected.nci" </dev/null
 echo "$files files of $lines lines ($(($(stat -c %s "$work/program.nc") / 1024)) KiB each) on $(df --output=fstype "$work" | tail -1), $cores cores"
 
-now() { date +%s%N; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; }
 check() {  # way
@@ -102,11 +100,11 @@ for ((r = 0; r < runs; r++)); do
   if ((share > 0)); then machine+=" $(alone_and_together 3>&1 4>&2)"; fi
 done
 load_after=$(load)
-median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-j1=$(median "${times[batch_j1]}")
+# Each way's times are one string of numbers: unquoted, a list.
+j1=$(median ${times[batch_j1]})
 printf '%-26s %10s %10s %10s %12s\n' "way ($runs runs, median)" "ms" "x -j 1" "cpu ms" "sync s"
 for way in "${ways[@]}"; do
-  m=$(median "${times[$way]}")
+  m=$(median ${times[$way]})
   label=$way
   case $way in
     batch_j1) label="millnci -j 1 -o out/" ;;
@@ -115,12 +113,12 @@ for way in "${ways[@]}"; do
     xargs_p) label="xargs -P $cores single runs" ;;
   esac
   s=""
-  [[ -n ${syncs[$way]:-} ]] && s=$(median "${syncs[$way]}")
-  printf '%-26s %10s %10s %10s %12s\n' "$label" "$m" "$(awk -v a="$j1" -v b="$m" 'BEGIN {printf "%.2f", a / b}')" "$(median "${cpus[$way]}")" "$s"
+  [[ -n ${syncs[$way]:-} ]] && s=$(median ${syncs[$way]})
+  printf '%-26s %10s %10s %10s %12s\n' "$label" "$m" "$(awk -v a="$j1" -v b="$m" 'BEGIN {printf "%.2f", a / b}')" "$(median ${cpus[$way]})" "$s"
 done
 if [[ -n $machine ]]; then
-  x=$(median "$(printf '%s\n' $machine | cut -d/ -f1)")
-  c=$(median "$(printf '%s\n' $machine | cut -d/ -f2)")
+  x=$(median $(printf '%s\n' $machine | cut -d/ -f1))
+  c=$(median $(printf '%s\n' $machine | cut -d/ -f2))
   echo "the machine: $cores processes of $share files (-j 1) at once $x x one alone, each one's CPU time $c x alone's"
 fi
 echo "at best with whole files on $cores threads: $(awk -v f="$files" -v c="$cores" 'BEGIN {r = int((f + c - 1) / c); printf "%.2f", f / r}') x -j 1 ($files files in $(((files + cores - 1) / cores)) rounds)"

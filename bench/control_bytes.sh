@@ -11,6 +11,7 @@
 # else the current folder). The sparse NUL file is read without copying
 # pages, so it is faster still; the ratio is taken over the written files.
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=${1:-build}
 size_mb=${2:-1024}
 other=${3:-}
@@ -29,7 +30,6 @@ head -c "$bytes" /dev/zero >"$work/nul.nc"
 head -c "$bytes" /dev/zero | tr '\0' '\t' >"$work/tab.nc"
 head -c "$bytes" /dev/zero | tr '\0' 'A' >"$work/a.nc"
 echo "files in $base ($(df -T "$work" | awk 'NR == 2 {print $2}')), $size_mb MiB each"
-now() { date +%s%N; }
 time_run() {  # executable file
   rm -f "$work/out.NCI"
   local t0 t1

@@ -7,6 +7,7 @@
 #
 #   bench/replace_cost.sh [BUILD_DIR] [RUNS] [OTHER_MILLNCI]
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=${1:-build}
 runs=${2:-9}
 other=${3:-}
@@ -15,11 +16,9 @@ generate=$build/bench/millnci_generate
 work=$(mktemp -d "${BENCH_DIR:-$PWD}/replace-cost.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$generate" 1000000 "$work/big.nc"
-now() { date +%s%N; }
 # Over an existing NCI file, as a repeated conversion does.
 convert() { printf y | "$1" "$work/big.nc" "$work/out" 1 >/dev/null 2>&1; }
 convert "$millnci"
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 safe=()
 plain=()
 for ((i = 0; i < runs; i++)); do

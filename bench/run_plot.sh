@@ -7,20 +7,18 @@
 #
 #   bench/run_plot.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=${1:-build}
 runs=${2:-5}
 millnci=$build/millnci
 generate=$build/bench/millnci_generate
 pictures=$build/bench/millnci_plot_speed
-for tool in "$millnci" "$generate" "$pictures"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make)" >&2; exit 1; }
-done
+require_built make "$millnci" "$generate" "$pictures"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$generate" 1000000 "$work/big.nc"
 echo "input: $(wc -l <"$work/big.nc") lines, $(($(stat -c %s "$work/big.nc") / 1024)) KiB"
 
-now() { date +%s%N; }
 plain=()
 plotted=()
 for ((i = 0; i < runs; i++)); do
@@ -30,8 +28,6 @@ for ((i = 0; i < runs; i++)); do
   plain+=($(((t1 - t0) / 1000)))
   plotted+=($(((t2 - t1) / 1000)))
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-best() { printf '%s\n' "$@" | sort -n | head -1; }
 awk -v pm="$(median "${plain[@]}")" -v qm="$(median "${plotted[@]}")" \
     -v pb="$(best "${plain[@]}")" -v qb="$(best "${plotted[@]}")" 'BEGIN {
   printf "conversion: median %.3f s, best %.3f s\n", pm/1e6, pb/1e6;

@@ -6,14 +6,13 @@
 #
 #   bench/run_speed.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=${1:-build}
 runs=${2:-5}
 millnci=$build/millnci
 generate=$build/bench/millnci_generate
 copier=$build/bench/millnci_line_copier
-for tool in "$millnci" "$generate" "$copier"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make)" >&2; exit 1; }
-done
+require_built make "$millnci" "$generate" "$copier"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +21,6 @@ trap 'rm -rf "$work"' EXIT
 lines=$(wc -l <"$work/big.nc")
 echo "input: $lines lines, $(($(stat -c %s "$work/big.nc") / 1024)) KiB"
 
-now() { date +%s%N; }
 # The diagnostics the conversion writes on stderr are not shown.
 convert() { rm -f "$work/out.NCI"; "$millnci" "$1" "$work/out" 1 </dev/null >/dev/null 2>&1; }
 copy() { "$copier" "$1" "$work/copy.txt"; }
@@ -35,8 +33,6 @@ for ((i = 0; i < runs; i++)); do
   copy_times+=($(((t1 - t0) / 1000)))
   convert_times+=($(((t2 - t1) / 1000)))
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-best() { printf '%s\n' "$@" | sort -n | head -1; }
 cm=$(median "${convert_times[@]}"); pm=$(median "${copy_times[@]}")
 cb=$(best "${convert_times[@]}"); pb=$(best "${copy_times[@]}")
 awk -v cm="$cm" -v pm="$pm" -v cb="$cb" -v pb="$pb" -v n="$lines" 'BEGIN {

@@ -7,13 +7,12 @@
 #
 #   bench/terminal_speed.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh"
 build=$(realpath "${1:-build}")
 runs=${2:-5}
 millnci=$build/millnci
 generate=$build/bench/millnci_generate
-for tool in "$millnci" "$generate"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make)" >&2; exit 1; }
-done
+require_built make "$millnci" "$generate"
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -33,7 +32,6 @@ in_terminal() {
   tmux -L "$server" send-keys Enter
   while [ ! -e "$work/done" ]; do sleep 0.02; done
 }
-now() { date +%s%N; }
 
 headless_times=()
 terminal_times=()
@@ -46,8 +44,6 @@ for ((i = 0; i < runs; i++)); do
   terminal_times+=($(cat "$work/t.us"))
 done
 cmp -s "$work/h.NCI" "$work/t.NCI" || { echo "terminal run wrote a different NCI file" >&2; exit 1; }
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-best() { printf '%s\n' "$@" | sort -n | head -1; }
 awk -v hm="$(median "${headless_times[@]}")" -v tm="$(median "${terminal_times[@]}")" \
     -v hb="$(best "${headless_times[@]}")" -v tb="$(best "${terminal_times[@]}")" 'BEGIN {
   printf "headless: median %.3f s, best %.3f s\n", hm/1e6, hb/1e6;

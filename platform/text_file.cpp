@@ -17,7 +17,6 @@ namespace {
 
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
-constexpr unsigned char EndOfFileMark = 26;
 
 // Refills an emptied read buffer; false at the end of the file and after a
 // failed read, whose error number goes to error.
@@ -140,17 +139,18 @@ int CreateReplacing(TextFile& file) {
   return OpenSafeOutput(CText(file.name), file.fd);
 }
 
-// The index of the first byte from i on that is 26 or below (the line ends
-// and the end mark are among them; other controls are rare), or filled.
-int FindControl(const unsigned char* bytes, int i, int filled) {
+namespace {
+
 #if defined(__SSE2__)
-  // Sixteen bytes at a time; the buffer's last 16 bytes are never filled, so
-  // the loads stay inside it (bytes past filled are ignored).
-  const __m128i limit = _mm_set1_epi8(EndOfFileMark);
+// The index of the first byte from i on whose lane of its 16-byte chunk the
+// test sets, or filled: sixteen bytes at a time. The buffer's last 16 bytes
+// are never filled, so the loads stay inside it (bytes past filled are
+// ignored).
+template <typename ChunkTest>
+int FindInChunks(const unsigned char* bytes, int i, int filled, ChunkTest test) {
   while (i < filled) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // Unsigned c <= 26 exactly where min(c, 26) == c.
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
+    int mask = _mm_movemask_epi8(test(chunk));
     if (mask != 0) {
       int found = i + __builtin_ctz(static_cast<unsigned>(mask));
       return found < filled ? found : filled;
@@ -158,6 +158,18 @@ int FindControl(const unsigned char* bytes, int i, int filled) {
     i += 16;
   }
   return filled;
+}
+#endif
+
+// The index of the first byte from i on that is 26 or below (the line ends
+// and the end mark are among them; other controls are rare), or filled.
+int FindControl(const unsigned char* bytes, int i, int filled) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(EndOfFileMark);
+  // Unsigned c <= 26 exactly where min(c, 26) == c.
+  return FindInChunks(bytes, i, filled, [limit](__m128i chunk) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk);
+  });
 #else
   while (i < filled && bytes[i] > EndOfFileMark) ++i;
   return i;
@@ -173,19 +185,11 @@ int FindLineEnd(const unsigned char* bytes, int i, int filled) {
   const __m128i carriageReturn = _mm_set1_epi8(CarriageReturn);
   const __m128i lineFeed = _mm_set1_epi8(LineFeed);
   const __m128i endMark = _mm_set1_epi8(EndOfFileMark);
-  while (i < filled) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    __m128i ends = _mm_or_si128(
+  return FindInChunks(bytes, i, filled, [=](__m128i chunk) {
+    return _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, lineFeed)),
         _mm_cmpeq_epi8(chunk, endMark));
-    int mask = _mm_movemask_epi8(ends);
-    if (mask != 0) {
-      int found = i + __builtin_ctz(static_cast<unsigned>(mask));
-      return found < filled ? found : filled;
-    }
-    i += 16;
-  }
-  return filled;
+  });
 #else
   while (i < filled && bytes[i] != CarriageReturn && bytes[i] != LineFeed &&
          bytes[i] != EndOfFileMark) {
@@ -194,6 +198,8 @@ int FindLineEnd(const unsigned char* bytes, int i, int filled) {
   return i;
 #endif
 }
+
+}  // namespace
 
 // A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
 // unread, so that the end test sees it. Other control characters are

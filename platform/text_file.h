@@ -11,6 +11,8 @@
 #include "base/text_seams.h"
 
 inline constexpr int TextFileBufferSize = 64 * 1024;
+// The byte that ends the input wherever it stands (code 26).
+inline constexpr unsigned char EndOfFileMark = 26;
 static_assert(TextFileBufferSize >= TextSinkMinimumCapacity);
 
 struct TextFile {

@@ -30,10 +30,6 @@ int WriteWholeFile(const std::string& name, std::string_view bytes) {
   return 0;
 }
 
-int RemoveFile(const std::string& name) {
-  return unlink(name.c_str()) == 0 ? 0 : errno;
-}
-
 double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -53,7 +49,6 @@ void DiscardOutput(TextFile& file) {
 }
 
 long long BytesAfterEndMark(const TextFile& file) {
-  constexpr unsigned char EndOfFileMark = 26;
   if (file.writing || file.position >= file.filled || file.buffer[file.position] != EndOfFileMark) {
     return 0;
   }

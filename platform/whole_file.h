@@ -8,8 +8,6 @@
 // Creates or replaces the file with the bytes; 0 or the system's error
 // number (of the opening, a write or the close).
 int WriteWholeFile(const std::string& name, std::string_view bytes);
-// 0 or the system's error number.
-int RemoveFile(const std::string& name);
 // Seconds on a clock that only goes forward, for timing a conversion.
 double MonotonicSeconds();
 

@@ -19,6 +19,7 @@ namespace {
 
 using testing_support::JsonReader;
 using testing_support::JsonValue;
+using testing_support::Quote;
 using testing_support::ReadFileBytes;
 using testing_support::RunMillnci;
 using testing_support::RunResult;
@@ -137,7 +138,7 @@ TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
   std::vector<std::string> files = CorpusPrograms(dir.File("corpus"));
   ASSERT_GT(files.size(), 8u);
   std::string names;
-  for (const std::string& file : files) names += " '" + file + "'";
+  for (const std::string& file : files) names += " " + Quote(file);
 
   RunResult batch = RunMillnci("-b -j 8" + names, "", dir.path);
   ASSERT_EQ(batch.exitCode, 0) << batch.err;
@@ -149,7 +150,7 @@ TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
   EXPECT_EQ(batch.err.compare(last, summary.size(), summary), 0) << batch.err.substr(last);
   EXPECT_EQ(batch.err.find('\r'), std::string::npos);
   for (const std::string& file : files) {
-    RunResult single = RunMillnci("-o - '" + file + "'", "", dir.path);
+    RunResult single = RunMillnci("-o - " + Quote(file), "", dir.path);
     ASSERT_EQ(single.exitCode, 0) << file << single.err;
     std::string nci = NciPathFor(file, "");
     EXPECT_EQ(ReadFileBytes(nci), single.out) << file;

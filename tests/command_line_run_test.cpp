@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::Quote;
 using testing_support::ReadFileBytes;
 using testing_support::RunMillnci;
 using testing_support::RunResult;
@@ -24,10 +25,6 @@ const std::string GoldenDir = std::string(MILLNCI_SOURCE_DIR) + "/tests/golden/s
 const std::string GoldenInput = GoldenDir + "/input.nc";
 const std::string GoldenOutput = GoldenDir + "/expected.nci";
 const std::string OldNci = "old contents\r\n";
-
-std::string Quote(const std::string& path) {
-  return "'" + path + "'";
-}
 
 // A shell command line in dir; its exit code.
 int Shell(const TempDir& dir, const std::string& command) {

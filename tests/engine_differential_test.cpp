@@ -4,32 +4,23 @@
 // one process, from a fresh start, and must give the same bytes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/differential_cases.h"
 #include "tests/engine_convert.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using testing_support::ConvertFile;
+using testing_support::DifferentialCaseInputs;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
-std::vector<std::string> CaseInputs() {
-  std::vector<std::string> inputs;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(MILLNCI_SOURCE_DIR) +
-                                                               "/tests/differential/cases")) {
-    if (entry.path().extension() == ".nc") inputs.push_back(entry.path().string());
-  }
-  std::sort(inputs.begin(), inputs.end());
-  return inputs;
-}
-
 TEST(Differential, EveryRandomProgramGivesTheRecordedBytes) {
-  std::vector<std::string> inputs = CaseInputs();
+  std::vector<std::string> inputs = DifferentialCaseInputs();
   ASSERT_FALSE(inputs.empty());
   TempDir dir;
   for (const std::string& input : inputs) {

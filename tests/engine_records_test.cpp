@@ -3,12 +3,11 @@
 // made from.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/conversion.h"
+#include "tests/differential_cases.h"
 #include "tests/engine_convert.h"
 #include "tests/test_support.h"
 
@@ -60,12 +59,7 @@ std::vector<int> Kinds(const Seen& seen) {
 }
 
 TEST(ObservedRecords, AreTheRecordsOfTheTextOnEveryRandomProgram) {
-  std::vector<std::string> inputs;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(MILLNCI_SOURCE_DIR) +
-                                                               "/tests/differential/cases")) {
-    if (entry.path().extension() == ".nc") inputs.push_back(entry.path().string());
-  }
-  std::sort(inputs.begin(), inputs.end());
+  std::vector<std::string> inputs = testing_support::DifferentialCaseInputs();
   TempDir dir;
   for (const std::string& input : inputs) {
     Seen seen;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "engine/conversion.h"
 #include "platform/text_file.h"
+#include "tests/differential_cases.h"
 
 namespace {
 
@@ -26,16 +26,6 @@ std::string ReadBytes(const std::string& path) {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
-}
-
-std::vector<std::string> Programs() {
-  std::vector<std::string> inputs;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(MILLNCI_SOURCE_DIR) +
-                                                               "/tests/differential/cases")) {
-    if (entry.path().extension() == ".nc") inputs.push_back(entry.path().string());
-  }
-  std::sort(inputs.begin(), inputs.end());
-  return inputs;
 }
 
 struct RecordCount {
@@ -90,7 +80,7 @@ struct Folder {
 };
 
 TEST(ConversionThreads, TwoAtOnceGiveWhatTheyGiveOneAfterTheOther) {
-  std::vector<std::string> programs = Programs();
+  std::vector<std::string> programs = testing_support::DifferentialCaseInputs();
   ASSERT_GT(programs.size(), 10u);
   // One list forwards, the other backwards: the threads convert different
   // programs at any moment.

@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::Quote;
 using testing_support::ReadFileBytes;
 using testing_support::RunMillnci;
 using testing_support::RunResult;
@@ -31,10 +32,6 @@ const std::string SmallFileMoves =
     "0\r\n0 0. 0. 0.1 -1.\r\n1\r\n0 0. 0. -0.1 5.\r\n1\r\n0 1. 0. -0.1 -32000.\r\n"
     "3\r\n0 0 2. 1. 1. 1. -0.1 -1.\r\n0\r\n0 2. 1. 1. -1.\r\n";
 const std::string EndRecord = "1003\r\n0. 0. 0.\r\n";
-
-std::string Quote(const std::string& path) {
-  return "'" + path + "'";
-}
 
 RunResult Batch(const std::string& nc, const std::string& nci, const std::string& keys = "") {
   return RunMillnci(Quote(nc) + " " + Quote(nci) + " 1", keys);

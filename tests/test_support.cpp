@@ -103,19 +103,23 @@ std::string ReadFileBytes(const std::string& path) {
   return all.str();
 }
 
+std::string Quote(const std::string& path) {
+  return "'" + path + "'";
+}
+
 RunResult RunMillnci(const std::string& arguments, const std::string& stdinBytes,
                      const std::string& workDir) {
   TempDir scratch;
   WriteFileBytes(scratch.File("stdin"), stdinBytes);
   std::string script;
-  if (!workDir.empty()) script += "cd '" + workDir + "' || exit 125\n";
+  if (!workDir.empty()) script += "cd " + Quote(workDir) + " || exit 125\n";
   // Standard input and output are files, so the program runs headless; the
   // timeout keeps a hang from stalling the suite (it then exits 124).
-  script += std::string("exec timeout 60 '") + MILLNCI_EXECUTABLE + "' " + arguments + " <'" +
-            scratch.File("stdin") + "' >'" + scratch.File("stdout") + "' 2>'" +
-            scratch.File("stderr") + "'\n";
+  script += "exec timeout 60 " + Quote(MILLNCI_EXECUTABLE) + " " + arguments + " <" +
+            Quote(scratch.File("stdin")) + " >" + Quote(scratch.File("stdout")) + " 2>" +
+            Quote(scratch.File("stderr")) + "\n";
   WriteFileBytes(scratch.File("run.sh"), script);
-  int status = std::system(("sh '" + scratch.File("run.sh") + "'").c_str());
+  int status = std::system(("sh " + Quote(scratch.File("run.sh"))).c_str());
   RunResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = ReadFileBytes(scratch.File("stdout"));

@@ -34,6 +34,10 @@ void QueueKeyScript(Input& input, std::string_view script);
 // which cells were written and which were left alone.
 void FillScreen(Screen& screen, unsigned char character, unsigned char attribute);
 
+// The path in single quotes, for a shell command line (the tests' paths hold
+// no quote).
+std::string Quote(const std::string& path);
+
 struct RunResult {
   int exitCode = -1;
   std::string out;

@@ -414,8 +414,12 @@ std::vector<int> HandOutOrder(const std::vector<int64_t>& sizes, int threads) {
   std::vector<int> order(sizes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   if (threads > 1) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&sizes](int a, int b) { return sizes[a] > sizes[b]; });
+    // Equal sizes in the named order; a plain sort with the index as the
+    // tie-break (stable_sort's temporary buffer trips the address sanitizer
+    // of this standard library).
+    std::sort(order.begin(), order.end(), [&sizes](int a, int b) {
+      return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
+    });
   }
   return order;
 }

@@ -10,10 +10,6 @@ unsigned char ByteAt(std::string_view text, int index) {
   return static_cast<unsigned char>(text[static_cast<size_t>(index)]);
 }
 
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 // A decoded character that takes no cell and joins the one before it.
 bool IsMark(const Utf8Char& c) {
   return c.valid && c.codePoint >= 0x80 && CharWidth(c.codePoint) == ZeroWidthChar;
@@ -64,42 +60,19 @@ Utf8Char DecodeUtf8(std::string_view text, int index) {
   codePoint = (codePoint << 6) | (second & 0x3F);
   for (int i = 2; i < length; ++i) {
     const unsigned char byte = ByteAt(text, index + i);
-    if (!IsContinuation(byte)) return single;
+    if (!IsUtf8Continuation(byte)) return single;
     codePoint = (codePoint << 6) | (byte & 0x3F);
   }
   return Utf8Char{codePoint, length, true};
-}
-
-int EncodeUtf8(uint32_t codePoint, char* out) {
-  if (codePoint < 0x80) {
-    out[0] = static_cast<char>(codePoint);
-    return 1;
-  }
-  if (codePoint < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
-    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 2;
-  }
-  if (codePoint < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
-    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
-  out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
-  return 4;
 }
 
 int PreviousCharStart(std::string_view text, int index) {
   // A valid sequence holds continuation bytes only after its lead, so the
   // nearest byte before index that is not one is the only start that can
   // end exactly at index; anything else is a byte of its own.
-  if (!IsContinuation(ByteAt(text, index - 1))) return index - 1;
+  if (!IsUtf8Continuation(ByteAt(text, index - 1))) return index - 1;
   for (int start = index - 2; start >= 0 && start >= index - 4; --start) {
-    if (IsContinuation(ByteAt(text, start))) continue;
+    if (IsUtf8Continuation(ByteAt(text, start))) continue;
     Utf8Char c = DecodeUtf8(text, start);
     return c.valid && start + c.length == index ? start : index - 1;
   }

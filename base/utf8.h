@@ -21,13 +21,45 @@ struct Utf8Char {
   bool valid;
 };
 
+// A byte inside a sequence, after its lead (10xxxxxx).
+inline bool IsUtf8Continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+// The bytes of the sequence a lead byte starts: 2 to 4 for 0xC2 to 0xF4, 1
+// for a byte below 0x80, 0 for any other (no valid sequence starts with it).
+inline int Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 // The sequence starting at index (< text.size()). Overlong forms,
 // surrogates, code points past 0x10FFFF, stray continuation bytes and
 // sequences cut short are not valid.
 Utf8Char DecodeUtf8(std::string_view text, int index);
 // The UTF-8 bytes of a code point (at most 0x10FFFF, no surrogate) stored at
 // out; returns their count, 1 to 4.
-int EncodeUtf8(uint32_t codePoint, char* out);
+inline int EncodeUtf8(uint32_t codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+  out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
 // The start of the sequence (or single byte) that ends at index (> 0).
 int PreviousCharStart(std::string_view text, int index);
 

@@ -8,7 +8,6 @@
 #include "app/diagnostic_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
-#include "platform/whole_file.h"
 
 namespace {
 

@@ -9,21 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/random_walk.h"
+
 namespace {
 
-uint64_t seed = 0x2545F4914F6CDD1DULL;
-
-// xorshift64*: fast, portable and deterministic.
-double Random() {
-  seed ^= seed >> 12;
-  seed ^= seed << 25;
-  seed ^= seed >> 27;
-  return static_cast<double>((seed * 0x2545F4914F6CDD1DULL) >> 11) / 9007199254740992.0;
-}
-
-double Round4(double value) {
-  return std::round(value * 10000.0) / 10000.0;
-}
+using bench_random::Random;
+using bench_random::Round4;
 
 struct Writer {
   FILE* out;

@@ -19,22 +19,13 @@
 #include <vector>
 
 #include "app/plot_file.h"
+#include "bench/random_walk.h"
 #include "preview/dot_plot.h"
 
 namespace {
 
-uint64_t seed = 0x2545F4914F6CDD1DULL;
-
-double Random() {
-  seed ^= seed >> 12;
-  seed ^= seed << 25;
-  seed ^= seed >> 27;
-  return static_cast<double>((seed * 0x2545F4914F6CDD1DULL) >> 11) / 9007199254740992.0;
-}
-
-double Round4(double value) {
-  return std::round(value * 10000.0) / 10000.0;
-}
+using bench_random::Random;
+using bench_random::Round4;
 
 // The records, made one at a time (nothing is kept).
 struct RecordMaker {
@@ -118,7 +109,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", std::strerror(error));
     return 1;
   }
-  seed = 0x2545F4914F6CDD1DULL;
+  bench_random::seed = bench_random::FirstSeed;
   maker = RecordMaker{};
   started = std::chrono::steady_clock::now();
   for (long i = 0; i < count; ++i) AddSvgPlotRecord(file, maker.Next());
@@ -131,7 +122,7 @@ int main(int argc, char** argv) {
   }
   double finishing = Seconds(started);
 
-  seed = 0x2545F4914F6CDD1DULL;
+  bench_random::seed = bench_random::FirstSeed;
   maker = RecordMaker{};
   static DotPlot dots;
   static DotPicture picture;

@@ -8,6 +8,10 @@
 //                      (before the line    (modal state,    (writer's memory,   (its buffer,
 //                       is converted)       line's results)  observer.onRecord)  drained when full)
 //
+// Under --standard (options.standard) the line is read by
+// InterpretLineStandard instead and may write more records (see
+// ConvertLineStandard).
+//
 // ConvertLines (and the template under it, ConvertLinesWith) runs that road
 // for every line of a source and ends with the end record; ConvertLine is
 // one step of it for a caller that has its lines some other way. A second
@@ -50,8 +54,9 @@ void ConvertLineStandard(Conversion& conversion, const TextString& line, TextSin
 void StartStandardFile(StandardState& state);
 
 // Converts one NC line: the modal state and the line's results change, and
-// the line's records (none, or one, or a tool-change header) go into the
-// sink and, in numbers, to the observer. The line number counts up by one.
+// the line's records (none, or one, or a tool-change header; the standard
+// reading's extra ones) go into the sink and, in numbers, to the observer.
+// The line number counts up by one.
 inline void ConvertLine(Conversion& conversion, const TextString& line, TextSink& sink,
                         const ConversionObserver* observer = nullptr) {
   ++conversion.line.lineNumber;
@@ -81,7 +86,7 @@ ConversionOutcome ConvertLines(Conversion& conversion, const LineSource& source,
                                const ConversionObserver* observer = nullptr);
 
 // The loop itself, for a caller whose source and line watcher are known
-// types (the program run: its file and its echo), so that neither costs an
+// types (the program run: its file and its echo; the batch run), so that neither costs an
 // indirect call per line; ConvertLines is this loop over the function
 // pointers. Source has int Read(TextString& line, bool& got) as
 // LineSource.read; Watcher has void OnLine(const TextString& line,

@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr uint32_t Glyphs[256] = {
@@ -44,20 +46,7 @@ uint32_t CodePageGlyph(unsigned char character) {
 }
 
 int CodePageUtf8(unsigned char character, char* out) {
-  uint32_t c = Glyphs[character];
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
+  return EncodeUtf8(Glyphs[character], out);
 }
 
 int CodePageFromUnicode(uint32_t codePoint) {

@@ -84,3 +84,8 @@ int CloseFile(TextFile& file);
 // After CloseFile of a file read: true when it changed size while it was
 // read (grew or shrank against its size at opening).
 bool ChangedWhileRead(const TextFile& file);
+// The bytes of the file read after a code 26 that ended the input: counted
+// against the size at opening for a regular file, and the bytes already
+// buffered for a pipe or device (which are never read on, so the count
+// never waits). 0 when no code 26 ended it.
+long long BytesAfterEndMark(const TextFile& file);

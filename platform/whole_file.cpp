@@ -47,14 +47,3 @@ void DiscardOutput(TextFile& file) {
   AbandonSafeOutput();
   if (kind == OutputKind::InPlace) unlink(CText(file.name));
 }
-
-long long BytesAfterEndMark(const TextFile& file) {
-  if (file.writing || file.position >= file.filled || file.buffer[file.position] != EndOfFileMark) {
-    return 0;
-  }
-  long long buffered = file.filled - file.position - 1;
-  if (file.sizeAtOpening < 0) return buffered;
-  long long consumed = file.bytesRead - (file.filled - file.position);
-  long long after = file.sizeAtOpening - consumed - 1;
-  return after > 0 ? after : 0;
-}

@@ -17,8 +17,3 @@ struct TextFile;
 // existing file stays as it was); a file written in place is removed; a
 // device, pipe or standard output has had its text already.
 void DiscardOutput(TextFile& file);
-// The bytes of the NC file after a code 26 that ended the input: counted
-// against the size at opening for a regular file, and the bytes already
-// buffered for a pipe or device (which are never read on, so the count
-// never waits). 0 when no code 26 ended it.
-long long BytesAfterEndMark(const TextFile& file);

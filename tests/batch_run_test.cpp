@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,21 +94,6 @@ TEST(BatchPlan, ProgressTextTellsFilesBytesRateAndTimeLeft) {
             "1 of 2 files, 1.0 of 601.0 MB, 1.0 MB/s, 10:00 left");
 }
 
-// --- The executable -------------------------------------------------------
-
-std::vector<std::string> CorpusPrograms(const std::string& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() &&
-        (ext == ".gcode" || ext == ".ngc" || ext == ".nc" || ext == ".txt")) {
-      files.push_back(entry.path().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(BatchPlan, ManyThreadsTakeTheLargestFilesFirstOneThreadTheNamedOrder) {
   struct Case {
     std::vector<int64_t> sizes;
@@ -130,12 +114,14 @@ TEST(BatchPlan, ManyThreadsTakeTheLargestFilesFirstOneThreadTheNamedOrder) {
   }
 }
 
+// --- The executable -------------------------------------------------------
+
 TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {
-  std::string corpus = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  std::string corpus = testing_support::CorpusRoot();
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   TempDir dir;
   std::filesystem::copy(corpus, dir.File("corpus"), std::filesystem::copy_options::recursive);
-  std::vector<std::string> files = CorpusPrograms(dir.File("corpus"));
+  std::vector<std::string> files = testing_support::CorpusPrograms(dir.File("corpus"));
   ASSERT_GT(files.size(), 8u);
   std::string names;
   for (const std::string& file : files) names += " " + Quote(file);

@@ -10,22 +10,7 @@
 
 namespace {
 
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-
-std::vector<std::string> LinesOf(const std::string& bytes) {
-  TextFile ncFile;
-  TempDir dir;
-  WriteFileBytes(dir.File("in.nc"), bytes);
-  BindFile(ncFile, MakeText(dir.File("in.nc")));
-  EXPECT_EQ(OpenForReading(ncFile), 0);
-  std::vector<std::string> lines;
-  TextString line;
-  bool got = false;
-  while (ReadNextLine(ncFile, line, got) == 0 && got) lines.push_back(std::string(View(line)));
-  CloseFile(ncFile);
-  return lines;
-}
+using testing_support::LinesOf;
 
 // One read fills the buffer but for the 16 bytes kept free.
 constexpr size_t ReadSize = TextFileBufferSize - 16;

@@ -12,7 +12,6 @@
 #include "app/diagnostic_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
-#include "platform/whole_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -303,22 +302,18 @@ namespace {
 // Every real program: the diagnostics change nothing in its NCI file, and
 // every one they raise names a line of the file.
 TEST(DiagnosticFixtures, CorpusProgramsConvertTheSameWatched) {
-  std::string root = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  std::string root = testing_support::CorpusRoot();
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    if (ext == ".md" || ext == ".tsv") continue;
-    ++files;
-    Diagnosed watched = ConvertFileWatched(entry.path().string(), true);
-    Diagnosed plain = ConvertFileWatched(entry.path().string(), false);
-    EXPECT_EQ(watched.nci, plain.nci) << entry.path();
+  std::vector<std::string> files = testing_support::CorpusPrograms(root);
+  for (const std::string& path : files) {
+    Diagnosed watched = ConvertFileWatched(path, true);
+    Diagnosed plain = ConvertFileWatched(path, false);
+    EXPECT_EQ(watched.nci, plain.nci) << path;
     for (const Diagnostic& d : watched.diagnostics) {
-      EXPECT_LE(d.line, watched.summary.linesRead) << entry.path();
+      EXPECT_LE(d.line, watched.summary.linesRead) << path;
     }
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(files.size(), 0u);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -27,21 +26,9 @@ constexpr int C = 11;
 constexpr int E = 20;
 constexpr int R = 5;
 
-// What the cells show, as UTF-8; a wide character once.
-std::string Shown(const Screen& screen, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    int index = CellIndex(column, row);
-    const CellText& cell = screen.text[index];
-    if (cell.kind == CellWideRight) continue;
-    if (cell.kind == CellByte) {
-      char utf8[3];
-      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
-    } else {
-      text.append(cell.bytes, cell.length);
-    }
-  }
-  return text;
+// What the field's cells show, as UTF-8; a wide character once.
+std::string Shown(const Screen& screen) {
+  return testing_support::ShownText(screen, C, R, E - C + 1);
 }
 
 const std::string eAcute = "\xC3\xA9";
@@ -121,7 +108,7 @@ TEST_P(InputFieldText, EditsByCharacter) {
   EXPECT_EQ(std::string(View(result)), c.resultText);
   EXPECT_EQ(key, KeyEnter);
   EXPECT_EQ(CursorColumn(ui.screen), c.cursorColumn);
-  EXPECT_EQ(Shown(ui.screen, R, C, E), c.cells);
+  EXPECT_EQ(Shown(ui.screen), c.cells);
   // Nothing is drawn outside the field.
   for (int column : {C - 1, E + 1}) {
     EXPECT_EQ(CellChar(ui.screen, CellIndex(column, R)), Sentinel) << column;
@@ -198,7 +185,7 @@ TEST(InputFieldRandomEdits, Utf8StaysUtf8AndTheFieldShowsTheText) {
       ASSERT_EQ(CellChar(ui.screen, CellIndex(column, R)), Sentinel);
     int cells = TextCells(edited);
     if (cells < E - C + 1) {
-      ASSERT_EQ(Shown(ui.screen, R, C, E),
+      ASSERT_EQ(Shown(ui.screen),
                 std::string(edited) + std::string(static_cast<size_t>(E - C + 1 - cells), ' '))
           << "from '" << text << "' with " << script;
     }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "files/picker.h"
-#include "platform/code_page.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tests/test_support.h"
@@ -16,22 +15,7 @@
 
 namespace {
 
-// What count cells from (column, row) show, as UTF-8.
-std::string Shown(const Screen& screen, int column, int row, int count) {
-  std::string text;
-  for (int c = column; c < column + count; ++c) {
-    int index = CellIndex(c, row);
-    const CellText& cell = screen.text[index];
-    if (cell.kind == CellWideRight) continue;
-    if (cell.kind == CellByte) {
-      char utf8[3];
-      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
-    } else {
-      text.append(cell.bytes, cell.length);
-    }
-  }
-  return text;
-}
+using testing_support::ShownText;
 
 TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
   testing_support::TempDir dir;
@@ -53,10 +37,10 @@ TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
 
   // In byte order: c, s, then E4 before E9. The Latin-1 byte shows through
   // the code page; the cut keeps whole characters, padded on the left.
-  EXPECT_EQ(Shown(ui.screen, 5, 11, 13), "     caf\xCE\x98.nc ");
-  EXPECT_EQ(Shown(ui.screen, 5, 12, 13), "sortie_\xC3\xA9\xE2\x82\xAC.N~ ");
-  EXPECT_EQ(Shown(ui.screen, 5, 13, 13), "     \xE4\xB8\xAD\xE6\x96\x87.nc ");
-  EXPECT_EQ(Shown(ui.screen, 5, 14, 13),
+  EXPECT_EQ(ShownText(ui.screen, 5, 11, 13), "     caf\xCE\x98.nc ");
+  EXPECT_EQ(ShownText(ui.screen, 5, 12, 13), "sortie_\xC3\xA9\xE2\x82\xAC.N~ ");
+  EXPECT_EQ(ShownText(ui.screen, 5, 13, 13), "     \xE4\xB8\xAD\xE6\x96\x87.nc ");
+  EXPECT_EQ(ShownText(ui.screen, 5, 14, 13),
             " \xE9\x83\xA8\xE5\x93\x81\xE5\x9B\xB3\xE9\x9D\xA2\xE3\x83\x87~ ");
   // The bar on the picked entry covers its 13 cells and keeps its characters.
   for (int column = 5; column <= 17; ++column) {
@@ -64,9 +48,9 @@ TEST(PickerText, Utf8NamesShowInTheirCellsAndArePickedWhole) {
   }
   EXPECT_NE(CellAttribute(ui.screen, CellIndex(18, 14)), ui.colors.bar);
   // The next list column starts where it always does.
-  EXPECT_EQ(Shown(ui.screen, 18, 14, 2), "  ");
+  EXPECT_EQ(ShownText(ui.screen, 18, 14, 2), "  ");
   // The field shows the picked path.
-  EXPECT_EQ(Shown(ui.screen, 16, 5, 64).find(dir.path + "/" + cjk + " "), 0u);
+  EXPECT_EQ(ShownText(ui.screen, 16, 5, 64).find(dir.path + "/" + cjk + " "), 0u);
 }
 
 }  // namespace

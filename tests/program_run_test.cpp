@@ -403,21 +403,17 @@ TEST(ProgramRun, RecordCheckerCatchesMalformedRecords) {
 }
 
 TEST(ProgramRun, EveryCorpusProgramConvertsIntoWellFormedRecords) {
-  std::string root = std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+  std::string root = testing_support::CorpusRoot();
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus at " << root;
   TempDir dir;
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    if (ext == ".md" || ext == ".tsv") continue;
-    ++files;
+  std::vector<std::string> files = testing_support::CorpusPrograms(root);
+  for (const std::string& path : files) {
     std::filesystem::remove(dir.File("out.NCI"));
-    RunResult run = Batch(entry.path().string(), dir.File("out"));
-    ASSERT_EQ(run.exitCode, 0) << entry.path() << "\n" << run.err;
-    EXPECT_EQ(CheckRecords(ReadFileBytes(dir.File("out.NCI"))), "") << entry.path();
+    RunResult run = Batch(path, dir.File("out"));
+    ASSERT_EQ(run.exitCode, 0) << path << "\n" << run.err;
+    EXPECT_EQ(CheckRecords(ReadFileBytes(dir.File("out.NCI"))), "") << path;
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(files.size(), 0u);
 }
 
 }  // namespace

@@ -286,6 +286,15 @@ class ScreenTextTest : public ScreenRendererTest {
     RenderFrame(state, screen.cells, screen.text, 1, 1, CursorUnderline, out);
     emulator.Feed(out);
   }
+  // The screen drawn in one frame on a terminal that showed nothing before.
+  void DrawOnFreshTerminal(Emulator& fresh) {
+    RendererState freshState;
+    std::memset(&freshState, 0, sizeof freshState);
+    ResetRenderer(freshState, 16);
+    std::string all;
+    RenderFrame(freshState, screen.cells, screen.text, 1, 1, CursorUnderline, all);
+    fresh.Feed(all);
+  }
 };
 
 TEST_F(ScreenTextTest, OutsideTextArrivesAsCharactersOrCodePageBytes) {
@@ -374,12 +383,7 @@ TEST_F(ScreenTextTest, LaterFramesKeepWideCharactersWhole) {
     }
     Render();
     Emulator fresh;
-    RendererState freshState;
-    std::memset(&freshState, 0, sizeof freshState);
-    ResetRenderer(freshState, 16);
-    std::string all;
-    RenderFrame(freshState, screen.cells, screen.text, 1, 1, CursorUnderline, all);
-    fresh.Feed(all);
+    DrawOnFreshTerminal(fresh);
     std::string widths, freshWidths;
     EXPECT_EQ(EmulatorText(emulator, 7, 1, 12, &widths),
               EmulatorText(fresh, 7, 1, 12, &freshWidths))
@@ -423,12 +427,7 @@ TEST_F(ScreenTextTest, RandomWritesLeaveWhatAFreshDrawingShows) {
     if (random() % 4 != 0) continue;
     Render();
     Emulator fresh;
-    RendererState freshState;
-    std::memset(&freshState, 0, sizeof freshState);
-    ResetRenderer(freshState, 16);
-    std::string all;
-    RenderFrame(freshState, screen.cells, screen.text, 1, 1, CursorUnderline, all);
-    fresh.Feed(all);
+    DrawOnFreshTerminal(fresh);
     for (int r = 1; r <= 3; ++r) {
       std::string widths, freshWidths;
       ASSERT_EQ(EmulatorText(emulator, r, 1, 80, &widths),

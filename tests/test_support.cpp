@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/code_page.h"
 #include "platform/keyboard.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "tui/keys.h"
 
@@ -101,6 +104,55 @@ std::string ReadFileBytes(const std::string& path) {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  TextFile ncFile;
+  TempDir dir;
+  WriteFileBytes(dir.File("in.nc"), bytes);
+  BindFile(ncFile, MakeText(dir.File("in.nc")));
+  EXPECT_EQ(OpenForReading(ncFile), 0);
+  std::vector<std::string> lines;
+  LineSource source = FileLineSource(ncFile);
+  TextString line;
+  bool got = false;
+  while (source.read(source.context, line, got) == 0 && got) {
+    lines.push_back(std::string(View(line)));
+  }
+  CloseFile(ncFile);
+  return lines;
+}
+
+std::string ShownText(const Screen& screen, int column, int row, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) {
+    int index = CellIndex(c, row);
+    const CellText& cell = screen.text[index];
+    if (cell.kind == CellWideRight) continue;
+    if (cell.kind == CellByte) {
+      char utf8[3];
+      text.append(utf8, static_cast<size_t>(CodePageUtf8(CellChar(screen, index), utf8)));
+    } else {
+      text.append(cell.bytes, cell.length);
+    }
+  }
+  return text;
+}
+
+std::string CorpusRoot() {
+  return std::string(MILLNCI_SOURCE_DIR) + "/../shared/corpus";
+}
+
+std::vector<std::string> CorpusPrograms(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    if (ext == ".md" || ext == ".tsv") continue;
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string Quote(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -33,6 +34,20 @@ void QueueKeyScript(Input& input, std::string_view script);
 // Every screen cell to one character and attribute, so that a test can see
 // which cells were written and which were left alone.
 void FillScreen(Screen& screen, unsigned char character, unsigned char attribute);
+
+// The lines the conversion loop sees in a file of the bytes: read, then test
+// the end (an empty file still gives one empty line).
+std::vector<std::string> LinesOf(const std::string& bytes);
+
+// What count cells from (column, row) show, as UTF-8: outside text as its
+// bytes, a wide character once, a character byte as its code page glyph.
+std::string ShownText(const Screen& screen, int column, int row, int count);
+
+// The folder of real G-code programs beside the project.
+std::string CorpusRoot();
+// Every program under root (each file but the corpus's notes, .md and
+// .tsv), in name order.
+std::vector<std::string> CorpusPrograms(const std::string& root);
 
 // The path in single quotes, for a shell command line (the tests' paths hold
 // no quote).

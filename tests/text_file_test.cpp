@@ -11,29 +11,10 @@
 
 namespace {
 
+using testing_support::LinesOf;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-// The lines the conversion loop sees: read, then test the end (an empty file
-// still gives one empty line).
-std::vector<std::string> LinesOf(const std::string& bytes) {
-  TextFile ncFile;
-  TempDir dir;
-  WriteFileBytes(dir.File("in.nc"), bytes);
-  BindFile(ncFile, MakeText(dir.File("in.nc")));
-  SetFileBuffer(ncFile, 1024);
-  EXPECT_EQ(OpenForReading(ncFile), 0);
-  std::vector<std::string> lines;
-  LineSource source = FileLineSource(ncFile);
-  TextString line;
-  bool got = false;
-  while (source.read(source.context, line, got) == 0 && got) {
-    lines.push_back(std::string(View(line)));
-  }
-  CloseFile(ncFile);
-  return lines;
-}
 
 // Text into a sink in pieces that fit its buffer.
 void Put(TextSink& sink, std::string_view text) {

@@ -373,7 +373,7 @@ void FlushPending(Field& f) {
 
 void TypeByte(Field& f, unsigned char byte) {
   if (f.pendingLength > 0) {
-    if ((byte & 0xC0) == 0x80) {
+    if (IsUtf8Continuation(byte)) {
       f.pending[f.pendingLength++] = static_cast<char>(byte);
       if (f.pendingLength < f.pendingNeeded) return;
       std::string_view sequence(f.pending, static_cast<size_t>(f.pendingLength));
@@ -387,10 +387,10 @@ void TypeByte(Field& f, unsigned char byte) {
     }
     FlushPending(f);
   }
-  if (byte >= 0xC2 && byte <= 0xF4) {
+  if (int needed = Utf8SequenceLength(byte); needed > 1) {
     f.pending[0] = static_cast<char>(byte);
     f.pendingLength = 1;
-    f.pendingNeeded = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    f.pendingNeeded = needed;
     return;
   }
   const char one = static_cast<char>(byte);

@@ -18,6 +18,7 @@
 #include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
+#include "files/negotiation.h"
 #include "platform/batch_files.h"
 #include "platform/file_probe.h"
 #include "platform/paths.h"
@@ -32,7 +33,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::string_view NciExtension = ".NCI";
 // The progress line is drawn at most this often.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 // A reading thread tells how far it has got every so many lines.

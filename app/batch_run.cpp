@@ -1,5 +1,6 @@
 #include "app/batch_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "app/plot_file.h"
 #include "base/exit_codes.h"
 #include "engine/conversion.h"
+#include "files/negotiation.h"
 #include "platform/batch_files.h"
 #include "platform/file_probe.h"
 #include "platform/paths.h"
@@ -31,11 +33,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::string_view NciExtension = ".NCI";
 // The progress line is drawn at most this often.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 // A reading thread tells how far it has got every so many lines.
 constexpr unsigned LinesPerProgressNote = 4096;
+// The size of a cache line: each thread's progress counter has its own.
+constexpr size_t CacheLine = 64;
 
 double Seconds(SteadyClock::duration duration) {
   return std::chrono::duration<double>(duration).count();
@@ -66,6 +69,12 @@ std::string Formatted(const char* format, double value) {
 
 enum class FileEnd { Converted, Failed, Skipped };
 
+// One thread's progress in its current file, alone on its cache line so
+// that the threads' notes do not make each other's caches reload.
+struct alignas(CacheLine) BytesInFlight {
+  std::atomic<int64_t> bytes{0};
+};
+
 // What the threads share. Each file's report is written whole under the
 // lock, with the progress line cleared first; the progress thread redraws
 // it at its next turn.
@@ -75,6 +84,9 @@ struct BatchState {
   const std::vector<BatchItem>* items = nullptr;
   std::vector<int64_t> sizes;
   int64_t totalBytes = 0;
+  // The items in the order they are handed out, one at a time, to the
+  // thread that is free next.
+  std::vector<int> order;
   std::atomic<int> nextItem{0};
   std::atomic<int> filesDone{0};
   std::atomic<int> converted{0};
@@ -86,7 +98,7 @@ struct BatchState {
   // --report: each file's entry in its place (a thread writes only its own).
   std::vector<FileReport> reports;
   // Per thread: the bytes its current file has given so far.
-  std::unique_ptr<std::atomic<int64_t>[]> bytesInFlight;
+  std::unique_ptr<BytesInFlight[]> bytesInFlight;
   int threads = 0;
 
   std::mutex lock;  // stderr, progressShown
@@ -210,7 +222,7 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   // A fresh conversion for every file.
   *worker.conversion = Conversion{};
   worker.conversion->options = ConversionOptionsOf(options);
-  CountingSource counting{&input, &state.bytesInFlight[thread], 0};
+  CountingSource counting{&input, &state.bytesInFlight[thread].bytes, 0};
   CountingLines lines{counting};
   SvgPlotFile svg;
   PlotWatcher watcher;
@@ -293,14 +305,15 @@ void RunWorker(BatchState& state, int thread) {
   Worker worker;
   const std::vector<BatchItem>& items = *state.items;
   for (;;) {
-    int index = state.nextItem.fetch_add(1);
-    if (index >= static_cast<int>(items.size())) break;
+    int next = state.nextItem.fetch_add(1);
+    if (next >= static_cast<int>(items.size())) break;
+    int index = state.order[next];
     const BatchItem& item = items[index];
-    state.bytesInFlight[thread].store(0, std::memory_order_relaxed);
+    state.bytesInFlight[thread].bytes.store(0, std::memory_order_relaxed);
     std::string problem;
     std::string diagnosticText;
     FileEnd end = ConvertItem(state, worker, thread, item, problem, diagnosticText);
-    state.bytesInFlight[thread].store(0, std::memory_order_relaxed);
+    state.bytesInFlight[thread].bytes.store(0, std::memory_order_relaxed);
     state.bytesOfDoneFiles += state.sizes[index];
     state.filesDone += 1;
     // Everything about one file is written together, when it is done.
@@ -323,7 +336,7 @@ void RunWorker(BatchState& state, int thread) {
 void DrawProgress(BatchState& state, SteadyClock::time_point start) {
   int64_t bytes = state.bytesOfDoneFiles.load();
   for (int thread = 0; thread < state.threads; ++thread) {
-    bytes += state.bytesInFlight[thread].load(std::memory_order_relaxed);
+    bytes += state.bytesInFlight[thread].bytes.load(std::memory_order_relaxed);
   }
   std::string text = "\r\033[Kmillnci: " +
                      ProgressText(state.filesDone.load(), static_cast<int>(state.items->size()),
@@ -400,6 +413,20 @@ BatchPlan PlanBatch(const std::vector<std::string>& ncNames,
   return plan;
 }
 
+std::vector<int> HandOutOrder(const std::vector<int64_t>& sizes, int threads) {
+  std::vector<int> order(sizes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  if (threads > 1) {
+    // Equal sizes in the named order; a plain sort with the index as the
+    // tie-break (stable_sort's temporary buffer trips the address sanitizer
+    // of this standard library).
+    std::sort(order.begin(), order.end(), [&sizes](int a, int b) {
+      return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
+    });
+  }
+  return order;
+}
+
 std::string ProgressText(int filesDone, int files, double bytesDone, double bytes, double seconds) {
   constexpr double Mega = 1e6;
   std::string text = std::to_string(filesDone) + " of " + std::to_string(files) + " files, " +
@@ -461,7 +488,8 @@ void RunBatch(const CommandLineOptions& options, const DiagnosticSettings& setti
   if (threads > static_cast<int>(plan.items.size())) threads = static_cast<int>(plan.items.size());
   state.threads = threads;
   state.threadsLeft = threads;
-  state.bytesInFlight = std::make_unique<std::atomic<int64_t>[]>(threads);
+  state.bytesInFlight = std::make_unique<BytesInFlight[]>(threads);
+  state.order = HandOutOrder(state.sizes, threads);
   state.progress = !options.quiet && StandardErrorIsTerminal();
   if (!settings.reportFile.empty()) state.reports.resize(plan.items.size());
 

@@ -5,6 +5,7 @@
 // one interactive run instead go on from the state the one before left).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,13 @@ std::string NciPathFor(std::string_view ncPath, std::string_view folder);
 // an NCI file that is one of the NC files.
 BatchPlan PlanBatch(const std::vector<std::string>& ncNames,
                     const std::vector<std::string>& ncPaths, std::string_view folder);
+
+// The order in which the files are handed out, given their sizes: with
+// one thread the order they were named (their diagnostics follow it), with
+// more the largest first (equal sizes in the named order), so that a large
+// file named last does not run alone at the end while the other threads
+// wait. Each free thread takes the next file.
+std::vector<int> HandOutOrder(const std::vector<int64_t>& sizes, int threads);
 
 // "12 of 64 files, 45.1 of 120.0 MB, 350.2 MB/s, 0:03 left": the progress
 // line's text for what is done after seconds.

@@ -69,8 +69,6 @@ NegotiationEnd FatalMessage(Ui& ui, std::string_view before, std::string_view na
   return NegotiationEnd::Failed;
 }
 
-constexpr std::string_view NciExtension = ".NCI";
-
 // The NCI name in its final form has no name part: "folder/" + ".NCI".
 bool NciNameMissing(const TextString& nciName) {
   std::string_view name = View(nciName);
@@ -163,7 +161,7 @@ bool NormaliseName(TextString& name, bool nciForm, bool starForEmpty) {
   } else {
     result += View(parts.name);
   }
-  result += nciForm ? std::string_view(".NCI") : View(parts.ext);
+  result += nciForm ? NciExtension : View(parts.ext);
   SetText(name, result);
   return result.size() <= MaxTextLength;
 }

@@ -84,6 +84,9 @@ bool AskOverwrite(Ui& ui, Negotiation& negotiation, std::string_view name);
 bool FileExists(const TextString& name);
 bool HasWildcard(const TextString& name);
 
+// The extension every NCI name gets, whatever extension was typed.
+inline constexpr std::string_view NciExtension = ".NCI";
+
 // A name in its final form: the full path, its extension as typed (NC form)
 // or replaced by ".NCI" (NCI form); with starForEmpty an empty file name part
 // becomes "*". False when the result would be longer than 255 characters;

@@ -94,6 +94,26 @@ TEST(BatchPlan, ProgressTextTellsFilesBytesRateAndTimeLeft) {
             "1 of 2 files, 1.0 of 601.0 MB, 1.0 MB/s, 10:00 left");
 }
 
+TEST(BatchPlan, ManyThreadsTakeTheLargestFilesFirstOneThreadTheNamedOrder) {
+  struct Case {
+    std::vector<int64_t> sizes;
+    int threads;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      // One thread: the diagnostics come in the order the files were named.
+      {{10, 30, 20}, 1, {0, 1, 2}},
+      // A large file named last would run alone at the end.
+      {{10, 10, 10, 90}, 2, {3, 0, 1, 2}},
+      // Equal sizes keep the named order; an unreadable file (0) goes last.
+      {{5, 0, 7, 5, 7}, 4, {2, 4, 0, 3, 1}},
+      {{}, 8, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HandOutOrder(c.sizes, c.threads), c.order) << c.threads << " threads";
+  }
+}
+
 // --- The executable -------------------------------------------------------
 
 TEST(BatchRun, CorpusOnEightThreadsWritesWhatSingleRunsWrite) {

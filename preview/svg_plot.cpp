@@ -176,6 +176,8 @@ enum StreamOp : uint8_t {
   OpHole = 5,  // the absolute h v of a drilled hole's mark
 };
 constexpr uint8_t ArcLarge = 1, ArcPositive = 2;
+// With a piece's byte: its two numbers follow as 16-bit ones instead.
+constexpr uint8_t ShortOp = 0x40;
 constexpr size_t MaxOpBytes = 2 + 4 * 10;
 
 inline void PutByte(ViewStream& stream, uint8_t byte) {
@@ -198,6 +200,14 @@ inline void MakeRoom(ViewStream& stream) {
 
 inline void PutOp(ViewStream& stream, StreamOp op, int64_t h, int64_t v) {
   MakeRoom(stream);
+  if (h == static_cast<int16_t>(h) && v == static_cast<int16_t>(v)) {
+    // Nearly every move: two 16-bit numbers, without a loop over bytes.
+    PutByte(stream, op | ShortOp);
+    int16_t pair[2] = {static_cast<int16_t>(h), static_cast<int16_t>(v)};
+    std::memcpy(stream.buffer + stream.used, pair, sizeof pair);
+    stream.used += sizeof pair;
+    return;
+  }
   PutByte(stream, op);
   PutVarint(stream, h);
   PutVarint(stream, v);
@@ -1001,16 +1011,26 @@ size_t RewritePiece(Rewriter& r, const uint8_t* bytes, size_t count) {
   const uint8_t* end = bytes + count;
   uint8_t op = bytes[0];
   uint8_t extra = 0;
-  if (op == OpPath || op == OpArc) {
-    if (p == end) return 0;
-    extra = *p++;
-  }
   int64_t numbers[3];
-  int wanted = op == OpArc ? 3 : 2;
-  for (int i = 0; i < wanted; ++i) {
-    if (!ReadVarint(p, end, numbers[i])) return 0;
+  int64_t dh, dv;
+  if ((op & ShortOp) != 0) {
+    if (end - p < 4) return 0;
+    int16_t pair[2];
+    std::memcpy(pair, p, sizeof pair);
+    p += sizeof pair;
+    op = static_cast<uint8_t>(op & ~ShortOp);
+    dh = pair[0], dv = pair[1];
+  } else {
+    if (op == OpPath || op == OpArc) {
+      if (p == end) return 0;
+      extra = *p++;
+    }
+    int wanted = op == OpArc ? 3 : 2;
+    for (int i = 0; i < wanted; ++i) {
+      if (!ReadVarint(p, end, numbers[i])) return 0;
+    }
+    dh = numbers[wanted - 2], dv = numbers[wanted - 1];
   }
-  int64_t dh = numbers[wanted - 2], dv = numbers[wanted - 1];
   switch (op) {
     case OpPath: {
       ClosePath(r);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -338,6 +339,33 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   const int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
   uint8_t* raster = stream.cells.get();
   const int64_t width = stream.gridWidth;
+  if (dv == 0 || dh == 0) {
+    // Along one row (a move at one Z in the front view) or one column (in
+    // the side view): the walk meets each cell of a span once, so the span
+    // is counted and filled without it (the same cells, the same count).
+    const bool row = dv == 0;
+    int64_t from = (row ? startH : startV) >> 16;
+    int64_t to = ((row ? startH : startV) + steps * (row ? dh : dv)) >> 16;
+    if (from > to) std::swap(from, to);
+    const int64_t stride = row ? 1 : width;
+    uint8_t* first = raster + (row ? (startV >> 16) * width + from : from * width + (startH >> 16));
+    const int64_t count = to - from + 1;
+    int newCells = 0;
+    if (row) {
+      for (int64_t i = 0; i < count; ++i) newCells += first[i] != style;
+    } else {
+      for (int64_t i = 0; i < count && newCells <= SkipCells; ++i) {
+        newCells += first[i * stride] != style;
+      }
+    }
+    if (TooLittle(newCells, steps + 1)) return true;
+    if (row) {
+      std::memset(first, style, static_cast<size_t>(count));
+    } else {
+      for (int64_t i = 0; i < count; ++i) first[i * stride] = style;
+    }
+    return false;
+  }
   int newCells = 0;
   int64_t previous = -1;  // a cell the walk meets twice in a row counts once
   int64_t h = startH, v = startV;

@@ -37,18 +37,6 @@ PlotPoint FromPlaneAxes(NciPlane plane, double a, double b, double n) {
 
 }  // namespace
 
-ViewPoint ProjectPoint(const PlotPoint& point, PlotView view) {
-  switch (view) {
-    case PlotView::Front:
-      return {point.x, point.z};
-    case PlotView::Side:
-      return {point.z, point.y};
-    case PlotView::Top:
-      break;
-  }
-  return {point.x, point.y};
-}
-
 PlotArc ArcFromRecord(const NciRecord& record) {
   PlotArc arc;
   arc.plane = record.plane;

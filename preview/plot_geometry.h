@@ -21,7 +21,17 @@ constexpr int PlotViewCount = 3;
 
 // Top: X right, Y up. Front: X right, Z up. Side: Z right, Y up (the view
 // beside the top view shares its Y).
-ViewPoint ProjectPoint(const PlotPoint& point, PlotView view);
+inline ViewPoint ProjectPoint(const PlotPoint& point, PlotView view) {
+  switch (view) {
+    case PlotView::Front:
+      return {point.x, point.z};
+    case PlotView::Side:
+      return {point.z, point.y};
+    case PlotView::Top:
+      break;
+  }
+  return {point.x, point.y};
+}
 
 // An arc record taken apart in its plane. The plane's axes a and b are
 // (X, Y), (X, Z) or (Y, Z); an NCI counter-clockwise arc turns from a

@@ -41,6 +41,9 @@ struct ViewStream {
   std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
   bool gridValid = false;
   int32_t gridWidth = 0, gridHeight = 0;
+  // The side view's cells are kept a column after another (its moves at one
+  // Z run along a column): a cell's index is h * gridHeight + v there.
+  bool transposed = false;
   double gridH = 0, gridV = 0, cellSize = 1, inverseCell = 1;
 };
 
@@ -276,6 +279,7 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   std::memset(stream.cells.get(), 0,
               static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight));
   stream.gridValid = true;
+  stream.transposed = view == PlotView::Side;
   // Merging within a quarter pixel of the scale so far, in both layers.
   stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
   state.views[2 * static_cast<int>(view) + 1].tolerance = stream.tolerance;
@@ -297,9 +301,29 @@ inline void MarkAt(ViewStream& stream, int& newCells, double fh, double fv, uint
   size_t column = static_cast<size_t>(fh), row = static_cast<size_t>(fv);
   if (column >= static_cast<size_t>(stream.gridWidth)) column = stream.gridWidth - 1;
   if (row >= static_cast<size_t>(stream.gridHeight)) row = stream.gridHeight - 1;
-  uint8_t& cell = stream.cells[row * static_cast<size_t>(stream.gridWidth) + column];
+  uint8_t& cell =
+      stream.cells[stream.transposed ? column * static_cast<size_t>(stream.gridHeight) + row
+                                     : row * static_cast<size_t>(stream.gridWidth) + column];
   newCells += cell != style;
   cell = style;
+}
+
+// How many of count cells in a row hold another style than style: eight
+// cells at a time (each byte that differs leaves its top bit set, and the
+// top bits are added up by one multiplication).
+inline int CountOtherCells(const uint8_t* cells, int64_t count, uint8_t style) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, Low7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t styles = Ones * style;
+  int64_t total = 0, i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + i, sizeof word);
+    word ^= styles;
+    uint64_t differs = (((word & Low7) + Low7) | word) & ~Low7;
+    total += static_cast<int64_t>(((differs >> 7) * Ones) >> 56);
+  }
+  for (; i < count; ++i) total += cells[i] != style;
+  return static_cast<int>(total);
 }
 
 // Makes sure the raster holds the flat box of a piece; false when it cannot
@@ -333,16 +357,25 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   if (steps > MaxArcSamples) steps = MaxArcSamples;
   // In 16.16 fixed point: the raster is at most MaxGridSide cells a side.
   constexpr double One = 65536;
-  const int64_t startH = static_cast<int64_t>(fh * One), startV = static_cast<int64_t>(fv * One);
+  const int64_t startFh = static_cast<int64_t>(fh * One), startFv = static_cast<int64_t>(fv * One);
   const double perStep = One / steps;
-  const int64_t dh = static_cast<int64_t>((th - fh) * perStep);
-  const int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
+  int64_t dh = static_cast<int64_t>((th - fh) * perStep);
+  int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
   uint8_t* raster = stream.cells.get();
-  const int64_t width = stream.gridWidth;
+  // Walked as h along a row of width cells and v across the rows; in a
+  // transposed raster the two change places.
+  int64_t startH = startFh, startV = startFv;
+  int64_t width = stream.gridWidth;
+  if (stream.transposed) {
+    std::swap(startH, startV);
+    std::swap(dh, dv);
+    width = stream.gridHeight;
+  }
   if (dv == 0 || dh == 0) {
-    // Along one row (a move at one Z in the front view) or one column (in
-    // the side view): the walk meets each cell of a span once, so the span
-    // is counted and filled without it (the same cells, the same count).
+    // Along one row of the raster (a move at one Z in the front and the
+    // side view) or one column: the walk meets each cell of a span once, so
+    // the span is counted and filled without it (the same cells, the same
+    // count).
     const bool row = dv == 0;
     int64_t from = (row ? startH : startV) >> 16;
     int64_t to = ((row ? startH : startV) + steps * (row ? dh : dv)) >> 16;
@@ -352,7 +385,7 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
     const int64_t count = to - from + 1;
     int newCells = 0;
     if (row) {
-      for (int64_t i = 0; i < count; ++i) newCells += first[i] != style;
+      newCells = CountOtherCells(first, count, style);
     } else {
       for (int64_t i = 0; i < count && newCells <= SkipCells; ++i) {
         newCells += first[i * stride] != style;
@@ -402,13 +435,15 @@ bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotA
   const double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
   const double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
   const double lastH = stream.gridWidth - 1, lastV = stream.gridHeight - 1;
-  const int64_t width = stream.gridWidth;
+  const int64_t width = stream.gridWidth, height = stream.gridHeight;
+  const bool transposed = stream.transposed;
   uint8_t* raster = stream.cells.get();
   auto cellAt = [&](double ua, double ub) {
     double h = centreH + (swapped ? ub : ua), v = centreV + (swapped ? ua : ub);
     h = h < 0 ? 0 : h > lastH ? lastH : h;
     v = v < 0 ? 0 : v > lastV ? lastV : v;
-    return static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
+    return transposed ? static_cast<int64_t>(h) * height + static_cast<int64_t>(v)
+                      : static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
   };
   int newCells = 0;
   int64_t previous = -1;

@@ -1,5 +1,6 @@
 #include "preview/svg_plot.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -310,19 +311,26 @@ inline void MarkAt(ViewStream& stream, int& newCells, double fh, double fv, uint
 
 // How many of count cells in a row hold another style than style: eight
 // cells at a time (each byte that differs leaves its top bit set, and the
-// top bits are added up by one multiplication).
+// top bits are added up by one multiplication); the last word is read whole
+// (the raster has a word to spare) and the cells past the row masked off.
 inline int CountOtherCells(const uint8_t* cells, int64_t count, uint8_t style) {
   constexpr uint64_t Ones = 0x0101010101010101ull, Low7 = 0x7F7F7F7F7F7F7F7Full;
   const uint64_t styles = Ones * style;
-  int64_t total = 0, i = 0;
-  for (; i + 8 <= count; i += 8) {
+  auto differing = [&](int64_t at) {
     uint64_t word;
-    std::memcpy(&word, cells + i, sizeof word);
+    std::memcpy(&word, cells + at, sizeof word);
     word ^= styles;
-    uint64_t differs = (((word & Low7) + Low7) | word) & ~Low7;
-    total += static_cast<int64_t>(((differs >> 7) * Ones) >> 56);
+    return (((word & Low7) + Low7) | word) & ~Low7;
+  };
+  int64_t total = 0, i = 0;
+  for (; i + 8 <= count; i += 8) total += static_cast<int64_t>(((differing(i) >> 7) * Ones) >> 56);
+  if (i == count) return static_cast<int>(total);
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t kept = (uint64_t{1} << (8 * (count - i))) - 1;
+    total += static_cast<int64_t>((((differing(i) & kept) >> 7) * Ones) >> 56);
+  } else {
+    for (; i < count; ++i) total += cells[i] != style;
   }
-  for (; i < count; ++i) total += cells[i] != style;
   return static_cast<int>(total);
 }
 
@@ -860,7 +868,8 @@ void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]) {
   plot.state.reset(new SvgPlotState);
   for (int v = 0; v < SvgStreamCount; ++v) {
     plot.state->views[v].sink = streamSinks[v];
-    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells]);
+    // A word to spare after the last cell: a row is counted a word at a time.
+    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells + 8]());
   }
 }
 

@@ -18,10 +18,34 @@ void WriteToFile(void* context, const char* bytes, size_t count) {
   if (std::fwrite(bytes, 1, count, sink->file) != count) sink->owner->error = ErrorNumber();
 }
 
+// A view's stream: into its memory while that has room, then (everything
+// after) into its temporary file.
+void WriteToStream(void* context, const char* bytes, size_t count) {
+  auto* sink = static_cast<SvgFileSink*>(context);
+  if (sink->owner->error != 0) return;
+  if (sink->file == nullptr && sink->held + count <= SvgStreamMemory) {
+    std::memcpy(sink->memory + sink->held, bytes, count);
+    sink->held += count;
+    return;
+  }
+  if (sink->file == nullptr) {
+    errno = 0;
+    sink->file = std::tmpfile();
+    if (sink->file == nullptr) {
+      sink->owner->error = ErrorNumber();
+      return;
+    }
+  }
+  WriteToFile(context, bytes, count);
+}
+
 void CopyStream(void* context, int stream, const PlotSink& out) {
   SvgPlotFile& file = *static_cast<SvgPlotFile*>(context);
-  std::FILE* source = file.views[stream];
+  const SvgFileSink& sink = file.sinks[stream];
   if (file.error != 0) return;
+  if (sink.held > 0) out.write(out.context, sink.memory, sink.held);
+  std::FILE* source = sink.file;
+  if (source == nullptr) return;
   if (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0) {
     file.error = ErrorNumber();
     return;
@@ -70,17 +94,12 @@ void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
 
 int BeginSvgPlotFile(SvgPlotFile& file) {
   file.error = 0;
+  // Reserved, not touched: only the bytes the streams use are ever paged in.
+  file.memory.reset(new char[SvgStreamCount * SvgStreamMemory]);
   PlotSink sinks[SvgStreamCount];
   for (int v = 0; v < SvgStreamCount; ++v) {
-    errno = 0;
-    file.views[v] = std::tmpfile();
-    if (file.views[v] == nullptr) {
-      int error = ErrorNumber();
-      AbandonSvgPlotFile(file);
-      return error;
-    }
-    file.sinks[v] = {file.views[v], &file};
-    sinks[v] = {&file.sinks[v], WriteToFile};
+    file.sinks[v] = {nullptr, &file, file.memory.get() + v * SvgStreamMemory, 0};
+    sinks[v] = {&file.sinks[v], WriteToStream};
   }
   SvgBegin(file.plot, sinks);
   return 0;
@@ -104,10 +123,11 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
 }
 
 void AbandonSvgPlotFile(SvgPlotFile& file) {
-  for (std::FILE*& view : file.views) {
-    if (view != nullptr) std::fclose(view);
-    view = nullptr;
+  for (SvgFileSink& sink : file.sinks) {
+    if (sink.file != nullptr) std::fclose(sink.file);
+    sink = {};
   }
+  file.memory.reset();
   file.plot.state.reset();
 }
 

@@ -1,10 +1,12 @@
-// The SVG preview written to a file: the views' streams go into temporary
-// files while the conversion runs, and the finished document (header first)
-// is written to the named file at the end. Also the observer that feeds the
+// The SVG preview written to a file: the views' streams are held in memory
+// while the conversion runs, up to SvgStreamMemory bytes each, and what goes
+// beyond that into a temporary file of their own; the finished document
+// (header first) is written to the named file at the end. Also the observer that feeds the
 // pictures from a conversion, and where --plot puts each SVG file.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,20 +17,26 @@
 #include "preview/dot_plot.h"
 #include "preview/svg_plot.h"
 
+// The bytes a view's stream keeps in memory before it goes on in a file.
+constexpr size_t SvgStreamMemory = size_t{1} << 19;
+
 struct SvgPlotFile;
 struct SvgFileSink {
-  std::FILE* file = nullptr;
+  std::FILE* file = nullptr;  // a stream's: opened once its memory is full
   SvgPlotFile* owner = nullptr;
+  char* memory = nullptr;  // a stream's first SvgStreamMemory bytes
+  size_t held = 0;
 };
 
 struct SvgPlotFile {
   SvgPlot plot;
-  std::FILE* views[SvgStreamCount] = {};
+  std::unique_ptr<char[]> memory;  // SvgStreamCount * SvgStreamMemory
   SvgFileSink sinks[SvgStreamCount];
   int error = 0;  // the first failed read or write (an errno value)
 };
 
-// Opens the temporary files; returns 0 or the errno of the failure.
+// Starts the drawing and its streams' memory; returns 0 (a temporary file
+// that cannot be opened later is reported by FinishSvgPlotFile).
 int BeginSvgPlotFile(SvgPlotFile& file);
 inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
   SvgAddRecord(file.plot, record);

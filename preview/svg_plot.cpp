@@ -277,8 +277,9 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
   stream.inverseCell = 1 / stream.cellSize;
   stream.gridH = (minH + maxH) / 2 - stream.gridWidth * stream.cellSize / 2;
   stream.gridV = (minV + maxV) / 2 - stream.gridHeight * stream.cellSize / 2;
+  // With the word to spare after the last cell (a row's last word is read whole).
   std::memset(stream.cells.get(), 0,
-              static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight));
+              static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight) + 8);
   stream.gridValid = true;
   stream.transposed = view == PlotView::Side;
   // Merging within a quarter pixel of the scale so far, in both layers.
@@ -869,7 +870,7 @@ void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]) {
   for (int v = 0; v < SvgStreamCount; ++v) {
     plot.state->views[v].sink = streamSinks[v];
     // A word to spare after the last cell: a row is counted a word at a time.
-    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells + 8]());
+    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells + 8]);
   }
 }
 

@@ -4,9 +4,9 @@
 // tools and markers for tool changes and diagnostics.
 //
 // The drawing is streamed: each view's pieces go to a sink of their own (the
-// caller's temporary files) while the conversion runs, in a compact form of
-// their own (a byte for each piece, its numbers as variable-length integers
-// in model quanta). SvgFinish then writes the header, each view's streams
+// caller's memory, then temporary files) while the conversion runs, in a
+// compact form of their own (a byte for each piece, its numbers as
+// variable-length integers in model quanta). SvgFinish then writes the header, each view's streams
 // (copied back by the caller) turned into SVG path text in the finished
 // drawing's units under a transform, and the markers and legend. Memory
 // stays bounded whatever the size of the program:

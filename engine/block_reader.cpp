@@ -45,6 +45,20 @@ constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
 // values could overflow in the arc geometry.
 constexpr double LargestWordMagnitude = 1e150;
 
+// 0x80 in each byte of chunk that is a digit, "-" or ".", 0 in the others:
+// the characters of a number text that the block text keeps as they are.
+constexpr uint64_t NumberBytes(uint64_t chunk) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  constexpr uint64_t high = ones * 0x80;
+  // Each byte's low seven bits: adding at most 0x80 to them carries into no
+  // other byte, and sets a byte's high bit where it is at least c.
+  const uint64_t low = chunk & ~high;
+  auto atLeast = [low](unsigned c) { return low + ones * (0x80 - c); };
+  const uint64_t digits = atLeast('0') & ~atLeast('9' + 1);
+  const uint64_t minusOrPoint = atLeast('-') & ~atLeast('.' + 1);
+  return (digits | minusOrPoint) & ~chunk & high;
+}
+
 }  // namespace
 
 // The four steps (upper-case, cut the comment, blank every other character,
@@ -56,7 +70,17 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
-  const unsigned char* inEnd = in + line.length;
+  const unsigned char* const inEnd = in + line.length;
+  // After a letter its number text is usually a run of digits, points and
+  // signs: eight bytes are read at once (from inside the line's array, past
+  // its length too; those bytes count for nothing) and put in with one copy,
+  // and the run's length moves the text on. In place (block is line) a copy
+  // of eight could overwrite bytes not yet read, so there bytes go one by one.
+  constexpr int chunk = 8;
+  const unsigned char* const lastChunk =
+      (&line != &block && std::endian::native == std::endian::little)
+          ? in + sizeof line.chars - chunk
+          : nullptr;
   char* out = block.chars;
   char* const outStart = out;
   uint32_t present = 0;
@@ -65,13 +89,8 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   int openStart = 0;  // where that word's number text starts
   // Dropped bytes the diagnostics look at, and a comment start.
   bool marked = false;
-  // One byte; true at a comment start, which ends the block text.
-  auto take = [&](unsigned char byte) {
-    unsigned char kept = normalTable[byte];
-    if (kept <= DroppedMarked) {
-      marked |= kept != Dropped;
-      return kept == CommentStart;
-    }
+  while (in < inEnd) {
+    unsigned char kept = normalTable[*in++];
     // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
@@ -86,18 +105,28 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
       } else {
         repeated |= 1u << n;
       }
+      *out++ = static_cast<char>(kept);
+      if (in <= lastChunk) {
+        uint64_t bytes;
+        std::memcpy(&bytes, in, chunk);
+        // The run ends at the first byte that is no digit, sign or point.
+        int run = std::countr_zero(~NumberBytes(bytes) & 0x8080808080808080u) / 8;
+        if (run > inEnd - in) run = static_cast<int>(inEnd - in);
+        std::memcpy(out, &bytes, chunk);
+        out += run;
+        in += run;
+        // Words are mostly parted by one blank, passed over here.
+        if (in < inEnd && *in == ' ') ++in;
+      }
+      continue;
     }
-    *out++ = static_cast<char>(kept);
-    return false;
-  };
-  // Eight bytes to one end test. In place (block is line) every byte is read
-  // before its place can be written.
-  bool comment = false;
-  for (; inEnd - in >= 8 && !comment; in += 8) {
-    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
-              take(in[5]) || take(in[6]) || take(in[7]);
+    if (kept > DroppedMarked) {
+      *out++ = static_cast<char>(kept);
+      continue;
+    }
+    marked |= kept != Dropped;
+    if (kept == CommentStart) break;
   }
-  for (; in < inEnd && !comment; ++in) comment = take(*in);
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;

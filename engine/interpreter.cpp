@@ -249,10 +249,11 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
       endA = modal.x, endB = modal.y, letterA = 'I', letterB = 'J';
       break;
   }
-  PlaneMove move = MoveGeometry(startA, startB, endA, endB);
-  result.moveAngle = move.angle;
-  result.moveLength = move.length;
   if (IsArc(modal.motion)) {
+    // The move's direction (an arc tangent) is only needed for the arc.
+    PlaneMove move = MoveGeometry(startA, startB, endA, endB);
+    result.moveAngle = move.angle;
+    result.moveLength = move.length;
     ArcWords arcWords;
     readReal(letterA, arcWords.offsetA);
     readReal(letterB, arcWords.offsetB);

@@ -55,16 +55,17 @@ struct RecordText {
   // its digits gave one.
   void Number(double value, NumberMemo& memo, const NumberMemo& read) {
     // The fixed-size copies may carry bytes past the text; the next field
-    // or nothing written overwrites them.
-    if (memo.length != 0 && value == memo.value) {
-      std::memcpy(end, memo.chars, MemoTextRoom);
-      end += memo.length;
-      return;
-    }
+    // or nothing written overwrites them. The line's own text first: most
+    // lines give X and Y, and a field they leave out has no text read.
     if (read.length != 0 && value == read.value) {
       std::memcpy(end, read.chars, MemoTextRoom);
       end += read.length;
       memo = read;
+      return;
+    }
+    if (memo.length != 0 && value == memo.value) {
+      std::memcpy(end, memo.chars, MemoTextRoom);
+      end += memo.length;
       return;
     }
     int length = NciNumberChars(value, end);

@@ -103,9 +103,10 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
       if (in <= lastChunk) {
         uint64_t bytes;
         std::memcpy(&bytes, in, chunk);
-        // The run ends at the first byte that is no digit, sign or point.
-        int run = std::countr_zero(~NumberBytes(bytes) & 0x8080808080808080u) / 8;
-        if (run > inEnd - in) run = static_cast<int>(inEnd - in);
+        // The run ends at the first byte that is no digit, sign or point,
+        // or at the seventh (the eighth is looked at again as the next byte).
+        // A run past the line's end is taken back once, after the loop.
+        int run = std::countr_zero((~NumberBytes(bytes) & 0x8080808080808080u) | (1ull << 63)) / 8;
         std::memcpy(out, &bytes, chunk);
         out += run;
         in += run;
@@ -121,6 +122,7 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
     marked |= kept != Dropped;
     if (kept == CommentStart) break;
   }
+  if (in > inEnd) out -= in - inEnd;
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;
@@ -176,6 +178,7 @@ void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWo
     }
     *out++ = static_cast<char>(kept);
   }
+  if (in > inEnd) out -= in - inEnd;
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;

@@ -51,6 +51,8 @@ struct RecordText {
     while (count > 0) *end++ = digits[--count];
   }
   void Number(double value) { end += NciNumberChars(value, end); }
+  // A value worked out rather than read, such as an arc's centre.
+  void ComputedNumber(double value) { end += NciComputedNumberChars(value, end); }
   // With the field's memo, and the text the line read for the value when
   // its digits gave one.
   void Number(double value, NumberMemo& memo, const NumberMemo& read) {
@@ -256,9 +258,9 @@ struct LineWriting {
     record.Space();
     record.Number(modal.y, writer.yMemo, line.readY);
     record.Space();
-    record.Number(centre1);
+    record.ComputedNumber(centre1);
     record.Space();
-    record.Number(centre2);
+    record.ComputedNumber(centre2);
     record.Space();
     record.Number(modal.z, writer.zMemo, line.readZ);
     record.Space();

@@ -57,12 +57,13 @@ struct RecordText {
   // its digits gave one.
   void Number(double value, NumberMemo& memo, const NumberMemo& read) {
     // The fixed-size copies may carry bytes past the text; the next field
-    // or nothing written overwrites them. The line's own text first: most
-    // lines give X and Y, and a field they leave out has no text read.
+    // or nothing written overwrites them. The text last read for the field
+    // first: it stays until the field is read again, so the field's memo
+    // only keeps what no word gave (a value worked out, or an unchanged
+    // mark).
     if (read.length != 0 && value == read.value) {
       std::memcpy(end, read.chars, MemoTextRoom);
       end += read.length;
-      memo = read;
       return;
     }
     if (memo.length != 0 && value == memo.value) {

@@ -174,21 +174,10 @@ int FastNumberChars(double magnitude, bool negative, char* out) {
   return static_cast<int>(p - out);
 }
 
-}  // namespace
-
-int NciNumberChars(double value, char* out) {
-  if (value == 0 || !std::isfinite(value)) {
-    // The word reader keeps every value finite; zero of either sign is "0.".
-    std::memcpy(out, "0.", 2);
-    return 2;
-  }
-  bool negative = value < 0;
-  double magnitude = std::fabs(value);
-  int fast = FourPlacesChars(magnitude, negative, out);
-  if (fast > 0) return fast;
-  fast = FastNumberChars(magnitude, negative, out);
-  if (fast > 0) return fast;
-
+// The slow road, for what the fast ones leave: the shortest text that reads
+// back as the same double, rounded as text. Apart, so that the fast roads
+// pay nothing for its room.
+[[gnu::noinline]] int SlowNumberChars(double magnitude, bool negative, char* out) {
   // The shortest text that reads back as the same double, as d.ddd...e±x.
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
@@ -223,6 +212,35 @@ int NciNumberChars(double value, char* out) {
     }
   }
   return FormatDigits(negative, digits, count, pointAt, out);
+}
+
+}  // namespace
+
+int NciNumberChars(double value, char* out) {
+  if (value == 0 || !std::isfinite(value)) {
+    // The word reader keeps every value finite; zero of either sign is "0.".
+    std::memcpy(out, "0.", 2);
+    return 2;
+  }
+  bool negative = value < 0;
+  double magnitude = std::fabs(value);
+  int fast = FourPlacesChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  fast = FastNumberChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  return SlowNumberChars(magnitude, negative, out);
+}
+
+int NciComputedNumberChars(double value, char* out) {
+  if (value == 0 || !std::isfinite(value)) {
+    std::memcpy(out, "0.", 2);
+    return 2;
+  }
+  bool negative = value < 0;
+  double magnitude = std::fabs(value);
+  int fast = FastNumberChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  return SlowNumberChars(magnitude, negative, out);
 }
 
 // A decimal of at most 15 significant digits is the shortest text of the

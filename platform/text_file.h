@@ -90,7 +90,10 @@ inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {
     const unsigned char* bytes = file.buffer + start;
     int available = file.filled - start;
     const __m128i limit = _mm_set1_epi8(static_cast<char>(EndOfFileMark));
-    for (int offset = 0; offset < available && offset <= MaxTextLength - 15; offset += 16) {
+    // The chunks start before the bytes read end, and within the line's room.
+    constexpr int LastChunkStart = MaxTextLength + 1 - 16;
+    int chunksEnd = available <= LastChunkStart ? available : LastChunkStart + 1;
+    for (int offset = 0; offset < chunksEnd; offset += 16) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line.chars + offset), chunk);
       // Unsigned c <= 26 exactly where min(c, 26) == c: the line ends, the

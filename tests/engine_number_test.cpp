@@ -11,9 +11,12 @@
 
 namespace {
 
+// The text, which both ways of finding it must give alike.
 std::string NciNumberText(double value) {
   char chars[NciNumberMaxLength];
-  return std::string(chars, static_cast<size_t>(NciNumberChars(value, chars)));
+  std::string text(chars, static_cast<size_t>(NciNumberChars(value, chars)));
+  std::string computed(chars, static_cast<size_t>(NciComputedNumberChars(value, chars)));
+  return text == computed ? text : text + " but computed " + computed;
 }
 
 struct NumberCase {

@@ -126,7 +126,35 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
     comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
               take(in[5]) || take(in[6]) || take(in[7]);
   }
-  for (; in < inEnd && !comment; ++in) comment = take(*in);
+  // The last few bytes without a loop: each case takes one and falls
+  // through to the next, a comment start leaves.
+  if (!comment) {
+    switch (inEnd - in) {
+      case 7:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 6:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 5:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 4:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 3:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 2:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 1:
+        take(*in);
+        break;
+      default:
+        break;
+    }
+  }
   int total = static_cast<int>(out - outStart);
   words.length[open] = static_cast<uint8_t>(total - words.start[open]);
   block.length = total;

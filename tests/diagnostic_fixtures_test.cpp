@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/diagnostic_output.h"
 #include "app/diagnostic_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
@@ -26,9 +29,14 @@ struct Diagnosed {
   ConversionSummary summary;
 };
 
+void IgnoreRecord(void*, const NciRecord&) {}
+
+// everyRecord: an observer beside the diagnostics takes every record in
+// numbers, so they come to the diagnostics in numbers too (alone, they
+// have the writer count the moves).
 Diagnosed ConvertFileWatched(const std::string& path, bool watched,
                              double arcTolerance = DefaultArcTolerance, bool viaSource = true,
-                             bool standard = false) {
+                             bool standard = false, bool everyRecord = false) {
   TempDir dir;
   ConversionFiles files;
   TextFile& ncFile = files.nc;
@@ -42,7 +50,10 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   DiagnosedConversion run;
   DiagnosticSettings settings;
   settings.arcTolerance = arcTolerance;
-  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile, settings);
+  ConversionObserver beside;
+  if (everyRecord) beside.onRecord = IgnoreRecord;
+  ConversionObserver observer =
+      StartDiagnosedConversion(run, conversion, beside, &ncFile, settings);
   ConversionOutcome outcome;
   if (watched && viaSource) {
     // As the program run does: the source closes each line before the next
@@ -275,6 +286,45 @@ TEST(DiagnosticFixtures, ColumnsCountCharactersOfTheLine) {
   // character.
   Diagnosed result = DiagnoseText("G1 X1 F100\n(\xC3\xA9) Y5\n");
   EXPECT_EQ(Found(result.diagnostics), "comment-words:2:5");
+}
+
+// The diagnostics and the summary as the report writes them (the time
+// left out).
+std::string ReportOf(const Diagnosed& result) {
+  FileReport file;
+  file.ncName = "in.nc";
+  file.nciName = "out.nci";
+  file.summary = result.summary;
+  file.summary.conversionSeconds = 0;
+  file.diagnostics = result.diagnostics;
+  return ReportJson(std::span<const FileReport>(&file, 1));
+}
+
+// Alone, the diagnostics have the writer count the moves and find an arc
+// in the conversion; beside another observer, every record comes in
+// numbers. Both find the same diagnostics and the same summary, through the
+// program's source and through ConvertLines, on every fixture and every
+// real program.
+TEST(DiagnosticFixtures, CountedMovesFindWhatRecordsFind) {
+  std::vector<std::string> paths;
+  TempDir dir;
+  for (size_t n = 0; n < std::size(fixtures); ++n) {
+    paths.push_back(dir.File("fixture" + std::to_string(n) + ".nc"));
+    WriteFileBytes(paths.back(), fixtures[n].nc);
+  }
+  std::string root = testing_support::CorpusRoot();
+  if (std::filesystem::exists(root)) {
+    for (const std::string& path : testing_support::CorpusPrograms(root)) paths.push_back(path);
+  }
+  for (const std::string& path : paths) {
+    for (bool viaSource : {true, false}) {
+      Diagnosed counted = ConvertFileWatched(path, true, DefaultArcTolerance, viaSource);
+      Diagnosed numbers =
+          ConvertFileWatched(path, true, DefaultArcTolerance, viaSource, false, true);
+      EXPECT_EQ(ReportOf(counted), ReportOf(numbers)) << path << (viaSource ? "" : " (observer)");
+      EXPECT_EQ(counted.nci, numbers.nci) << path;
+    }
+  }
 }
 
 TEST(DiagnosticFixtures, NciFileIsTheSameWatchedOrNot) {

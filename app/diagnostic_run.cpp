@@ -88,10 +88,12 @@ void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
       run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
 }
 
-void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line,
-                              uint64_t fullLength) {
+void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line) {
   DiagnosticCollector& c = run.collector;
   const LineResult& result = run.conversion->line;
+  // The source still holds the line.
+  uint64_t fullLength =
+      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
   run.lineFullLength = fullLength;
   c.lineOpen = true;
   if (!c.movesCounted) {

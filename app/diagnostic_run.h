@@ -69,18 +69,15 @@ void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line);
 // The same for a source that holds its line until the next read (see
 // DiagnosingSource): the line is closed before the read (CloseDiagnosedLine,
 // its usual cases inline), the next one opened after it.
-void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line,
-                              uint64_t fullLength);
+void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line);
 [[gnu::always_inline]] inline void CloseDiagnosedLine(DiagnosedConversion& run,
                                                       const TextString& line) {
   run.lineOpen = false;
   DiagnosticCollector& c = run.collector;
   const LineResult& result = run.conversion->line;
-  // The source still holds the line.
-  uint64_t fullLength =
-      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
-  if (c.movesCounted) {
-    switch (CloseCountedLineQuickly(c, result.marked, result.motionCode, fullLength)) {
+  // A line cut to 255 bytes is as long: only such a line can have been cut.
+  if (c.movesCounted && line.length < MaxTextLength) {
+    switch (CloseCountedLineQuickly(c, result.marked, result.motionCode)) {
       case CountedClose::Closed:
         return;
       case CountedClose::ArcLine:
@@ -90,7 +87,7 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line,
         break;
     }
   }
-  CloseDiagnosedLineSlowly(run, line, fullLength);
+  CloseDiagnosedLineSlowly(run, line);
 }
 // Every close leaves the line's notes clear, so the open only counts.
 inline void OpenDiagnosedLine(DiagnosedConversion& run) {

@@ -413,7 +413,29 @@ double Larger(double a, double b) {
   return a > b ? a : b;
 }
 
-void CheckPlaneArc(DiagnosticCollector& c, const PlaneArc& arc) {
+// An arc's figures reported, out of the checks' way.
+[[gnu::noinline]] void ReportArc(DiagnosticCollector& c, DiagnosticForm form, double value1,
+                                 double value2) {
+  Diagnostic diagnostic;
+  diagnostic.line = c.lineNumber;
+  diagnostic.form = form;
+  if (form == DiagnosticForm::ArcRadiusShort) diagnostic.column = ColumnOfWord(c, "R");
+  diagnostic.value1 = value1;
+  diagnostic.value2 = value2;
+  Report(c, diagnostic);
+}
+
+[[gnu::noinline]] void ReportArcReversed(DiagnosticCollector& c, int programmed) {
+  Diagnostic diagnostic;
+  diagnostic.line = c.lineNumber;
+  diagnostic.form = DiagnosticForm::ArcDirectionReversed;
+  diagnostic.letter = 'G';
+  diagnostic.code = programmed * 10;
+  Report(c, diagnostic);
+}
+
+// Inline in both callers, so the arc's figures stay in registers.
+[[gnu::always_inline]] inline void CheckPlaneArc(DiagnosticCollector& c, const PlaneArc& arc) {
   double tolerance = c.arcTolerance;
   bool centreReported = false;
   if ((arc.hasA && arc.offsetA != 0) || (arc.hasB && arc.offsetB != 0)) {
@@ -423,33 +445,17 @@ void CheckPlaneArc(DiagnosticCollector& c, const PlaneArc& arc) {
     double endRadius = Hypot(arc.endA - givenA, arc.endB - givenB);
     double difference = std::fabs(endRadius - startRadius);
     if (difference > tolerance * Larger(startRadius, endRadius)) {
-      Diagnostic diagnostic;
-      diagnostic.line = c.lineNumber;
-      diagnostic.form = DiagnosticForm::ArcRadiiDiffer;
-      diagnostic.value1 = difference;
-      diagnostic.value2 = startRadius;
-      Report(c, diagnostic);
+      ReportArc(c, DiagnosticForm::ArcRadiiDiffer, difference, startRadius);
     }
     double moved = Hypot(arc.usedA - givenA, arc.usedB - givenB);
     if (moved > tolerance * startRadius) {
-      Diagnostic diagnostic;
-      diagnostic.line = c.lineNumber;
-      diagnostic.form = DiagnosticForm::ArcCentreMoved;
-      diagnostic.value1 = moved;
-      diagnostic.value2 = startRadius;
-      Report(c, diagnostic);
+      ReportArc(c, DiagnosticForm::ArcCentreMoved, moved, startRadius);
       centreReported = true;
     }
   } else if (arc.radius != 0) {
     double halfChord = Hypot(arc.endA - arc.startA, arc.endB - arc.startB) / 2;
     if (std::fabs(arc.radius) < halfChord * (1 - tolerance)) {
-      Diagnostic diagnostic;
-      diagnostic.line = c.lineNumber;
-      diagnostic.form = DiagnosticForm::ArcRadiusShort;
-      diagnostic.column = ColumnOfWord(c, "R");
-      diagnostic.value1 = arc.radius;
-      diagnostic.value2 = halfChord;
-      Report(c, diagnostic);
+      ReportArc(c, DiagnosticForm::ArcRadiusShort, arc.radius, halfChord);
     }
   }
   // The XZ plane's record code is exchanged on every arc: that is the NCI
@@ -458,12 +464,7 @@ void CheckPlaneArc(DiagnosticCollector& c, const PlaneArc& arc) {
   int written = arc.clockwise ? 2 : 3;
   int expected = arc.plane == NciPlane::XZ ? 5 - programmed : programmed;
   if (!centreReported && (programmed == 2 || programmed == 3) && written != expected) {
-    Diagnostic diagnostic;
-    diagnostic.line = c.lineNumber;
-    diagnostic.form = DiagnosticForm::ArcDirectionReversed;
-    diagnostic.letter = 'G';
-    diagnostic.code = programmed * 10;
-    Report(c, diagnostic);
+    ReportArcReversed(c, programmed);
   }
 }
 

@@ -153,27 +153,23 @@ inline bool NoteCountedMoves(DiagnosticCollector& c) {
   return true;
 }
 // With movesCounted, the close of the usual line, inline: nothing marked,
-// no record handed over (so none but a move), the line not cut and the
-// program not ended. Closed: nothing to report; ArcLine: its one record is
-// an arc (CloseArcLineFrom checks it); Full: CloseLineDiagnostics, after
-// NoteCountedMoves.
+// no record handed over (so none but a move) and the program not ended
+// (the caller sees that the line was not cut). Closed: nothing to report;
+// ArcLine: its one record is an arc (CloseArcLineFrom checks it); Full:
+// CloseLineDiagnostics, after NoteCountedMoves.
 enum class CountedClose : uint8_t { Closed, ArcLine, Full };
-inline CountedClose CloseCountedLineQuickly(DiagnosticCollector& c, bool marked, int motionCode,
-                                            uint64_t fullLength) {
-  if (marked | (fullLength > 255) | (c.recordNotes != 0) | (c.endCode != 0)) {
-    return CountedClose::Full;
-  }
-  if (motionCode >= 0) c.programmedMotion = motionCode;
-  uint64_t linear = c.moveCounts[1];
+inline CountedClose CloseCountedLineQuickly(DiagnosticCollector& c, bool marked, int motionCode) {
+  if (marked | (c.recordNotes != 0) | (c.endCode != 0)) return CountedClose::Full;
+  int programmed = motionCode >= 0 ? motionCode : c.programmedMotion;
+  c.programmedMotion = programmed;
   uint64_t arcs = c.moveCounts[2];
   if (arcs != c.arcsSeen) {
     c.arcsSeen = arcs;
     return CountedClose::ArcLine;
   }
   // A linear record where an arc is programmed: the arc without radius data.
-  if (linear != c.linearSeen && (c.programmedMotion == 2 || c.programmedMotion == 3)) {
-    return CountedClose::Full;
-  }
+  uint64_t linear = c.moveCounts[1];
+  if ((programmed == 2 || programmed == 3) && linear != c.linearSeen) return CountedClose::Full;
   c.linearSeen = linear;
   return CountedClose::Closed;
 }

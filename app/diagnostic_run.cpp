@@ -96,6 +96,10 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line) 
       run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
   run.lineFullLength = fullLength;
   c.lineOpen = true;
+  if (CloseCommentLine(c, line)) {
+    c.scanned = false;
+    return;
+  }
   if (!c.movesCounted) {
     bool marked = result.marked;
     if (CloseLineQuickly(c, marked, result.motionCode, fullLength)) {

@@ -551,12 +551,20 @@ void CheckRecords(DiagnosticCollector& c) {
   }
   if (c.recordNotes & ArcNote) CheckArc(c, c.arc);
   if (c.recordNotes & CancelNote) {
-    // A cancel written for a line in G80 is the ordinary one.
-    ScanIfNeeded(c);
-    if (!LineHasCode(c.scan, 'G', 800)) {
+    // A line of the default reading that is not marked holds no G word but
+    // the one motion code it programs (noted in programmedMotion), so no G80
+    // beside a G0: only a G0 in force is reported, and the line need not be
+    // read again.
+    if (!c.standardReading && !c.hints.scan && !c.scanned) {
       if (c.programmedMotion == 0) ReportAtWord(c, DiagnosticForm::RapidAfterCycle, "G");
-    } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
-      ReportAtWord(c, DiagnosticForm::RapidWithCancel, "G");
+    } else {
+      // A cancel written for a line in G80 is the ordinary one.
+      ScanIfNeeded(c);
+      if (!LineHasCode(c.scan, 'G', 800)) {
+        if (c.programmedMotion == 0) ReportAtWord(c, DiagnosticForm::RapidAfterCycle, "G");
+      } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
+        ReportAtWord(c, DiagnosticForm::RapidWithCancel, "G");
+      }
     }
   }
   if ((c.recordNotes & ToolChangeNote) && c.toolChangeMoved) {
@@ -651,6 +659,31 @@ void CloseLineDiagnostics(DiagnosticCollector& c, const TextString& line, const 
     c.programmedMotion = hints.motionCode;
   }
   CheckRecords(c);
+}
+
+bool CloseCommentLine(DiagnosticCollector& c, const TextString& line) {
+  if (c.standardReading || c.endCode != 0 || c.recordNotes != 0 || line.length == 0 ||
+      line.chars[0] != '(' || line.length >= MaxTextLength) {
+    return false;
+  }
+  c.lineOpen = false;
+  c.line = &line;
+  ScanIfNeeded(c);
+  // As CheckScannedLine finds them: the scan stops at the first byte, so
+  // no word and no other mark.
+  const LineScan& scan = c.scan;
+  if (scan.notText != NoMark) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.column = ColumnAt(c, scan.notText);
+    diagnostic.form = DiagnosticForm::ByteNotText;
+    diagnostic.count = scan.notTextByte;
+    Report(c, diagnostic);
+  }
+  if (scan.commentWords != NoMark) {
+    ReportAt(c, DiagnosticForm::WordsAfterComment, scan.commentWords);
+  }
+  return true;
 }
 
 void CloseArcLine(DiagnosticCollector& c, const TextString& line, int motionCode, double offsetA,

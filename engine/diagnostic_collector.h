@@ -194,6 +194,12 @@ void CloseArcLine(DiagnosticCollector& collector, const TextString& line, int mo
 // with the moves counted (CloseCountedLineQuickly gave ArcLine).
 void CloseArcLineFrom(DiagnosticCollector& collector, const TextString& line,
                       const ModalState& modal, const LineResult& result);
+// The close of a line that is a comment from its first byte and not cut,
+// in the default reading, before the program's end and with no record:
+// of all the checks only the comment's own can find something (a byte
+// that is not text, words after its closing parenthesis). False, having
+// done nothing, for any other line.
+bool CloseCommentLine(DiagnosticCollector& collector, const TextString& line);
 // After the line is converted, with the line as it was read (still the
 // same text: the conversion does not change it).
 void CloseLineDiagnostics(DiagnosticCollector& collector, const TextString& line,

@@ -170,6 +170,20 @@ const Fixture fixtures[] = {
     {"absolute arc centres", "G90.1\nG0 X10 Y5\nG2 X5 Y10 I5 J5 F100\n",
      "unknown-code:1:1 arc-radius:3:0 arc-centre:3:0", ""},
     {"a stored reference position", "G1 X1 F100\nG28.1 X5\nG30.1\n", "reference-return:2:1", ""},
+    // Lines that are comments from their first byte, and cycle cancels on
+    // lines that are not marked, closed without being read again.
+    {"comment lines",
+     "(a\x01"
+     "b) Y5\n(a)(b) X2\n(c) ; Y5\n(d\n(\x7F) Z1\nG1 X1 F100\n",
+     "not-text:1:3 comment-words:1:7 comment-words:2:8 not-text:5:2 comment-words:5:5",
+     "not-text:1:3 not-text:5:2"},
+    {"a comment line cut, and one just short of it",
+     "(" + std::string(300, 'c') + ") X1\n(" + std::string(240, 'd') + ") Y5\nG1 X1 F100\n",
+     "line-cut:1:256 comment-words:2:244", "line-cut:1:256"},
+    {"cancels on lines that are not marked",
+     "G81 X1 Y1 Z-1 R1 F10\nG80\nX5\nG0 X6\nG81 X1 Y1 Z-1 R1 F10\nX7\nG0 X8\n"
+     "G81 X1 Y1 Z-1 R1 F10\nG+80\nG0 X9\n",
+     "cycle-rapid:7:1", ""},
     // Nothing to say about a plain program.
     {"a plain program",
      "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "engine/machine_state.h"
-#include "engine/nci_number.h"
-#include "engine/powers_of_ten.h"
 
 namespace {
 
@@ -41,9 +39,30 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
 
 constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
 
-// The largest magnitude a word value may have; beyond it squares of sums of
-// values could overflow in the arc geometry.
-constexpr double LargestWordMagnitude = 1e150;
+// The same for the indexer's loop, where every byte's kept character is
+// stored and the text moves on by the byte's step (0 for a dropped byte):
+// the characters from SpecialFrom up need more, the letters (indexed) and
+// two codes that stand in for no character of block text.
+constexpr unsigned char SpecialFrom = 'A';
+constexpr unsigned char MarkedCode = 'Z' + 1;   // a dropped byte the diagnostics look at
+constexpr unsigned char CommentCode = 'Z' + 2;  // a comment start
+
+constexpr std::array<unsigned char, 256> MakeKeptTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char normal = normalTable[c];
+    table[c] = normal == CommentStart ? CommentCode : normal == DroppedMarked ? MarkedCode : normal;
+  }
+  return table;
+}
+constexpr std::array<unsigned char, 256> MakeStepTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = normalTable[c] > DroppedMarked ? 1 : 0;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> keptTable = MakeKeptTable();
+constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
 
 }  // namespace
 
@@ -61,37 +80,47 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   char* const outStart = out;
   uint32_t present = 0;
   uint32_t repeated = 0;
-  int open = -1;      // the letter whose first word is being read, or -1
-  int openStart = 0;  // where that word's number text starts
+  // The slot of the word being read: its letter's for the letter's first
+  // word, OtherWordSlot for any other (and the text before the first letter).
+  int open = OtherWordSlot;
+  words.start[open] = 0;
   // Dropped bytes the diagnostics look at, and a comment start.
   bool marked = false;
-  // One byte; true at a comment start, which ends the block text.
-  auto take = [&](unsigned char byte) {
-    unsigned char kept = normalTable[byte];
-    if (kept <= DroppedMarked) {
-      marked |= kept != Dropped;
-      return kept == CommentStart;
+  // A letter, or a code for no character; true at a comment start, which
+  // ends the block text. A letter's index entries are put in without a
+  // branch.
+  auto takeSpecial = [&](unsigned char kept) {
+    if (kept > 'Z') [[unlikely]] {
+      marked = true;
+      return kept == CommentCode;
     }
-    // Every kept character from "A" up is a capital letter.
-    if (kept >= 'A') {
-      int at = static_cast<int>(out - outStart);
-      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
-      int n = kept - 'A';
-      open = -1;
-      if (!((present >> n) & 1u)) {
-        present |= 1u << n;
-        openStart = at + 1;
-        words.start[n] = static_cast<uint8_t>(openStart);
-        open = n;
-      } else {
-        repeated |= 1u << n;
-      }
-    }
-    *out++ = static_cast<char>(kept);
+    // (Its start is read back from the index: a register fewer in the loop.)
+    int at = static_cast<int>(out - outStart);
+    words.length[open] = static_cast<uint8_t>(at - words.start[open]);
+    int n = kept - 'A';
+    uint32_t bit = 1u << n;
+    uint32_t seen = present & bit;
+    repeated |= seen;
+    present |= bit;
+    open = seen ? OtherWordSlot : n;
+    words.start[open] = static_cast<uint8_t>(at + 1);
+    ++out;
     return false;
   };
-  // Eight bytes to one end test. In place (block is line) every byte is read
-  // before its place can be written.
+  // One byte: its kept character is stored whatever it is (a dropped byte's
+  // place is taken by the next), and the common byte needs no more than its
+  // step. In place (block is line) every byte is read before its place can
+  // be written.
+  auto take = [&](unsigned char byte) __attribute__((always_inline)) {
+    unsigned char kept = keptTable[byte];
+    *out = static_cast<char>(kept);
+    if (kept >= SpecialFrom) [[unlikely]] {
+      return takeSpecial(kept);
+    }
+    out += stepTable[byte];
+    return false;
+  };
+  // Eight bytes to one end test.
   bool comment = false;
   for (; inEnd - in >= 8 && !comment; in += 8) {
     comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
@@ -99,7 +128,7 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   }
   for (; in < inEnd && !comment; ++in) comment = take(*in);
   int total = static_cast<int>(out - outStart);
-  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
+  words.length[open] = static_cast<uint8_t>(total - words.start[open]);
   block.length = total;
   words.present = present;
   words.repeated = repeated;
@@ -153,6 +182,7 @@ void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWo
     }
     *out++ = static_cast<char>(kept);
   }
+  if (in > inEnd) out -= in - inEnd;
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;
@@ -177,110 +207,11 @@ bool ReadIntegerText(std::string_view text, int16_t& value) {
   return true;
 }
 
-namespace {
-
-// True when the four characters at p are digits; value is then their
-// number. Most coordinates have four decimals: this reads them in a few
-// steps on one 32-bit word instead of four rounds of a loop.
-bool ReadFourDigits(const char* p, uint32_t& value) {
-  uint32_t chunk;
-  std::memcpy(&chunk, p, 4);
-  if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap32(chunk);
-  // The first character is now the low byte. A digit (0x30 to 0x39) has the
-  // high nibble 3, and still has it after adding 6.
-  if (((chunk & 0xF0F0F0F0u) | (((chunk + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) {
-    return false;
-  }
-  uint32_t digits = chunk - 0x30303030u;         // bytes a, b, c, d, each 0 to 9
-  uint32_t pairs = digits * 10 + (digits >> 8);  // byte 0 is 10a + b, byte 2 is 10c + d
-  value = (pairs & 0xFFu) * 100 + ((pairs >> 16) & 0xFFu);
-  return true;
-}
-
-}  // namespace
-
-// Word texts of a block hold only signs, points and digits, and nearly all
-// are short plain decimals: those are read in one pass and one exact
-// division. A text with a sign or point out of place is no number; one with
-// more than 15 digits is read by the library's correctly rounded conversion,
-// which gives the same double the division gives wherever both apply. With
-// a text to fill, the NCI text of a short decimal is taken from its digits.
-template <bool WithText>
-[[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const char* digitsStart = p;
-  uint64_t mantissa = 0;  // wraps harmlessly for long texts, which go the long road
-  int digitCount = 0;
-  int fractionDigits = 0;
-  bool point = false;
-  for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
-  const int integerDigits = digitCount;
-
-  if (p < end && *p == '.') {
-    point = true;
-    ++p;
-    uint32_t four;
-    if (end - p >= 4 && ReadFourDigits(p, four)) {
-      mantissa = mantissa * 10000 + four;
-      p += 4;
-      fractionDigits = 4;
-    }
-    for (; p < end && IsDigit(*p); ++p, ++fractionDigits) {
-      mantissa = mantissa * 10 + (*p - '0');
-    }
-    digitCount += fractionDigits;
-  }
-  // Empty, a sign alone, a second sign or a second point.
-  if (p != end || (digitCount == 0 && !point)) return {0.0, false};
-  double magnitude;
-  if (digitCount <= 15) {
-    // Both operands are exact, so the one division is correctly rounded.
-    magnitude =
-        static_cast<double>(static_cast<int64_t>(mantissa)) / exactPowersOfTen[fractionDigits];
-  } else {
-    // At most 255 characters stay far inside the range of a double.
-    magnitude = 0.0;
-    auto result = std::from_chars(digitsStart, end, magnitude);
-    if (result.ec != std::errc{} || result.ptr != end) return {0.0, false};
-    if (!(magnitude < LargestWordMagnitude)) return {0.0, false};
-  }
-  double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return {0.0, false};
-  if constexpr (WithText) {
-    // Most words are written as the NCI text writes them (a point, no
-    // leading zero but the units, no trailing zero, at most 11 digits, not
-    // zero, no plus sign): their text is the word's text itself, put in with
-    // two overlapping copies.
-    size_t size = text.size();
-    const char* chars = text.data();
-    if (point && digitCount <= 11 && magnitude != 0 && integerDigits >= 1 &&
-        (integerDigits == 1 || digitsStart[0] != '0') && end[-1] != '0' && chars[0] != '+') {
-      char* out = nciText->chars;
-      if (size >= 8) {
-        std::memcpy(out, chars, 8);
-        std::memcpy(out + size - 8, chars + size - 8, 8);
-      } else if (size >= 4) {
-        std::memcpy(out, chars, 4);
-        std::memcpy(out + size - 4, chars + size - 4, 4);
-      } else {
-        out[0] = chars[0];
-        out[size / 2] = chars[size / 2];
-        out[size - 1] = chars[size - 1];
-      }
-      nciText->value = signedValue;
-      nciText->length = static_cast<int>(size);
-    } else {
-      NciNumberCharsFromDigits(signedValue, negative, digitsStart, integerDigits,
-                               end - fractionDigits, fractionDigits, *nciText);
-    }
-  }
-  return {signedValue, true};
+bool ReadLongMagnitude(const char* digits, const char* end, double& magnitude) {
+  // At most 255 characters stay far inside the range of a double.
+  magnitude = 0.0;
+  auto result = std::from_chars(digits, end, magnitude);
+  return result.ec == std::errc{} && result.ptr == end && magnitude < LargestWordMagnitude;
 }
 
 RealReading ReadRealValue(std::string_view text) {

@@ -289,14 +289,43 @@ void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
 
 // The cells a piece adds to its view. A piece that adds no more than
 // SkipCells cells (a pixel's length of new ink at most) is left out, so
-// that what the raster holds is always drawn. The piece's cells are counted
-// first (stopping once enough are new); only a piece that is drawn marks
-// them, in a second walk.
+// that what the raster holds is always drawn. The walk marks the cells as
+// it goes and remembers the first SkipCells it changed; once more are new
+// the piece is drawn and the rest of it only marked, else the changed cells
+// are put back when it is left out.
 constexpr int SkipCells = 4;
 constexpr int SkipShare = 4;  // and no more than a quarter of the piece's cells
 
 inline bool TooLittle(int newCells, int cells) {
   return newCells <= SkipCells && newCells * SkipShare <= cells;
+}
+
+struct NewInk {
+  int count = 0;
+  uint8_t* cells[SkipCells];
+  uint8_t was[SkipCells];
+};
+
+// Marks a cell; false once the piece has more than SkipCells new cells.
+inline bool Ink(NewInk& ink, uint8_t* cell, uint8_t style) {
+  uint8_t was = *cell;
+  if (was == style) return true;
+  *cell = style;
+  if (ink.count == SkipCells) {
+    ++ink.count;
+    return false;
+  }
+  ink.cells[ink.count] = cell;
+  ink.was[ink.count] = was;
+  ++ink.count;
+  return true;
+}
+
+// True when the piece of the given cells is left out: its new cells put back.
+inline bool LeaveOut(const NewInk& ink, int cells) {
+  if (!TooLittle(ink.count, cells)) return false;
+  for (int i = 0; i < ink.count; ++i) *ink.cells[i] = ink.was[i];
+  return true;
 }
 
 inline void MarkAt(ViewStream& stream, int& newCells, double fh, double fv, uint8_t style) {
@@ -392,34 +421,28 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
     const int64_t stride = row ? 1 : width;
     uint8_t* first = raster + (row ? (startV >> 16) * width + from : from * width + (startH >> 16));
     const int64_t count = to - from + 1;
-    int newCells = 0;
     if (row) {
-      newCells = CountOtherCells(first, count, style);
-    } else {
-      for (int64_t i = 0; i < count && newCells <= SkipCells; ++i) {
-        newCells += first[i * stride] != style;
-      }
-    }
-    if (TooLittle(newCells, steps + 1)) return true;
-    if (row) {
+      if (TooLittle(CountOtherCells(first, count, style), steps + 1)) return true;
       std::memset(first, style, static_cast<size_t>(count));
-    } else {
-      for (int64_t i = 0; i < count; ++i) first[i * stride] = style;
+      return false;
     }
-    return false;
+    NewInk ink;
+    int64_t i = 0;
+    while (i < count && Ink(ink, first + i * stride, style)) ++i;
+    for (++i; i < count; ++i) first[i * stride] = style;
+    return LeaveOut(ink, steps + 1);
   }
-  int newCells = 0;
-  int64_t previous = -1;  // a cell the walk meets twice in a row counts once
+  // A cell the walk meets twice in a row is marked at the first: it counts once.
+  NewInk ink;
   int64_t h = startH, v = startV;
-  for (int i = 0; i <= steps && newCells <= SkipCells; ++i, h += dh, v += dv) {
-    int64_t index = (v >> 16) * width + (h >> 16);
-    newCells += (raster[index] != style) & (index != previous);
-    previous = index;
+  int i = 0;
+  for (; i <= steps; ++i, h += dh, v += dv) {
+    if (!Ink(ink, raster + (v >> 16) * width + (h >> 16), style)) break;
   }
-  if (TooLittle(newCells, steps + 1)) return true;
-  h = startH, v = startV;
-  for (int i = 0; i <= steps; ++i, h += dh, v += dv) raster[(v >> 16) * width + (h >> 16)] = style;
-  return false;
+  for (++i, h += dh, v += dv; i <= steps; ++i, h += dh, v += dv) {
+    raster[(v >> 16) * width + (h >> 16)] = style;
+  }
+  return LeaveOut(ink, steps + 1);
 }
 
 // Marks the cells along an arc in the view that looks at its plane.
@@ -454,26 +477,21 @@ bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotA
     return transposed ? static_cast<int64_t>(h) * height + static_cast<int64_t>(v)
                       : static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
   };
-  int newCells = 0;
-  int64_t previous = -1;
+  NewInk ink;
   double ua = startA, ub = startB;
-  for (int i = 0; i <= samples && newCells <= SkipCells; ++i) {
-    int64_t index = cellAt(ua, ub);
-    newCells += (raster[index] != style) & (index != previous);
-    previous = index;
-    double na = ua * c - ub * s;
-    ub = ua * s + ub * c;
-    ua = na;
-  }
-  if (TooLittle(newCells, samples + 1)) return true;
-  ua = startA, ub = startB;
+  bool counting = true;
   for (int i = 0; i <= samples; ++i) {
-    raster[cellAt(ua, ub)] = style;
+    uint8_t* cell = raster + cellAt(ua, ub);
+    if (counting) {
+      counting = Ink(ink, cell, style);
+    } else {
+      *cell = style;
+    }
     double na = ua * c - ub * s;
     ub = ua * s + ub * c;
     ua = na;
   }
-  return false;
+  return LeaveOut(ink, samples + 1);
 }
 
 void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {

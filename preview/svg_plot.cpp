@@ -380,16 +380,21 @@ bool HoldsBox(SvgPlotState& state, ViewStream& stream, PlotView view, double min
   return inside();
 }
 
-// Marks the cells along a straight piece; true when it is left out.
-bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
-              uint8_t style) {
-  if (!HoldsBox(state, stream, view, a.h < b.h ? a.h : b.h, a.h < b.h ? b.h : a.h,
-                a.v < b.v ? a.v : b.v, a.v < b.v ? b.v : a.v)) {
-    return false;
-  }
-  double inverse = stream.inverseCell;
-  double fh = (a.h - stream.gridH) * inverse, fv = (a.v - stream.gridV) * inverse;
-  double th = (b.h - stream.gridH) * inverse, tv = (b.v - stream.gridV) * inverse;
+// A raster's cells as the walks see them: width by height cells, a row
+// after another, or (transposed) a column after another.
+struct RasterCells {
+  uint8_t* cells = nullptr;
+  int64_t width = 0, height = 0;
+  bool transposed = false;
+};
+
+RasterCells CellsOf(ViewStream& stream) {
+  return {stream.cells.get(), stream.gridWidth, stream.gridHeight, stream.transposed};
+}
+
+// Marks the cells from (fh, fv) to (th, tv) (in cells, inside the raster);
+// true when the piece is left out.
+bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double tv, uint8_t style) {
   double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
   int steps = static_cast<int>(cells) + 1;
   if (steps > MaxArcSamples) steps = MaxArcSamples;
@@ -399,15 +404,15 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   const double perStep = One / steps;
   int64_t dh = static_cast<int64_t>((th - fh) * perStep);
   int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
-  uint8_t* raster = stream.cells.get();
+  uint8_t* raster = grid.cells;
   // Walked as h along a row of width cells and v across the rows; in a
   // transposed raster the two change places.
   int64_t startH = startFh, startV = startFv;
-  int64_t width = stream.gridWidth;
-  if (stream.transposed) {
+  int64_t width = grid.width;
+  if (grid.transposed) {
     std::swap(startH, startV);
     std::swap(dh, dv);
-    width = stream.gridHeight;
+    width = grid.height;
   }
   if (dv == 0 || dh == 0) {
     // Along one row of the raster (a move at one Z in the front and the
@@ -445,6 +450,57 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
   return LeaveOut(ink, steps + 1);
 }
 
+// Marks the cells along an arc: its centre and the vector from there to its
+// start in cells, its sweep (positive from h towards v); true when it is
+// left out. The samples stray outside the raster only by rounding: they are
+// clamped.
+bool WalkArc(const RasterCells& grid, double centreH, double centreV, double startH,
+             double startV, double sweep, uint8_t style) {
+  double radius = std::hypot(startH, startV);
+  int samples = static_cast<int>(std::fabs(sweep) * radius) + 2;
+  if (samples > MaxArcSamples) samples = MaxArcSamples;
+  const double step = sweep / samples, c = std::cos(step), s = std::sin(step);
+  const double lastH = static_cast<double>(grid.width - 1),
+               lastV = static_cast<double>(grid.height - 1);
+  const int64_t width = grid.width, height = grid.height;
+  const bool transposed = grid.transposed;
+  uint8_t* raster = grid.cells;
+  auto cellAt = [&](double uh, double uv) {
+    double h = centreH + uh, v = centreV + uv;
+    h = h < 0 ? 0 : h > lastH ? lastH : h;
+    v = v < 0 ? 0 : v > lastV ? lastV : v;
+    return transposed ? static_cast<int64_t>(h) * height + static_cast<int64_t>(v)
+                      : static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
+  };
+  NewInk ink;
+  double uh = startH, uv = startV;
+  bool counting = true;
+  for (int i = 0; i <= samples; ++i) {
+    uint8_t* cell = raster + cellAt(uh, uv);
+    if (counting) {
+      counting = Ink(ink, cell, style);
+    } else {
+      *cell = style;
+    }
+    double nh = uh * c - uv * s;
+    uv = uh * s + uv * c;
+    uh = nh;
+  }
+  return LeaveOut(ink, samples + 1);
+}
+
+// Marks the cells along a straight piece; true when it is left out.
+bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
+              uint8_t style) {
+  if (!HoldsBox(state, stream, view, a.h < b.h ? a.h : b.h, a.h < b.h ? b.h : a.h,
+                a.v < b.v ? a.v : b.v, a.v < b.v ? b.v : a.v)) {
+    return false;
+  }
+  double inverse = stream.inverseCell;
+  return WalkLine(CellsOf(stream), (a.h - stream.gridH) * inverse, (a.v - stream.gridV) * inverse,
+                  (b.h - stream.gridH) * inverse, (b.v - stream.gridV) * inverse, style);
+}
+
 // Marks the cells along an arc in the view that looks at its plane.
 bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotArc& arc,
              const ArcOutline& outline, uint8_t style) {
@@ -454,44 +510,14 @@ bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotA
   ViewRange(box, view, minH, maxH, minV, maxV);
   if (!HoldsBox(state, stream, view, minH, maxH, minV, maxV)) return false;
   double inverse = stream.inverseCell;
-  int samples = static_cast<int>(std::fabs(arc.sweep) * arc.radius * inverse) + 2;
-  if (samples > MaxArcSamples) samples = MaxArcSamples;
-  // The radius turned step by step (in cells); in the side view the plane's
-  // axes are drawn the other way round. The outline lies inside the raster
-  // with a cell to spare, so the samples between its points only stray by
-  // rounding: they are clamped.
-  const double step = arc.sweep / samples, c = std::cos(step), s = std::sin(step);
+  // In the side view the plane's axes are drawn the other way round.
+  const bool swapped = view == PlotView::Side;
   const double startA = arc.radius * inverse * std::cos(arc.startAngle);
   const double startB = arc.radius * inverse * std::sin(arc.startAngle);
-  const bool swapped = view == PlotView::Side;
   const double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
   const double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
-  const double lastH = stream.gridWidth - 1, lastV = stream.gridHeight - 1;
-  const int64_t width = stream.gridWidth, height = stream.gridHeight;
-  const bool transposed = stream.transposed;
-  uint8_t* raster = stream.cells.get();
-  auto cellAt = [&](double ua, double ub) {
-    double h = centreH + (swapped ? ub : ua), v = centreV + (swapped ? ua : ub);
-    h = h < 0 ? 0 : h > lastH ? lastH : h;
-    v = v < 0 ? 0 : v > lastV ? lastV : v;
-    return transposed ? static_cast<int64_t>(h) * height + static_cast<int64_t>(v)
-                      : static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
-  };
-  NewInk ink;
-  double ua = startA, ub = startB;
-  bool counting = true;
-  for (int i = 0; i <= samples; ++i) {
-    uint8_t* cell = raster + cellAt(ua, ub);
-    if (counting) {
-      counting = Ink(ink, cell, style);
-    } else {
-      *cell = style;
-    }
-    double na = ua * c - ub * s;
-    ub = ua * s + ub * c;
-    ua = na;
-  }
-  return LeaveOut(ink, samples + 1);
+  return WalkArc(CellsOf(stream), centreH, centreV, swapped ? startB : startA,
+                 swapped ? startA : startB, swapped ? -arc.sweep : arc.sweep, style);
 }
 
 void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {

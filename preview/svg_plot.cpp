@@ -13,7 +13,6 @@ namespace {
 constexpr double Quantum = 1e-4;
 constexpr int PathCommandLimit = 400;  // commands a path element before a new one
 constexpr size_t StreamBufferSize = 1 << 16;
-constexpr int32_t MaxGridSide = 2400;
 constexpr int MaxArcSamples = 4096;
 constexpr double MinimumSpan = 1e-3;
 constexpr double MarginLeft = 40, MarginTop = 56, ViewGap = 44, LegendWidth = 300;
@@ -27,6 +26,12 @@ const char* const toolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                    "#bcbd22", "#7f7f7f", "#393b79", "#637939"};
 constexpr int ToolColourCount = sizeof toolColours / sizeof toolColours[0];
 
+struct StreamChunk {
+  uint32_t bytes;
+  int64_t penH, penV;
+};
+constexpr int MaxChunks = 4096;
+
 struct ViewStream {
   PlotSink sink;
   char buffer[StreamBufferSize];
@@ -37,15 +42,13 @@ struct ViewStream {
   uint8_t style = NoStyle;
   int commands = 0;
   int64_t lastH = 0, lastV = 0;
-  int64_t tolerance = 0;  // quanta
-  // What is drawn, a style a cell.
-  std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
-  bool gridValid = false;
-  int32_t gridWidth = 0, gridHeight = 0;
-  // The side view's cells are kept a column after another (its moves at one
-  // Z run along a column): a cell's index is h * gridHeight + v there.
-  bool transposed = false;
-  double gridH = 0, gridV = 0, cellSize = 1, inverseCell = 1;
+  // What the sink was given, a chunk for each flush: its length and the pen
+  // where it starts, so that the finished drawing can read it back from
+  // its end (see CullView). Past MaxChunks the stream is only written.
+  std::unique_ptr<StreamChunk[]> chunks;
+  int chunkCount = 0;
+  bool chunksLost = false;
+  int64_t chunkPenH = 0, chunkPenV = 0;
 };
 
 struct ToolChangeMark {
@@ -147,9 +150,14 @@ void ToPixel(const Layout& layout, PlotView view, const PlotPoint& point, double
 
 struct SvgPlotState {
   // Two streams a view: rapid moves (drawn first, under) and feed moves
-  // with the holes. The first of the two holds the view's raster.
+  // with the holes.
   ViewStream views[SvgStreamCount];
   PlotBox box;
+  // Moves within this many quanta (a quarter pixel at the scale of the
+  // extents so far, which the finished drawing's never exceeds) are merged;
+  // worked out again when the extents have grown past tolerantSpan.
+  int64_t tolerance = 0;
+  double tolerantSpan = 0;
   SvgPlotCounts counts;
   int16_t slotTools[SvgMaxToolSlots];
   int64_t slotMoves[SvgMaxToolSlots];
@@ -162,9 +170,18 @@ struct SvgPlotState {
 namespace {
 
 void Flush(ViewStream& stream) {
-  if (stream.used > 0 && stream.sink.write != nullptr) {
+  if (stream.used == 0) return;
+  if (stream.sink.write != nullptr) {
     stream.sink.write(stream.sink.context, stream.buffer, stream.used);
   }
+  if (stream.chunkCount < MaxChunks) {
+    stream.chunks[stream.chunkCount++] = {static_cast<uint32_t>(stream.used), stream.chunkPenH,
+                                          stream.chunkPenV};
+  } else {
+    stream.chunksLost = true;
+  }
+  stream.chunkPenH = stream.lastH;
+  stream.chunkPenV = stream.lastV;
   stream.used = 0;
 }
 
@@ -177,13 +194,17 @@ enum StreamOp : uint8_t {
   OpPath = 1,  // style, then the absolute start h v: a new path element
   OpMove = 2,  // dh dv: the pen lifted within the path
   OpLine = 3,  // dh dv
-  OpArc = 4,   // flags (ArcLarge, ArcPositive), radius, dh dv
+  OpArc = 4,   // flags (ArcLarge, ArcPositive), radius, dh dv, the centre from the start
+               // (dh dv), the sweep (a 32-bit float, radians, from h towards v)
   OpHole = 5,  // the absolute h v of a drilled hole's mark
 };
 constexpr uint8_t ArcLarge = 1, ArcPositive = 2;
 // With a piece's byte: its two numbers follow as 16-bit ones instead.
 constexpr uint8_t ShortOp = 0x40;
-constexpr size_t MaxOpBytes = 2 + 4 * 10;
+// Set on a line's or an arc's byte when the finished drawing leaves it out
+// (hidden under what is drawn after it): the pen moves without drawing.
+constexpr uint8_t HiddenOp = 0x80;
+constexpr size_t MaxOpBytes = 2 + 5 * 10 + 4;
 
 inline void PutByte(ViewStream& stream, uint8_t byte) {
   stream.buffer[stream.used++] = static_cast<char>(byte);
@@ -235,58 +256,6 @@ int ToolSlot(SvgPlotState& state, int16_t tool) {
   return SvgMaxToolSlots - 1;
 }
 
-// The extents of one view's flat points, from the box.
-void ViewRange(const PlotBox& box, PlotView view, double& minH, double& maxH, double& minV,
-               double& maxV) {
-  switch (view) {
-    case PlotView::Front:
-      minH = box.minX, maxH = box.maxX, minV = box.minZ, maxV = box.maxZ;
-      return;
-    case PlotView::Side:
-      minH = box.minZ, maxH = box.maxZ, minV = box.minY, maxV = box.maxY;
-      return;
-    case PlotView::Top:
-      break;
-  }
-  minH = box.minX, maxH = box.maxX, minV = box.minY, maxV = box.maxY;
-}
-
-// A fresh raster for the view around the extents so far, in pixels of the
-// scale those extents give (the final scale is never larger, so the cells
-// stay within a pixel of the finished drawing).
-void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
-  Layout layout = MakeLayout(state.box);
-  double minH, maxH, minV, maxV;
-  ViewRange(state.box, view, minH, maxH, minV, maxV);
-  double spanH = (maxH - minH) * 1.25 + 8 / layout.scale;
-  double spanV = (maxV - minV) * 1.25 + 8 / layout.scale;
-  double cell = 1.0 / layout.scale;
-  if (spanH / cell > MaxGridSide) cell = spanH / MaxGridSide;
-  if (spanV / cell > MaxGridSide) cell = spanV / MaxGridSide;
-  if (spanH / cell * (spanV / cell) > SvgMaxGridCells) {
-    cell = std::sqrt(spanH * spanV / SvgMaxGridCells);
-  }
-  stream.cellSize = cell;
-  stream.gridWidth = static_cast<int32_t>(spanH / cell) + 1;
-  stream.gridHeight = static_cast<int32_t>(spanV / cell) + 1;
-  while (static_cast<int64_t>(stream.gridWidth) * stream.gridHeight > SvgMaxGridCells) {
-    stream.cellSize *= 1.01;
-    stream.gridWidth = static_cast<int32_t>(spanH / stream.cellSize) + 1;
-    stream.gridHeight = static_cast<int32_t>(spanV / stream.cellSize) + 1;
-  }
-  stream.inverseCell = 1 / stream.cellSize;
-  stream.gridH = (minH + maxH) / 2 - stream.gridWidth * stream.cellSize / 2;
-  stream.gridV = (minV + maxV) / 2 - stream.gridHeight * stream.cellSize / 2;
-  // With the word to spare after the last cell (a row's last word is read whole).
-  std::memset(stream.cells.get(), 0,
-              static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight) + 8);
-  stream.gridValid = true;
-  stream.transposed = view == PlotView::Side;
-  // Merging within a quarter pixel of the scale so far, in both layers.
-  stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
-  state.views[2 * static_cast<int>(view) + 1].tolerance = stream.tolerance;
-}
-
 // The cells a piece adds to its view. A piece that adds no more than
 // SkipCells cells (a pixel's length of new ink at most) is left out, so
 // that what the raster holds is always drawn. The walk marks the cells as
@@ -328,17 +297,6 @@ inline bool LeaveOut(const NewInk& ink, int cells) {
   return true;
 }
 
-inline void MarkAt(ViewStream& stream, int& newCells, double fh, double fv, uint8_t style) {
-  size_t column = static_cast<size_t>(fh), row = static_cast<size_t>(fv);
-  if (column >= static_cast<size_t>(stream.gridWidth)) column = stream.gridWidth - 1;
-  if (row >= static_cast<size_t>(stream.gridHeight)) row = stream.gridHeight - 1;
-  uint8_t& cell =
-      stream.cells[stream.transposed ? column * static_cast<size_t>(stream.gridHeight) + row
-                                     : row * static_cast<size_t>(stream.gridWidth) + column];
-  newCells += cell != style;
-  cell = style;
-}
-
 // How many of count cells in a row hold another style than style: eight
 // cells at a time (each byte that differs leaves its top bit set, and the
 // top bits are added up by one multiplication); the last word is read whole
@@ -364,22 +322,6 @@ inline int CountOtherCells(const uint8_t* cells, int64_t count, uint8_t style) {
   return static_cast<int>(total);
 }
 
-// Makes sure the raster holds the flat box of a piece; false when it cannot
-// (the piece is then drawn without being marked).
-bool HoldsBox(SvgPlotState& state, ViewStream& stream, PlotView view, double minH, double maxH,
-              double minV, double maxV) {
-  // A cell to spare on every side: the cell walks need no bounds checks.
-  auto inside = [&] {
-    return stream.gridValid && minH >= stream.gridH + stream.cellSize &&
-           minV >= stream.gridV + stream.cellSize &&
-           maxH < stream.gridH + (stream.gridWidth - 2) * stream.cellSize &&
-           maxV < stream.gridV + (stream.gridHeight - 2) * stream.cellSize;
-  };
-  if (inside()) return true;
-  Regrid(state, stream, view);
-  return inside();
-}
-
 // A raster's cells as the walks see them: width by height cells, a row
 // after another, or (transposed) a column after another.
 struct RasterCells {
@@ -388,17 +330,13 @@ struct RasterCells {
   bool transposed = false;
 };
 
-RasterCells CellsOf(ViewStream& stream) {
-  return {stream.cells.get(), stream.gridWidth, stream.gridHeight, stream.transposed};
-}
-
 // Marks the cells from (fh, fv) to (th, tv) (in cells, inside the raster);
 // true when the piece is left out.
 bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double tv, uint8_t style) {
   double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
   int steps = static_cast<int>(cells) + 1;
   if (steps > MaxArcSamples) steps = MaxArcSamples;
-  // In 16.16 fixed point: the raster is at most MaxGridSide cells a side.
+  // In 16.16 fixed point: a raster has fewer than 65536 cells a side.
   constexpr double One = 65536;
   const int64_t startFh = static_cast<int64_t>(fh * One), startFv = static_cast<int64_t>(fv * One);
   const double perStep = One / steps;
@@ -454,8 +392,8 @@ bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double t
 // start in cells, its sweep (positive from h towards v); true when it is
 // left out. The samples stray outside the raster only by rounding: they are
 // clamped.
-bool WalkArc(const RasterCells& grid, double centreH, double centreV, double startH,
-             double startV, double sweep, uint8_t style) {
+bool WalkArc(const RasterCells& grid, double centreH, double centreV, double startH, double startV,
+             double sweep, uint8_t style) {
   double radius = std::hypot(startH, startV);
   int samples = static_cast<int>(std::fabs(sweep) * radius) + 2;
   if (samples > MaxArcSamples) samples = MaxArcSamples;
@@ -489,41 +427,10 @@ bool WalkArc(const RasterCells& grid, double centreH, double centreV, double sta
   return LeaveOut(ink, samples + 1);
 }
 
-// Marks the cells along a straight piece; true when it is left out.
-bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
-              uint8_t style) {
-  if (!HoldsBox(state, stream, view, a.h < b.h ? a.h : b.h, a.h < b.h ? b.h : a.h,
-                a.v < b.v ? a.v : b.v, a.v < b.v ? b.v : a.v)) {
-    return false;
-  }
-  double inverse = stream.inverseCell;
-  return WalkLine(CellsOf(stream), (a.h - stream.gridH) * inverse, (a.v - stream.gridV) * inverse,
-                  (b.h - stream.gridH) * inverse, (b.v - stream.gridV) * inverse, style);
-}
-
-// Marks the cells along an arc in the view that looks at its plane.
-bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotArc& arc,
-             const ArcOutline& outline, uint8_t style) {
-  PlotBox box;
-  IncludeOutline(box, outline);
-  double minH, maxH, minV, maxV;
-  ViewRange(box, view, minH, maxH, minV, maxV);
-  if (!HoldsBox(state, stream, view, minH, maxH, minV, maxV)) return false;
-  double inverse = stream.inverseCell;
-  // In the side view the plane's axes are drawn the other way round.
-  const bool swapped = view == PlotView::Side;
-  const double startA = arc.radius * inverse * std::cos(arc.startAngle);
-  const double startB = arc.radius * inverse * std::sin(arc.startAngle);
-  const double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
-  const double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
-  return WalkArc(CellsOf(stream), centreH, centreV, swapped ? startB : startA,
-                 swapped ? startA : startB, swapped ? -arc.sweep : arc.sweep, style);
-}
-
-void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
+void StartPiece(ViewStream& stream, int64_t tolerance, uint8_t style, int64_t h, int64_t v) {
   bool sameStyle = stream.open && stream.style == style;
-  bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= stream.tolerance &&
-               std::llabs(v - stream.lastV) <= stream.tolerance;
+  bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= tolerance &&
+               std::llabs(v - stream.lastV) <= tolerance;
   if (sameStyle && atPen && stream.commands < PathCommandLimit) return;
   if (sameStyle && stream.commands < PathCommandLimit) {
     PutOp(stream, OpMove, h - stream.lastH, v - stream.lastV);
@@ -542,37 +449,26 @@ void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
   stream.broken = false;
 }
 
-ViewStream& RasterOf(SvgPlotState& state, PlotView view) {
-  return state.views[2 * static_cast<int>(view)];
-}
-
 ViewStream& LayerOf(SvgPlotState& state, PlotView view, uint8_t style) {
   return state.views[2 * static_cast<int>(view) + (style == RapidStyle ? 0 : 1)];
 }
 
-bool WithinTolerance(const ViewStream& stream, int64_t h, int64_t v) {
-  return std::llabs(h - stream.lastH) <= stream.tolerance &&
-         std::llabs(v - stream.lastV) <= stream.tolerance;
+bool WithinTolerance(const ViewStream& stream, int64_t tolerance, int64_t h, int64_t v) {
+  return std::llabs(h - stream.lastH) <= tolerance && std::llabs(v - stream.lastV) <= tolerance;
 }
 
 void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
               uint8_t style) {
-  ViewStream& raster = RasterOf(state, view);
   ViewStream& stream = LayerOf(state, view, style);
+  const int64_t tolerance = state.tolerance;
   ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
   int64_t fromH = Quantise(a.h), fromV = Quantise(a.v), h = Quantise(b.h), v = Quantise(b.v);
-  if (std::llabs(h - fromH) <= raster.tolerance && std::llabs(v - fromV) <= raster.tolerance &&
-      raster.gridValid) {
+  if (std::llabs(h - fromH) <= tolerance && std::llabs(v - fromV) <= tolerance) {
     ++state.counts.mergedMoves;  // no length in this view
     return;
   }
-  if (MarkLine(state, raster, view, a, b, style)) {
-    ++state.counts.coveredMoves;
-    stream.broken = true;
-    return;
-  }
-  StartPiece(stream, style, fromH, fromV);
-  if (WithinTolerance(stream, h, v)) {
+  StartPiece(stream, tolerance, style, fromH, fromV);
+  if (WithinTolerance(stream, tolerance, h, v)) {
     ++state.counts.mergedMoves;
     return;
   }
@@ -585,13 +481,18 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
 
 // One SVG arc command to a point of the arc.
 void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
-            int64_t h, int64_t v) {
+            int64_t h, int64_t v, int64_t centreH, int64_t centreV, double sweep) {
   MakeRoom(stream);
   PutByte(stream, OpArc);
   PutByte(stream, static_cast<uint8_t>((large ? ArcLarge : 0) | (positive ? ArcPositive : 0)));
   PutVarint(stream, radius);
   PutVarint(stream, h - stream.lastH);
   PutVarint(stream, v - stream.lastV);
+  PutVarint(stream, centreH - stream.lastH);
+  PutVarint(stream, centreV - stream.lastV);
+  float turn = static_cast<float>(sweep);
+  std::memcpy(stream.buffer + stream.used, &turn, sizeof turn);
+  stream.used += sizeof turn;
   stream.lastH = h;
   stream.lastV = v;
   ++stream.commands;
@@ -600,8 +501,8 @@ void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large,
 
 void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOutline& outline,
              uint8_t style) {
-  ViewStream& raster = RasterOf(state, view);
   ViewStream& stream = LayerOf(state, view, style);
+  const int64_t tolerance = state.tolerance;
   if (!ViewShowsArc(arc.plane, view)) {
     // Seen edge on: lines through the arc's turning points.
     for (int i = 1; i < outline.count; ++i) {
@@ -609,18 +510,12 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
     }
     return;
   }
-  bool covered = MarkArc(state, raster, view, arc, outline, style);
-  if (covered) {
-    ++state.counts.coveredMoves;
-    stream.broken = true;
-    return;
-  }
   ViewPoint a = ProjectPoint(arc.start, view), b = ProjectPoint(arc.end, view);
-  StartPiece(stream, style, Quantise(a.h), Quantise(a.v));
+  StartPiece(stream, tolerance, style, Quantise(a.h), Quantise(a.v));
   int64_t radius = Quantise(arc.radius);
-  if (radius <= stream.tolerance) {
+  if (radius <= tolerance) {
     int64_t h = Quantise(b.h), v = Quantise(b.v);
-    if (WithinTolerance(stream, h, v)) {
+    if (WithinTolerance(stream, tolerance, h, v)) {
       ++state.counts.mergedMoves;
       return;
     }
@@ -632,27 +527,28 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
     return;
   }
   // In the side view the plane's axes (Y, Z) are drawn as (Z, Y): mirrored.
-  bool positive = (arc.sweep > 0) != (view == PlotView::Side);
+  const bool swapped = view == PlotView::Side;
+  bool positive = (arc.sweep > 0) != swapped;
+  double viewSweep = swapped ? -arc.sweep : arc.sweep;
+  int64_t centreH = Quantise(swapped ? arc.centreB : arc.centreA);
+  int64_t centreV = Quantise(swapped ? arc.centreA : arc.centreB);
   double turn = std::fabs(arc.sweep);
   if (turn > 1.5 * Pi) {
     // Two pieces, so that no command is a whole circle (which SVG cannot draw).
     ViewPoint m = ProjectPoint(ArcPointAt(arc, 0.5), view);
-    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(m.h), Quantise(m.v));
-    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(b.h), Quantise(b.v));
+    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(m.h), Quantise(m.v), centreH,
+           centreV, viewSweep / 2);
+    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(b.h), Quantise(b.v), centreH,
+           centreV, viewSweep / 2);
   } else {
-    PutArc(state, stream, radius, turn > Pi, positive, Quantise(b.h), Quantise(b.v));
+    PutArc(state, stream, radius, turn > Pi, positive, Quantise(b.h), Quantise(b.v), centreH,
+           centreV, viewSweep);
   }
 }
 
 void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
-  ViewStream& raster = RasterOf(state, PlotView::Top);
   ViewStream& stream = LayerOf(state, PlotView::Top, HoleStyle);
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
-  if (!HoldsBox(state, raster, PlotView::Top, p.h, p.h, p.v, p.v)) return;
-  int newCells = 0;
-  MarkAt(raster, newCells, (p.h - raster.gridH) / raster.cellSize,
-         (p.v - raster.gridV) / raster.cellSize, HoleStyle);
-  if (newCells == 0) return;
   stream.open = false;
   stream.broken = true;
   PutOp(stream, OpHole, Quantise(p.h), Quantise(p.v));
@@ -905,6 +801,22 @@ void WriteFooter(Document& doc, const SvgPlotState& state, const Layout& layout)
 
 }  // namespace
 
+namespace {
+
+// The merging tolerance for the extents so far (see SvgPlotState): worked
+// out again once they have grown by a sixteenth.
+void UpdateTolerance(SvgPlotState& state) {
+  const PlotBox& b = state.box;
+  if (b.empty) return;
+  double span = b.maxX - b.minX + (b.maxY - b.minY) + (b.maxZ - b.minZ);
+  if (span <= state.tolerantSpan) return;
+  Layout layout = MakeLayout(b);
+  state.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
+  state.tolerantSpan = span * (1 + 1.0 / 16);
+}
+
+}  // namespace
+
 void SvgPlotStateDelete::operator()(SvgPlotState* state) const {
   delete state;
 }
@@ -913,8 +825,7 @@ void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]) {
   plot.state.reset(new SvgPlotState);
   for (int v = 0; v < SvgStreamCount; ++v) {
     plot.state->views[v].sink = streamSinks[v];
-    // A word to spare after the last cell: a row is counted a word at a time.
-    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells + 8]);
+    plot.state->views[v].chunks.reset(new StreamChunk[MaxChunks]);
   }
 }
 
@@ -934,6 +845,7 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
   }
   bool hole = IsHole(kind);
   if (!hole && !IsMove(kind)) return;
+  UpdateTolerance(state);
   int slot = ToolSlot(state, record.tool);
   ++state.slotMoves[slot];
   ++state.counts.moves;
@@ -1003,11 +915,187 @@ void SvgFlushViews(SvgPlot& plot) {
 
 namespace {
 
+// One piece of a view's stream, read.
+struct Piece {
+  uint8_t op = 0;  // StreamOp
+  bool hidden = false;
+  uint8_t extra = 0;                 // OpPath: the style; OpArc: the flags
+  int64_t h = 0, v = 0;              // absolute (OpPath, OpHole) or from the pen
+  int64_t radius = 0;                // OpArc
+  int64_t centreH = 0, centreV = 0;  // OpArc: from the pen
+  float sweep = 0;                   // OpArc
+};
+
+inline bool ReadVarint(const uint8_t*& p, const uint8_t* end, int64_t& value) {
+  uint64_t folded = 0;
+  for (int shift = 0; p < end && shift < 64; shift += 7) {
+    uint8_t byte = *p++;
+    folded |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) {
+      value = static_cast<int64_t>(folded >> 1) ^ -static_cast<int64_t>(folded & 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads the piece at the start of the bytes; returns how many bytes it
+// took, or 0 when they end before it does.
+size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
+  if (bytes == end) return 0;
+  const uint8_t* p = bytes + 1;
+  uint8_t op = bytes[0];
+  piece.hidden = (op & HiddenOp) != 0;
+  op = static_cast<uint8_t>(op & ~HiddenOp);
+  if ((op & ShortOp) != 0) {
+    if (end - p < 4) return 0;
+    int16_t pair[2];
+    std::memcpy(pair, p, sizeof pair);
+    piece.op = static_cast<uint8_t>(op & ~ShortOp);
+    piece.h = pair[0], piece.v = pair[1];
+    return static_cast<size_t>(p + sizeof pair - bytes);
+  }
+  piece.op = op;
+  if (op == OpPath || op == OpArc) {
+    if (p == end) return 0;
+    piece.extra = *p++;
+  }
+  if (op == OpArc && !ReadVarint(p, end, piece.radius)) return 0;
+  if (!ReadVarint(p, end, piece.h) || !ReadVarint(p, end, piece.v)) return 0;
+  if (op == OpArc) {
+    if (!ReadVarint(p, end, piece.centreH) || !ReadVarint(p, end, piece.centreV)) return 0;
+    if (end - p < static_cast<ptrdiff_t>(sizeof piece.sweep)) return 0;
+    std::memcpy(&piece.sweep, p, sizeof piece.sweep);
+    p += sizeof piece.sweep;
+  }
+  return static_cast<size_t>(p - bytes);
+}
+
+// Leaves out what the finished drawing hides: read from its end (the feed
+// moves from the last back to the first, then the rapid moves under them),
+// each line and arc marks the pixels of a raster at the finished scale, and
+// one that shows no more than SkipCells pixels that nothing after it
+// covers is left out (its byte marked HiddenOp, the stream written back).
+// A stream too long for its chunk table is left as it is.
+struct Culler {
+  RasterCells grid;
+  std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells and a word to spare
+  double scale = 1, minH = 0, minV = 0;
+  std::unique_ptr<uint8_t[]> bytes;     // one chunk
+  std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
+  std::unique_ptr<int64_t[]> pens;      // and the pen before each (h, v)
+};
+
+// The raster's cells a pixel each way: a piece is hidden when what it would
+// show is less than a pixel's length at the finished size.
+constexpr double TopCells = 2;
+constexpr double SideCells = 2;
+// A cell that holds the mark of a hole (the lines mark theirs with 1).
+constexpr uint8_t HoleMark = 2;
+// Pieces a chunk may hold at most (the shortest takes 3 bytes).
+constexpr size_t MaxChunkPieces = StreamBufferSize / 3 + 1;
+
+void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamBytes, void* context,
+                int64_t& culled) {
+  if (stream.chunksLost) return;
+  size_t offset = 0;
+  for (int k = 0; k < stream.chunkCount; ++k) offset += stream.chunks[k].bytes;
+  auto cellH = [&](int64_t h) { return (static_cast<double>(h) * Quantum - c.minH) * c.scale + 1; };
+  auto cellV = [&](int64_t v) { return (static_cast<double>(v) * Quantum - c.minV) * c.scale + 1; };
+  const double lastH = static_cast<double>(c.grid.width - 1),
+               lastV = static_cast<double>(c.grid.height - 1);
+  auto clampH = [&](double h) { return h < 0 ? 0 : h > lastH ? lastH : h; };
+  auto clampV = [&](double v) { return v < 0 ? 0 : v > lastV ? lastV : v; };
+  for (int k = stream.chunkCount - 1; k >= 0; --k) {
+    const StreamChunk& chunk = stream.chunks[k];
+    offset -= chunk.bytes;
+    char* text = reinterpret_cast<char*>(c.bytes.get());
+    if (!streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Read)) return;
+    const uint8_t* end = c.bytes.get() + chunk.bytes;
+    size_t count = 0;
+    int64_t penH = chunk.penH, penV = chunk.penV;
+    for (const uint8_t* p = c.bytes.get(); p < end && count < MaxChunkPieces;) {
+      Piece piece;
+      size_t used = ReadPiece(p, end, piece);
+      if (used == 0) return;  // not a stream of this drawing's: left alone
+      c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
+      c.pens[2 * count] = penH, c.pens[2 * count + 1] = penV;
+      ++count;
+      if (piece.op == OpPath) {
+        penH = piece.h, penV = piece.v;
+      } else if (piece.op != OpHole) {
+        penH += piece.h, penV += piece.v;
+      }
+      p += used;
+    }
+    bool changed = false;
+    for (size_t i = count; i-- > 0;) {
+      uint8_t* at = c.bytes.get() + c.offsets[i];
+      Piece piece;
+      ReadPiece(at, end, piece);
+      if (piece.op != OpLine && piece.op != OpArc && piece.op != OpHole) continue;
+      int64_t fromH = c.pens[2 * i], fromV = c.pens[2 * i + 1];
+      bool hidden;
+      if (piece.op == OpHole) {
+        // A hole's mark over another's at the same pixel is left out.
+        auto h = static_cast<int64_t>(clampH(cellH(piece.h)));
+        auto v = static_cast<int64_t>(clampV(cellV(piece.v)));
+        uint8_t& cell =
+            c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
+        hidden = cell == HoleMark;
+        cell = HoleMark;
+      } else if (piece.op == OpLine) {
+        hidden = WalkLine(c.grid, clampH(cellH(fromH)), clampV(cellV(fromV)),
+                          clampH(cellH(fromH + piece.h)), clampV(cellV(fromV + piece.v)), 1);
+      } else {
+        double toCells = Quantum * c.scale;
+        hidden = WalkArc(c.grid, cellH(fromH + piece.centreH), cellV(fromV + piece.centreV),
+                         static_cast<double>(-piece.centreH) * toCells,
+                         static_cast<double>(-piece.centreV) * toCells, piece.sweep, 1);
+      }
+      if (hidden && !piece.hidden) {
+        *at |= HiddenOp;
+        changed = true;
+        ++culled;
+      }
+    }
+    if (changed && !streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Write)) {
+      return;
+    }
+  }
+}
+
+void CullViews(SvgPlotState& state, const Layout& layout, SvgStreamBytes streamBytes,
+               void* context) {
+  Culler c;
+  c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
+  c.bytes.reset(new uint8_t[StreamBufferSize]);
+  c.offsets.reset(new uint32_t[MaxChunkPieces]);
+  c.pens.reset(new int64_t[2 * MaxChunkPieces]);
+  for (int v = 0; v < PlotViewCount; ++v) {
+    PlotView view = static_cast<PlotView>(v);
+    // A pixel to spare on every side.
+    const double cells = view == PlotView::Top ? TopCells : SideCells;
+    c.scale = layout.scale * cells;
+    c.grid = {c.cells.get(), static_cast<int64_t>(std::ceil(layout.width[v] * cells)) + 3,
+              static_cast<int64_t>(std::ceil(layout.height[v] * cells)) + 3,
+              view == PlotView::Side};
+    if (c.grid.width * c.grid.height > SvgMaxGridCells) continue;
+    std::memset(c.grid.cells, 0, static_cast<size_t>(c.grid.width * c.grid.height) + 8);
+    ViewOrigin(layout, view, c.minH, c.minV);
+    for (int layer = 1; layer >= 0; --layer) {
+      CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context,
+                 state.counts.hiddenMoves);
+    }
+  }
+}
+
 // Writes a view's stream as SVG text in the finished drawing's units (whole
 // multiples of the quantum): every coordinate divided by the factor,
 // rounded from the absolute positions so that nothing drifts, a line that
 // shrinks to nothing left out and lines that go on in one direction joined.
-// The stream arrives in pieces of any size.
+// A hidden piece only moves the pen; a path with nothing drawn is not
+// written. The stream arrives in pieces of any size.
 struct Rewriter {
   PlotSink out;
   int64_t factor = 1;
@@ -1016,8 +1104,10 @@ struct Rewriter {
   // A piece cut by the end of the bytes given so far.
   uint8_t carry[MaxOpBytes];
   size_t carried = 0;
-  bool open = false;           // a path element is being written
-  int64_t absH = 0, absV = 0;  // where the path is, in quanta
+  bool open = false;      // a path element is being written
+  bool starting = false;  // one begins at the next piece drawn
+  uint8_t style = 0;
+  int64_t absH = 0, absV = 0;  // where the pen is, in quanta
   int64_t outH = 0, outV = 0;  // where it is written, in units
   // A line not yet written, which the next may lengthen.
   bool lineHeld = false;
@@ -1108,103 +1198,87 @@ void RewriteLine(Rewriter& r, int64_t dh, int64_t dv) {
   r.heldH = dh, r.heldV = dv;
 }
 
-inline bool ReadVarint(const uint8_t*& p, const uint8_t* end, int64_t& value) {
-  uint64_t folded = 0;
-  for (int shift = 0; p < end && shift < 64; shift += 7) {
-    uint8_t byte = *p++;
-    folded |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) {
-      value = static_cast<int64_t>(folded >> 1) ^ -static_cast<int64_t>(folded & 1);
-      return true;
+// Before a piece is drawn from (h, v) in units: the path element begun
+// there, or the pen moved there.
+void PenTo(Rewriter& r, int64_t h, int64_t v) {
+  if (r.starting) {
+    RewriterText(r, "<path class=\"");
+    if (r.style == RapidStyle) {
+      RewriterText(r, "r");
+    } else {
+      RewriterPutChar(r, 't');
+      RewriterNumber(r, r.style - FirstToolStyle, false);
     }
+    RewriterText(r, "\" d=\"");
+    r.open = true;
+    r.starting = false;
+    r.outH = h, r.outV = v;
+    int64_t start[2] = {h, v};
+    r.lastLetter = 0;
+    RewriterCommand(r, 'M', start, 2);
+    r.lastLetter = 'L';
+    return;
   }
-  return false;
+  if (h == r.outH && v == r.outV) return;
+  WriteHeldLine(r);
+  int64_t to[2] = {h - r.outH, v - r.outV};
+  RewriterCommand(r, 'm', to, 2);
+  r.lastLetter = 'l';  // numbers after m are lines
+  r.outH = h, r.outV = v;
 }
 
 // Writes the piece at the start of the bytes; returns how many bytes it
 // took, or 0 when they end before it does (nothing is written then).
 size_t RewritePiece(Rewriter& r, const uint8_t* bytes, size_t count) {
-  const uint8_t* p = bytes + 1;
-  const uint8_t* end = bytes + count;
-  uint8_t op = bytes[0];
-  uint8_t extra = 0;
-  int64_t numbers[3];
-  int64_t dh, dv;
-  if ((op & ShortOp) != 0) {
-    if (end - p < 4) return 0;
-    int16_t pair[2];
-    std::memcpy(pair, p, sizeof pair);
-    p += sizeof pair;
-    op = static_cast<uint8_t>(op & ~ShortOp);
-    dh = pair[0], dv = pair[1];
-  } else {
-    if (op == OpPath || op == OpArc) {
-      if (p == end) return 0;
-      extra = *p++;
-    }
-    int wanted = op == OpArc ? 3 : 2;
-    for (int i = 0; i < wanted; ++i) {
-      if (!ReadVarint(p, end, numbers[i])) return 0;
-    }
-    dh = numbers[wanted - 2], dv = numbers[wanted - 1];
-  }
-  switch (op) {
-    case OpPath: {
+  Piece piece;
+  size_t used = ReadPiece(bytes, bytes + count, piece);
+  if (used == 0) return 0;
+  switch (piece.op) {
+    case OpPath:
       ClosePath(r);
-      RewriterText(r, "<path class=\"");
-      if (extra == RapidStyle) {
-        RewriterText(r, "r");
-      } else {
-        RewriterPutChar(r, 't');
-        RewriterNumber(r, extra - FirstToolStyle, false);
-      }
-      RewriterText(r, "\" d=\"");
-      r.open = true;
-      r.absH = dh, r.absV = dv;
-      r.outH = Units(r, r.absH), r.outV = Units(r, r.absV);
-      int64_t start[2] = {r.outH, r.outV};
-      r.lastLetter = 0;
-      RewriterCommand(r, 'M', start, 2);
-      r.lastLetter = 'L';
+      r.starting = true;
+      r.style = piece.extra;
+      r.absH = piece.h, r.absV = piece.v;
       break;
-    }
-    case OpHole: {
+    case OpHole:
       ClosePath(r);
+      r.starting = true;
+      if (piece.hidden) break;
       RewriterText(r, "<use href=\"#hole\" x=\"");
-      RewriterNumber(r, Units(r, dh), false);
+      RewriterNumber(r, Units(r, piece.h), false);
       RewriterText(r, "\" y=\"");
-      RewriterNumber(r, Units(r, dv), false);
+      RewriterNumber(r, Units(r, piece.v), false);
       RewriterText(r, "\"/>\n");
       break;
-    }
     default: {
-      r.absH += dh, r.absV += dv;
+      int64_t fromH = Units(r, r.absH), fromV = Units(r, r.absV);
+      r.absH += piece.h, r.absV += piece.v;
+      if (piece.op == OpMove || piece.hidden) break;
       int64_t h = Units(r, r.absH), v = Units(r, r.absV);
-      int64_t uh = h - r.outH, uv = v - r.outV;
-      if (op == OpLine) {
-        if (uh == 0 && uv == 0) break;  // nothing left at this size
+      if (piece.op == OpLine) {
+        if (h == fromH && v == fromV) break;  // nothing left at this size
+        PenTo(r, fromH, fromV);
+        RewriteLine(r, h - r.outH, v - r.outV);
         r.outH = h, r.outV = v;
-        RewriteLine(r, uh, uv);
         break;
       }
+      PenTo(r, fromH, fromV);
       WriteHeldLine(r);
-      r.outH = h, r.outV = v;
-      if (op == OpMove) {
-        int64_t to[2] = {uh, uv};
-        RewriterCommand(r, 'm', to, 2);
-        r.lastLetter = 'l';  // numbers after m are lines
-        break;
-      }
-      int64_t radius = Units(r, numbers[0]);
+      int64_t radius = Units(r, piece.radius);
       if (radius < 1) radius = 1;
-      int64_t arc[7] = {
-          radius, radius, 0, (extra & ArcLarge) != 0 ? 1 : 0, (extra & ArcPositive) != 0 ? 1 : 0,
-          uh,     uv};
+      int64_t arc[7] = {radius,
+                        radius,
+                        0,
+                        (piece.extra & ArcLarge) != 0 ? 1 : 0,
+                        (piece.extra & ArcPositive) != 0 ? 1 : 0,
+                        h - r.outH,
+                        v - r.outV};
       RewriterCommand(r, 'a', arc, 7);
+      r.outH = h, r.outV = v;
       break;
     }
   }
-  return static_cast<size_t>(p - bytes);
+  return used;
 }
 
 void Rewrite(void* context, const char* text, size_t count) {
@@ -1235,12 +1309,13 @@ void EndRewrite(Rewriter& r) {
 
 }  // namespace
 
-void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, void* copyContext,
+void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
                const char* title) {
   if (!plot.state) return;
   SvgFlushViews(plot);
-  const SvgPlotState& state = *plot.state;
+  SvgPlotState& state = *plot.state;
   Layout layout = MakeLayout(state.box);
+  if (streams.bytes != nullptr) CullViews(state, layout, streams.bytes, streams.context);
   Document doc;
   doc.out = out;
   WriteHeader(doc, state, layout, title);
@@ -1252,7 +1327,7 @@ void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, voi
       Rewriter rewriter;
       rewriter.out = out;
       rewriter.factor = layout.unitQuanta;
-      copyStream(copyContext, 2 * v + layer, {&rewriter, Rewrite});
+      streams.copy(streams.context, 2 * v + layer, {&rewriter, Rewrite});
       EndRewrite(rewriter);
     }
     DocPrint(doc, "</g>\n");

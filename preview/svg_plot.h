@@ -78,11 +78,24 @@ void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic);
 
 // Copies one stream (everything its sink was given) to out.
 using SvgCopyStream = void (*)(void* context, int stream, const PlotSink& out);
+enum class StreamAccess : uint8_t { Read, Write };
+// Reads count bytes at offset of a stream into bytes, or writes them back
+// there; false when it cannot.
+using SvgStreamBytes = bool (*)(void* context, int stream, size_t offset, char* bytes, size_t count,
+                                StreamAccess access);
+// How the finished drawing gets at the streams its sinks were given. With
+// bytes, what the finished drawing hides is left out first; without it
+// everything the streams hold is written.
+struct SvgStreamAccess {
+  void* context = nullptr;
+  SvgCopyStream copy = nullptr;
+  SvgStreamBytes bytes = nullptr;
+};
 
 // Flushes the streams (call before copying them back), then writes the
 // whole document to out, copying each stream with copyStream.
 void SvgFlushViews(SvgPlot& plot);
-void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, void* copyContext,
+void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
                const char* title);
 
 // What the drawing holds, for the summary and for tests.
@@ -90,7 +103,7 @@ struct SvgPlotCounts {
   int64_t moves = 0;         // motion and hole records drawn
   int64_t pathCommands = 0;  // line and arc commands written over all views
   int64_t mergedMoves = 0;   // view moves merged into the last point
-  int64_t coveredMoves = 0;  // view moves left out because already drawn
+  int64_t hiddenMoves = 0;   // view pieces left out at the end, hidden by later ones
   int32_t toolChanges = 0;
   int32_t diagnostics = 0;
 };

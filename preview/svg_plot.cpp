@@ -983,7 +983,8 @@ struct Culler {
   double scale = 1, minH = 0, minV = 0;
   std::unique_ptr<uint8_t[]> bytes;     // one chunk
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
-  std::unique_ptr<int64_t[]> pens;      // and the pen before each (h, v)
+  std::unique_ptr<uint8_t[]> ops;       // their StreamOp
+  std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
 };
 
 // The raster's cells a pixel each way: a piece is hidden when what it would
@@ -1014,29 +1015,33 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
     const uint8_t* end = c.bytes.get() + chunk.bytes;
     size_t count = 0;
     int64_t penH = chunk.penH, penV = chunk.penV;
+    c.pens[0] = clampH(cellH(penH)), c.pens[1] = clampV(cellV(penV));
     for (const uint8_t* p = c.bytes.get(); p < end && count < MaxChunkPieces;) {
       Piece piece;
       size_t used = ReadPiece(p, end, piece);
       if (used == 0) return;  // not a stream of this drawing's: left alone
       c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
-      c.pens[2 * count] = penH, c.pens[2 * count + 1] = penV;
+      c.ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
       ++count;
       if (piece.op == OpPath) {
         penH = piece.h, penV = piece.v;
       } else if (piece.op != OpHole) {
         penH += piece.h, penV += piece.v;
       }
+      c.pens[2 * count] = clampH(cellH(penH)), c.pens[2 * count + 1] = clampV(cellV(penV));
       p += used;
     }
     bool changed = false;
     for (size_t i = count; i-- > 0;) {
+      const uint8_t op = c.ops[i] & ~HiddenOp;
+      if (op != OpLine && op != OpArc && op != OpHole) continue;
       uint8_t* at = c.bytes.get() + c.offsets[i];
-      Piece piece;
-      ReadPiece(at, end, piece);
-      if (piece.op != OpLine && piece.op != OpArc && piece.op != OpHole) continue;
-      int64_t fromH = c.pens[2 * i], fromV = c.pens[2 * i + 1];
+      const double* pen = c.pens.get() + 2 * i;
       bool hidden;
-      if (piece.op == OpHole) {
+      Piece piece;
+      if (op == OpLine) {
+        hidden = WalkLine(c.grid, pen[0], pen[1], pen[2], pen[3], 1);
+      } else if (ReadPiece(at, end, piece); op == OpHole) {
         // A hole's mark over another's at the same pixel is left out.
         auto h = static_cast<int64_t>(clampH(cellH(piece.h)));
         auto v = static_cast<int64_t>(clampV(cellV(piece.v)));
@@ -1044,16 +1049,14 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
             c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
         hidden = cell == HoleMark;
         cell = HoleMark;
-      } else if (piece.op == OpLine) {
-        hidden = WalkLine(c.grid, clampH(cellH(fromH)), clampV(cellV(fromV)),
-                          clampH(cellH(fromH + piece.h)), clampV(cellV(fromV + piece.v)), 1);
       } else {
+        // From the centre to the start, in cells.
         double toCells = Quantum * c.scale;
-        hidden = WalkArc(c.grid, cellH(fromH + piece.centreH), cellV(fromV + piece.centreV),
-                         static_cast<double>(-piece.centreH) * toCells,
-                         static_cast<double>(-piece.centreV) * toCells, piece.sweep, 1);
+        double startH = static_cast<double>(-piece.centreH) * toCells;
+        double startV = static_cast<double>(-piece.centreV) * toCells;
+        hidden = WalkArc(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep, 1);
       }
-      if (hidden && !piece.hidden) {
+      if (hidden && (c.ops[i] & HiddenOp) == 0) {
         *at |= HiddenOp;
         changed = true;
         ++culled;
@@ -1071,7 +1074,8 @@ void CullViews(SvgPlotState& state, const Layout& layout, SvgStreamBytes streamB
   c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
   c.bytes.reset(new uint8_t[StreamBufferSize]);
   c.offsets.reset(new uint32_t[MaxChunkPieces]);
-  c.pens.reset(new int64_t[2 * MaxChunkPieces]);
+  c.ops.reset(new uint8_t[MaxChunkPieces]);
+  c.pens.reset(new double[2 * MaxChunkPieces + 2]);
   for (int v = 0; v < PlotViewCount; ++v) {
     PlotView view = static_cast<PlotView>(v);
     // A pixel to spare on every side.

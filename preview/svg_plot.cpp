@@ -1126,7 +1126,7 @@ void RewriterFlush(Rewriter& r) {
 
 inline void RewriterPut(Rewriter& r, const char* bytes, size_t count) {
   if (r.used + count > sizeof r.buffer) RewriterFlush(r);
-  for (size_t i = 0; i < count; ++i) r.buffer[r.used + i] = bytes[i];
+  std::memcpy(r.buffer + r.used, bytes, count);
   r.used += count;
 }
 
@@ -1139,14 +1139,35 @@ void RewriterText(Rewriter& r, const char* text) {
   RewriterPut(r, text, std::strlen(text));
 }
 
+// "00" to "99".
+constexpr auto digitPairs = [] {
+  struct Pairs {
+    char text[200];
+  } pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+    pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// A whole number, two digits a step, after a space when separate (a minus
+// sign separates too).
 void RewriterNumber(Rewriter& r, int64_t value, bool separate) {
   char text[24];
   int at = sizeof text;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    text[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    at -= 2;
+    std::memcpy(text + at, digitPairs.text + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    at -= 2;
+    std::memcpy(text + at, digitPairs.text + 2 * magnitude, 2);
+  } else {
+    text[--at] = static_cast<char>('0' + magnitude);
+  }
   if (value < 0) {
     text[--at] = '-';
   } else if (separate) {

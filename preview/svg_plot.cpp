@@ -328,7 +328,50 @@ struct RasterCells {
   uint8_t* cells = nullptr;
   int64_t width = 0, height = 0;
   bool transposed = false;
+  // Where moves run along the rows as kept (a view seen from the side):
+  // a byte for each block of BlockCells cells of a row, set once a span
+  // drawn has painted the block full (then its cells need no counting).
+  // Other pieces do not set it, and none that sets a cell is undone.
+  uint8_t* fullBlocks = nullptr;
+  int64_t rowBlocks = 0;
 };
+constexpr int BlockShift = 6;
+constexpr int64_t BlockCells = int64_t{1} << BlockShift;
+
+// How many of the count cells from first in the row hold another style
+// than style, counted until there are more than SkipCells.
+int CountOtherInRow(const RasterCells& grid, const uint8_t* row, int64_t rowIndex, int64_t first,
+                    int64_t count, uint8_t style) {
+  if (grid.fullBlocks == nullptr) return CountOtherCells(row + first, count, style);
+  const uint8_t* full = grid.fullBlocks + rowIndex * grid.rowBlocks;
+  int total = 0;
+  for (int64_t at = first, end = first + count; at < end && total <= SkipCells;) {
+    int64_t block = at >> BlockShift, next = (block + 1) << BlockShift;
+    if (full[block] != 0) {
+      at = next;
+      continue;
+    }
+    int64_t stretch = (next < end ? next : end) - at;
+    total += CountOtherCells(row + at, stretch, style);
+    at += stretch;
+  }
+  return total;
+}
+
+// Paints count cells from first in the row, and notes the blocks now full.
+void FillRow(const RasterCells& grid, uint8_t* row, int64_t rowIndex, int64_t first, int64_t count,
+             uint8_t style) {
+  std::memset(row + first, style, static_cast<size_t>(count));
+  if (grid.fullBlocks == nullptr) return;
+  uint8_t* full = grid.fullBlocks + rowIndex * grid.rowBlocks;
+  const int64_t last = first + count - 1;
+  for (int64_t block = first >> BlockShift; block <= last >> BlockShift; ++block) {
+    if (full[block] != 0) continue;
+    int64_t start = block << BlockShift;
+    bool inside = start >= first && start + BlockCells - 1 <= last;
+    if (inside || CountOtherCells(row + start, BlockCells, style) == 0) full[block] = 1;
+  }
+}
 
 // Marks the cells from (fh, fv) to (th, tv) (in cells, inside the raster);
 // true when the piece is left out.
@@ -365,8 +408,12 @@ bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double t
     uint8_t* first = raster + (row ? (startV >> 16) * width + from : from * width + (startH >> 16));
     const int64_t count = to - from + 1;
     if (row) {
-      if (TooLittle(CountOtherCells(first, count, style), steps + 1)) return true;
-      std::memset(first, style, static_cast<size_t>(count));
+      const int64_t rowIndex = startV >> 16;
+      uint8_t* cells = raster + rowIndex * width;
+      if (TooLittle(CountOtherInRow(grid, cells, rowIndex, from, count, style), steps + 1)) {
+        return true;
+      }
+      FillRow(grid, cells, rowIndex, from, count, style);
       return false;
     }
     NewInk ink;
@@ -979,7 +1026,8 @@ size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
 // A stream too long for its chunk table is left as it is.
 struct Culler {
   RasterCells grid;
-  std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells and a word to spare
+  std::unique_ptr<uint8_t[]> cells;       // SvgMaxGridCells and a word to spare
+  std::unique_ptr<uint8_t[]> fullBlocks;  // SvgMaxGridCells / BlockCells and a block a row
   double scale = 1, minH = 0, minV = 0;
   std::unique_ptr<uint8_t[]> bytes;     // one chunk
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
@@ -1072,6 +1120,7 @@ void CullViews(SvgPlotState& state, const Layout& layout, SvgStreamBytes streamB
                void* context) {
   Culler c;
   c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
+  c.fullBlocks.reset(new uint8_t[SvgMaxGridCells / BlockCells + 65536]);
   c.bytes.reset(new uint8_t[StreamBufferSize]);
   c.offsets.reset(new uint32_t[MaxChunkPieces]);
   c.ops.reset(new uint8_t[MaxChunkPieces]);
@@ -1081,11 +1130,22 @@ void CullViews(SvgPlotState& state, const Layout& layout, SvgStreamBytes streamB
     // A pixel to spare on every side.
     const double cells = view == PlotView::Top ? TopCells : SideCells;
     c.scale = layout.scale * cells;
-    c.grid = {c.cells.get(), static_cast<int64_t>(std::ceil(layout.width[v] * cells)) + 3,
-              static_cast<int64_t>(std::ceil(layout.height[v] * cells)) + 3,
-              view == PlotView::Side};
-    if (c.grid.width * c.grid.height > SvgMaxGridCells) continue;
-    std::memset(c.grid.cells, 0, static_cast<size_t>(c.grid.width * c.grid.height) + 8);
+    RasterCells& grid = c.grid;
+    grid.cells = c.cells.get();
+    grid.width = static_cast<int64_t>(std::ceil(layout.width[v] * cells)) + 3;
+    grid.height = static_cast<int64_t>(std::ceil(layout.height[v] * cells)) + 3;
+    grid.transposed = view == PlotView::Side;
+    if (grid.width * grid.height > SvgMaxGridCells) continue;
+    std::memset(grid.cells, 0, static_cast<size_t>(grid.width * grid.height) + 8);
+    // The views from the side have their moves at one Z along the rows.
+    grid.fullBlocks = nullptr;
+    if (view != PlotView::Top) {
+      const int64_t rows = grid.transposed ? grid.width : grid.height;
+      const int64_t rowCells = grid.transposed ? grid.height : grid.width;
+      grid.rowBlocks = (rowCells >> BlockShift) + 1;
+      grid.fullBlocks = c.fullBlocks.get();
+      std::memset(grid.fullBlocks, 0, static_cast<size_t>(rows * grid.rowBlocks));
+    }
     ViewOrigin(layout, view, c.minH, c.minV);
     for (int layer = 1; layer >= 0; --layer) {
       CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context,

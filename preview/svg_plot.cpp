@@ -51,6 +51,11 @@ struct ViewStream {
   int64_t chunkPenH = 0, chunkPenV = 0;
 };
 
+// A point in quanta.
+struct QuantPoint {
+  int64_t x = 0, y = 0, z = 0;
+};
+
 struct ToolChangeMark {
   int16_t tool;
   PlotPoint position;
@@ -158,6 +163,10 @@ struct SvgPlotState {
   // worked out again when the extents have grown past tolerantSpan.
   int64_t tolerance = 0;
   double tolerantSpan = 0;
+  // The end of the last straight move and its quanta.
+  bool lastEndValid = false;
+  PlotPoint lastEnd;
+  QuantPoint lastQuantEnd;
   SvgPlotCounts counts;
   int16_t slotTools[SvgMaxToolSlots];
   int64_t slotMoves[SvgMaxToolSlots];
@@ -504,12 +513,15 @@ bool WithinTolerance(const ViewStream& stream, int64_t tolerance, int64_t h, int
   return std::llabs(h - stream.lastH) <= tolerance && std::llabs(v - stream.lastV) <= tolerance;
 }
 
-void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
-              uint8_t style) {
+inline QuantPoint QuantiseAll(const PlotPoint& point) {
+  return {Quantise(point.x), Quantise(point.y), Quantise(point.z)};
+}
+
+// A line from (fromH, fromV) to (h, v) in quanta of the view.
+void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH, int64_t fromV, int64_t h,
+                  int64_t v, uint8_t style) {
   ViewStream& stream = LayerOf(state, view, style);
   const int64_t tolerance = state.tolerance;
-  ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
-  int64_t fromH = Quantise(a.h), fromV = Quantise(a.v), h = Quantise(b.h), v = Quantise(b.v);
   if (std::llabs(h - fromH) <= tolerance && std::llabs(v - fromV) <= tolerance) {
     ++state.counts.mergedMoves;  // no length in this view
     return;
@@ -524,6 +536,19 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
   stream.lastV = v;
   ++stream.commands;
   ++state.counts.pathCommands;
+}
+
+// A line in all three views.
+void DrawLines(SvgPlotState& state, const QuantPoint& from, const QuantPoint& to, uint8_t style) {
+  DrawViewLine(state, PlotView::Top, from.x, from.y, to.x, to.y, style);
+  DrawViewLine(state, PlotView::Front, from.x, from.z, to.x, to.z, style);
+  DrawViewLine(state, PlotView::Side, from.z, from.y, to.z, to.y, style);
+}
+
+void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
+              uint8_t style) {
+  ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
+  DrawViewLine(state, view, Quantise(a.h), Quantise(a.v), Quantise(b.h), Quantise(b.v), style);
 }
 
 // One SVG arc command to a point of the arc.
@@ -932,9 +957,15 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
   PlotPoint start = RecordStart(record), end = RecordEnd(record);
   IncludePoint(state.box, start);
   IncludePoint(state.box, end);
-  for (int v = 0; v < PlotViewCount; ++v) {
-    DrawLine(state, static_cast<PlotView>(v), start, end, style);
-  }
+  // A move starts where the last ended: its point is rounded once.
+  const bool fromLast = state.lastEnd.x == start.x && state.lastEnd.y == start.y &&
+                        state.lastEnd.z == start.z && state.lastEndValid;
+  const QuantPoint from = fromLast ? state.lastQuantEnd : QuantiseAll(start);
+  const QuantPoint to = QuantiseAll(end);
+  DrawLines(state, from, to, style);
+  state.lastEnd = end;
+  state.lastQuantEnd = to;
+  state.lastEndValid = true;
 }
 
 void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic) {

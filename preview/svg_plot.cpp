@@ -666,7 +666,12 @@ void DocPut(Document& doc, const char* text, size_t count) {
 void DocText(Document& doc, const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p != 0) {
+    // A run of plain characters goes out at once.
+    const unsigned char* run = p;
+    while (*p >= 0x20 && *p < 0x7F && *p != '&' && *p != '<' && *p != '>' && *p != '"') ++p;
+    if (p != run) DocPut(doc, reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
     unsigned char c = *p;
+    if (c == 0) break;
     if (c == '&') {
       DocPut(doc, "&amp;", 5);
     } else if (c == '<') {
@@ -1096,6 +1101,18 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
     int64_t penH = chunk.penH, penV = chunk.penV;
     c.pens[0] = clampH(cellH(penH)), c.pens[1] = clampV(cellV(penV));
     for (const uint8_t* p = c.bytes.get(); p < end && count < MaxChunkPieces;) {
+      if ((*p & ShortOp) != 0 && end - p >= 5) {
+        // Nearly every piece: a byte and two 16-bit numbers from the pen.
+        int16_t pair[2];
+        std::memcpy(pair, p + 1, sizeof pair);
+        c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
+        c.ops[count] = static_cast<uint8_t>(*p & ~ShortOp);
+        ++count;
+        if ((*p & ~(ShortOp | HiddenOp)) != OpHole) penH += pair[0], penV += pair[1];
+        c.pens[2 * count] = clampH(cellH(penH)), c.pens[2 * count + 1] = clampV(cellV(penV));
+        p += 5;
+        continue;
+      }
       Piece piece;
       size_t used = ReadPiece(p, end, piece);
       if (used == 0) return;  // not a stream of this drawing's: left alone
@@ -1346,6 +1363,17 @@ void PenTo(Rewriter& r, int64_t h, int64_t v) {
 // Writes the piece at the start of the bytes; returns how many bytes it
 // took, or 0 when they end before it does (nothing is written then).
 size_t RewritePiece(Rewriter& r, const uint8_t* bytes, size_t count) {
+  const uint8_t op = bytes[0];
+  if ((op & ShortOp) != 0 && count >= 5) {
+    const uint8_t kind = op & ~(ShortOp | HiddenOp);
+    if (kind == OpMove || (kind == OpLine && (op & HiddenOp) != 0)) {
+      // The pen moves without drawing (most pieces of a long program).
+      int16_t pair[2];
+      std::memcpy(pair, bytes + 1, sizeof pair);
+      r.absH += pair[0], r.absV += pair[1];
+      return 5;
+    }
+  }
   Piece piece;
   size_t used = ReadPiece(bytes, bytes + count, piece);
   if (used == 0) return 0;

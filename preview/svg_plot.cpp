@@ -456,30 +456,33 @@ bool WalkArc(const RasterCells& grid, double centreH, double centreV, double sta
   const double step = sweep / samples, c = std::cos(step), s = std::sin(step);
   const double lastH = static_cast<double>(grid.width - 1),
                lastV = static_cast<double>(grid.height - 1);
-  const int64_t width = grid.width, height = grid.height;
-  const bool transposed = grid.transposed;
+  // A cell's index is h * strideH + v * strideV.
+  const int64_t strideH = grid.transposed ? grid.height : 1;
+  const int64_t strideV = grid.transposed ? 1 : grid.width;
   uint8_t* raster = grid.cells;
+  // The whole circle inside the raster: no sample needs clamping.
+  const bool inside = centreH - radius >= 0 && centreH + radius <= lastH &&
+                      centreV - radius >= 0 && centreV + radius <= lastV;
   auto cellAt = [&](double uh, double uv) {
     double h = centreH + uh, v = centreV + uv;
-    h = h < 0 ? 0 : h > lastH ? lastH : h;
-    v = v < 0 ? 0 : v > lastV ? lastV : v;
-    return transposed ? static_cast<int64_t>(h) * height + static_cast<int64_t>(v)
-                      : static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
+    if (!inside) {
+      h = h < 0 ? 0 : h > lastH ? lastH : h;
+      v = v < 0 ? 0 : v > lastV ? lastV : v;
+    }
+    return raster + static_cast<int64_t>(h) * strideH + static_cast<int64_t>(v) * strideV;
   };
   NewInk ink;
   double uh = startH, uv = startV;
-  bool counting = true;
-  for (int i = 0; i <= samples; ++i) {
-    uint8_t* cell = raster + cellAt(uh, uv);
-    if (counting) {
-      counting = Ink(ink, cell, style);
-    } else {
-      *cell = style;
-    }
+  auto turn = [&] {
     double nh = uh * c - uv * s;
     uv = uh * s + uv * c;
     uh = nh;
+  };
+  int i = 0;
+  for (; i <= samples; ++i, turn()) {
+    if (!Ink(ink, cellAt(uh, uv), style)) break;
   }
+  for (++i, turn(); i <= samples; ++i, turn()) *cellAt(uh, uv) = style;
   return LeaveOut(ink, samples + 1);
 }
 

@@ -438,9 +438,13 @@ bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double t
   for (; i <= steps; ++i, h += dh, v += dv) {
     if (!Ink(ink, raster + (v >> 16) * width + (h >> 16), style)) break;
   }
-  for (++i, h += dh, v += dv; i <= steps; ++i, h += dh, v += dv) {
+  // The rest of a piece that is drawn: four cells a step.
+  auto paint = [&] {
+    h += dh, v += dv;
     raster[(v >> 16) * width + (h >> 16)] = style;
-  }
+  };
+  for (; i + 4 <= steps; i += 4) paint(), paint(), paint(), paint();
+  for (; i < steps; ++i) paint();
   return LeaveOut(ink, steps + 1);
 }
 
@@ -461,8 +465,8 @@ bool WalkArc(const RasterCells& grid, double centreH, double centreV, double sta
   const int64_t strideV = grid.transposed ? 1 : grid.width;
   uint8_t* raster = grid.cells;
   // The whole circle inside the raster: no sample needs clamping.
-  const bool inside = centreH - radius >= 0 && centreH + radius <= lastH &&
-                      centreV - radius >= 0 && centreV + radius <= lastV;
+  const bool inside = centreH - radius >= 0 && centreH + radius <= lastH && centreV - radius >= 0 &&
+                      centreV + radius <= lastV;
   auto cellAt = [&](double uh, double uv) {
     double h = centreH + uh, v = centreV + uv;
     if (!inside) {

@@ -106,26 +106,23 @@ struct NcLines {
 // The lines are written into the window only when something reads the
 // cells (a frame, a wait for input, the end): until then the last lines are
 // kept in a ring. Every line takes at least one row, so once the ring has
-// dropped a line, its ScreenRows lines alone fill the window as all the
+// dropped a line, its last ScreenRows lines alone fill the window as all the
 // lines would have, cursor included.
 struct Echo {
+  // A power of two of at least ScreenRows slots: a line's slot is its count
+  // masked.
+  static constexpr unsigned RingSlots = 32;
+  static_assert(RingSlots >= ScreenRows && (RingSlots & (RingSlots - 1)) == 0);
+
   Screen& screen;
   const TextFile& ncFile;
   unsigned linesSincePresent = 0;
   const ConversionObserver* observer = nullptr;  // no one watches the records
-  int keptFirst = 0;                             // ring index of the oldest line not yet written
-  int keptCount = 0;
-  TextString kept[ScreenRows];
+  unsigned keptLines = 0;                        // the lines since the window was written
+  TextString kept[RingSlots];
 
   void OnLine(const TextString& line, uint32_t) {
-    int index = keptFirst + keptCount;
-    if (index >= ScreenRows) index -= ScreenRows;
-    if (keptCount < ScreenRows) {
-      ++keptCount;
-    } else if (++keptFirst == ScreenRows) {
-      keptFirst = 0;
-    }
-    TextString& slot = kept[index];
+    TextString& slot = kept[keptLines++ & (RingSlots - 1)];
     slot.length = line.length;
     // Most lines are short: one fixed copy, else the line's own length.
     if (line.length <= 48) {
@@ -146,13 +143,13 @@ struct Echo {
       }
     }
   }
-  // The kept lines into the window, oldest first.
+  // The last ScreenRows of the kept lines into the window, oldest first.
   void WriteKept() {
-    for (int n = 0; n < keptCount; ++n) {
-      int index = keptFirst + n;
-      WriteConsoleLine(screen, kept[index >= ScreenRows ? index - ScreenRows : index]);
+    unsigned first = keptLines > ScreenRows ? keptLines - ScreenRows : 0;
+    for (unsigned n = first; n < keptLines; ++n) {
+      WriteConsoleLine(screen, kept[n & (RingSlots - 1)]);
     }
-    keptFirst = keptCount = 0;
+    keptLines = 0;
   }
 };
 
@@ -178,7 +175,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
   ClearOutputWindow(screen);
   HoldConsoleEcho(screen);
   NcLines lines{screen, ncFile};
-  Echo echo{screen, ncFile, 0, nullptr, 0, 0, {}};
+  Echo echo{screen, ncFile, 0, nullptr, 0, {}};
   SvgPlotFile svg;
   PlotWatcher plot;
   std::string svgPath;

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "engine/machine_state.h"
-#include "engine/nci_number.h"
-#include "engine/powers_of_ten.h"
 
 namespace {
 
@@ -41,9 +39,19 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
 
 constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
 
-// The largest magnitude a word value may have; beyond it squares of sums of
-// values could overflow in the arc geometry.
-constexpr double LargestWordMagnitude = 1e150;
+// 0x80 in each byte of chunk that is a digit, "-" or ".", 0 in the others:
+// the characters of a number text that the block text keeps as they are.
+constexpr uint64_t NumberBytes(uint64_t chunk) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  constexpr uint64_t high = ones * 0x80;
+  // Each byte's low seven bits: adding at most 0x80 to them carries into no
+  // other byte, and sets a byte's high bit where it is at least c.
+  const uint64_t low = chunk & ~high;
+  auto atLeast = [low](unsigned c) { return low + ones * (0x80 - c); };
+  const uint64_t digits = atLeast('0') & ~atLeast('9' + 1);
+  const uint64_t minusOrPoint = atLeast('-') & ~atLeast('.' + 1);
+  return (digits | minusOrPoint) & ~chunk & high;
+}
 
 }  // namespace
 
@@ -56,7 +64,17 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
-  const unsigned char* inEnd = in + line.length;
+  const unsigned char* const inEnd = in + line.length;
+  // After a letter its number text is usually a run of digits, points and
+  // signs: eight bytes are read at once (from inside the line's array, past
+  // its length too; those bytes count for nothing) and put in with one copy,
+  // and the run's length moves the text on. In place (block is line) a copy
+  // of eight could overwrite bytes not yet read, so there bytes go one by one.
+  constexpr int chunk = 8;
+  const unsigned char* const lastChunk =
+      (&line != &block && std::endian::native == std::endian::little)
+          ? in + sizeof line.chars - chunk
+          : nullptr;
   char* out = block.chars;
   char* const outStart = out;
   uint32_t present = 0;
@@ -65,13 +83,8 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   int openStart = 0;  // where that word's number text starts
   // Dropped bytes the diagnostics look at, and a comment start.
   bool marked = false;
-  // One byte; true at a comment start, which ends the block text.
-  auto take = [&](unsigned char byte) {
-    unsigned char kept = normalTable[byte];
-    if (kept <= DroppedMarked) {
-      marked |= kept != Dropped;
-      return kept == CommentStart;
-    }
+  while (in < inEnd) {
+    unsigned char kept = normalTable[*in++];
     // Every kept character from "A" up is a capital letter.
     if (kept >= 'A') {
       int at = static_cast<int>(out - outStart);
@@ -86,18 +99,28 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
       } else {
         repeated |= 1u << n;
       }
+      *out++ = static_cast<char>(kept);
+      if (in <= lastChunk) {
+        uint64_t bytes;
+        std::memcpy(&bytes, in, chunk);
+        // The run ends at the first byte that is no digit, sign or point.
+        int run = std::countr_zero(~NumberBytes(bytes) & 0x8080808080808080u) / 8;
+        if (run > inEnd - in) run = static_cast<int>(inEnd - in);
+        std::memcpy(out, &bytes, chunk);
+        out += run;
+        in += run;
+        // Words are mostly parted by one blank, passed over here.
+        if (in < inEnd && *in == ' ') ++in;
+      }
+      continue;
     }
-    *out++ = static_cast<char>(kept);
-    return false;
-  };
-  // Eight bytes to one end test. In place (block is line) every byte is read
-  // before its place can be written.
-  bool comment = false;
-  for (; inEnd - in >= 8 && !comment; in += 8) {
-    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
-              take(in[5]) || take(in[6]) || take(in[7]);
+    if (kept > DroppedMarked) {
+      *out++ = static_cast<char>(kept);
+      continue;
+    }
+    marked |= kept != Dropped;
+    if (kept == CommentStart) break;
   }
-  for (; in < inEnd && !comment; ++in) comment = take(*in);
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;
@@ -177,110 +200,11 @@ bool ReadIntegerText(std::string_view text, int16_t& value) {
   return true;
 }
 
-namespace {
-
-// True when the four characters at p are digits; value is then their
-// number. Most coordinates have four decimals: this reads them in a few
-// steps on one 32-bit word instead of four rounds of a loop.
-bool ReadFourDigits(const char* p, uint32_t& value) {
-  uint32_t chunk;
-  std::memcpy(&chunk, p, 4);
-  if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap32(chunk);
-  // The first character is now the low byte. A digit (0x30 to 0x39) has the
-  // high nibble 3, and still has it after adding 6.
-  if (((chunk & 0xF0F0F0F0u) | (((chunk + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) {
-    return false;
-  }
-  uint32_t digits = chunk - 0x30303030u;         // bytes a, b, c, d, each 0 to 9
-  uint32_t pairs = digits * 10 + (digits >> 8);  // byte 0 is 10a + b, byte 2 is 10c + d
-  value = (pairs & 0xFFu) * 100 + ((pairs >> 16) & 0xFFu);
-  return true;
-}
-
-}  // namespace
-
-// Word texts of a block hold only signs, points and digits, and nearly all
-// are short plain decimals: those are read in one pass and one exact
-// division. A text with a sign or point out of place is no number; one with
-// more than 15 digits is read by the library's correctly rounded conversion,
-// which gives the same double the division gives wherever both apply. With
-// a text to fill, the NCI text of a short decimal is taken from its digits.
-template <bool WithText>
-[[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const char* digitsStart = p;
-  uint64_t mantissa = 0;  // wraps harmlessly for long texts, which go the long road
-  int digitCount = 0;
-  int fractionDigits = 0;
-  bool point = false;
-  for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
-  const int integerDigits = digitCount;
-
-  if (p < end && *p == '.') {
-    point = true;
-    ++p;
-    uint32_t four;
-    if (end - p >= 4 && ReadFourDigits(p, four)) {
-      mantissa = mantissa * 10000 + four;
-      p += 4;
-      fractionDigits = 4;
-    }
-    for (; p < end && IsDigit(*p); ++p, ++fractionDigits) {
-      mantissa = mantissa * 10 + (*p - '0');
-    }
-    digitCount += fractionDigits;
-  }
-  // Empty, a sign alone, a second sign or a second point.
-  if (p != end || (digitCount == 0 && !point)) return {0.0, false};
-  double magnitude;
-  if (digitCount <= 15) {
-    // Both operands are exact, so the one division is correctly rounded.
-    magnitude =
-        static_cast<double>(static_cast<int64_t>(mantissa)) / exactPowersOfTen[fractionDigits];
-  } else {
-    // At most 255 characters stay far inside the range of a double.
-    magnitude = 0.0;
-    auto result = std::from_chars(digitsStart, end, magnitude);
-    if (result.ec != std::errc{} || result.ptr != end) return {0.0, false};
-    if (!(magnitude < LargestWordMagnitude)) return {0.0, false};
-  }
-  double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return {0.0, false};
-  if constexpr (WithText) {
-    // Most words are written as the NCI text writes them (a point, no
-    // leading zero but the units, no trailing zero, at most 11 digits, not
-    // zero, no plus sign): their text is the word's text itself, put in with
-    // two overlapping copies.
-    size_t size = text.size();
-    const char* chars = text.data();
-    if (point && digitCount <= 11 && magnitude != 0 && integerDigits >= 1 &&
-        (integerDigits == 1 || digitsStart[0] != '0') && end[-1] != '0' && chars[0] != '+') {
-      char* out = nciText->chars;
-      if (size >= 8) {
-        std::memcpy(out, chars, 8);
-        std::memcpy(out + size - 8, chars + size - 8, 8);
-      } else if (size >= 4) {
-        std::memcpy(out, chars, 4);
-        std::memcpy(out + size - 4, chars + size - 4, 4);
-      } else {
-        out[0] = chars[0];
-        out[size / 2] = chars[size / 2];
-        out[size - 1] = chars[size - 1];
-      }
-      nciText->value = signedValue;
-      nciText->length = static_cast<int>(size);
-    } else {
-      NciNumberCharsFromDigits(signedValue, negative, digitsStart, integerDigits,
-                               end - fractionDigits, fractionDigits, *nciText);
-    }
-  }
-  return {signedValue, true};
+bool ReadLongMagnitude(const char* digits, const char* end, double& magnitude) {
+  // At most 255 characters stay far inside the range of a double.
+  magnitude = 0.0;
+  auto result = std::from_chars(digits, end, magnitude);
+  return result.ec == std::errc{} && result.ptr == end && magnitude < LargestWordMagnitude;
 }
 
 RealReading ReadRealValue(std::string_view text) {

@@ -3,11 +3,15 @@
 // and the readers that turn a word's number text into a value.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/strings.h"
+#include "engine/machine_state.h"
 #include "engine/nci_number.h"
+#include "engine/powers_of_ten.h"
 
 constexpr bool IsCapital(unsigned char c) {
   return c >= 'A' && c <= 'Z';
@@ -80,3 +84,112 @@ bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciTe
 // 16 bits of the number. False when there is no digit, when the number is
 // beyond 32-bit range, and when the 16 bits make -32000.
 bool ReadIntegerText(std::string_view text, int16_t& value);
+
+// The largest magnitude a word value may have; beyond it squares of sums of
+// values could overflow in the arc geometry.
+inline constexpr double LargestWordMagnitude = 1e150;
+
+// The magnitude of a text of more than 15 digits (digits up to end, a point
+// among them), by the library's correctly rounded conversion; false when it
+// is LargestWordMagnitude or more.
+bool ReadLongMagnitude(const char* digits, const char* end, double& magnitude);
+
+// True when the four characters at p are digits; value is then their
+// number. Most coordinates have four decimals: this reads them in a few
+// steps on one 32-bit word instead of four rounds of a loop.
+inline bool ReadFourDigits(const char* p, uint32_t& value) {
+  uint32_t chunk;
+  std::memcpy(&chunk, p, 4);
+  if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap32(chunk);
+  // The first character is now the low byte. A digit (0x30 to 0x39) has the
+  // high nibble 3, and still has it after adding 6.
+  if (((chunk & 0xF0F0F0F0u) | (((chunk + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) {
+    return false;
+  }
+  uint32_t digits = chunk - 0x30303030u;         // bytes a, b, c, d, each 0 to 9
+  uint32_t pairs = digits * 10 + (digits >> 8);  // byte 0 is 10a + b, byte 2 is 10c + d
+  value = (pairs & 0xFFu) * 100 + ((pairs >> 16) & 0xFFu);
+  return true;
+}
+
+// Word texts of a block hold only signs, points and digits, and nearly all
+// are short plain decimals: those are read in one pass and one exact
+// division. A text with a sign or point out of place is no number; one with
+// more than 15 digits is read by the library's correctly rounded conversion,
+// which gives the same double the division gives wherever both apply. With
+// a text to fill, the NCI text of a short decimal is taken from its digits.
+// ReadRealValue is this without a text, ReadRealTextWithNci with one; the
+// interpreter, which reads several words a line, has it inline.
+template <bool WithText>
+[[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* digitsStart = p;
+  uint64_t mantissa = 0;  // wraps harmlessly for long texts, which go the long road
+  int digitCount = 0;
+  int fractionDigits = 0;
+  bool point = false;
+  for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  const int integerDigits = digitCount;
+
+  if (p < end && *p == '.') {
+    point = true;
+    ++p;
+    uint32_t four;
+    if (end - p >= 4 && ReadFourDigits(p, four)) {
+      mantissa = mantissa * 10000 + four;
+      p += 4;
+      fractionDigits = 4;
+    }
+    for (; p < end && IsDigit(*p); ++p, ++fractionDigits) {
+      mantissa = mantissa * 10 + (*p - '0');
+    }
+    digitCount += fractionDigits;
+  }
+  // Empty, a sign alone, a second sign or a second point.
+  if (p != end || (digitCount == 0 && !point)) return {0.0, false};
+  double magnitude;
+  if (digitCount <= 15) {
+    // Both operands are exact, so the one division is correctly rounded.
+    magnitude =
+        static_cast<double>(static_cast<int64_t>(mantissa)) / exactPowersOfTen[fractionDigits];
+  } else if (!ReadLongMagnitude(digitsStart, end, magnitude)) {
+    return {0.0, false};
+  }
+  double signedValue = negative ? -magnitude : magnitude;
+  if (signedValue == AbsentRealValue) return {0.0, false};
+  if constexpr (WithText) {
+    // Most words are written as the NCI text writes them (a point, no
+    // leading zero but the units, no trailing zero, at most 11 digits, not
+    // zero, no plus sign): their text is the word's text itself, put in with
+    // two overlapping copies.
+    size_t size = text.size();
+    const char* chars = text.data();
+    if (point && digitCount <= 11 && magnitude != 0 && integerDigits >= 1 &&
+        (integerDigits == 1 || digitsStart[0] != '0') && end[-1] != '0' && chars[0] != '+') {
+      char* out = nciText->chars;
+      if (size >= 8) {
+        std::memcpy(out, chars, 8);
+        std::memcpy(out + size - 8, chars + size - 8, 8);
+      } else if (size >= 4) {
+        std::memcpy(out, chars, 4);
+        std::memcpy(out + size - 4, chars + size - 4, 4);
+      } else {
+        out[0] = chars[0];
+        out[size / 2] = chars[size / 2];
+        out[size - 1] = chars[size - 1];
+      }
+      nciText->value = signedValue;
+      nciText->length = static_cast<int>(size);
+    } else {
+      NciNumberCharsFromDigits(signedValue, negative, digitsStart, integerDigits,
+                               end - fractionDigits, fractionDigits, *nciText);
+    }
+  }
+  return {signedValue, true};
+}

@@ -215,9 +215,12 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     }
   };
   // An axis word also keeps its NCI text, for the writer.
-  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText) {
-    if (HasWord(words, letter) &&
-        !ReadRealTextWithNci(WordText(block, words, letter), field, nciText)) {
+  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText) __attribute__((always_inline)) {
+    if (!HasWord(words, letter)) return;
+    RealReading reading = ReadReal<true>(WordText(block, words, letter), &nciText);
+    if (reading.present) {
+      field = reading.value;
+    } else {
       result.marked = true;
     }
   };
@@ -249,10 +252,11 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
       endA = modal.x, endB = modal.y, letterA = 'I', letterB = 'J';
       break;
   }
-  PlaneMove move = MoveGeometry(startA, startB, endA, endB);
-  result.moveAngle = move.angle;
-  result.moveLength = move.length;
   if (IsArc(modal.motion)) {
+    // The move's direction (an arc tangent) is only needed for the arc.
+    PlaneMove move = MoveGeometry(startA, startB, endA, endB);
+    result.moveAngle = move.angle;
+    result.moveLength = move.length;
     ArcWords arcWords;
     readReal(letterA, arcWords.offsetA);
     readReal(letterB, arcWords.offsetB);

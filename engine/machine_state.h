@@ -54,8 +54,8 @@ struct LineResult {
   bool hasFeed = false;
   double feed = 0;
 
-  // Direction (degrees, 0 <= a < 360) and length of the move in the plane
-  // (in the standard reading on arc lines only).
+  // Direction (degrees, 0 <= a < 360) and length of the move in the plane,
+  // set on arc lines only (other lines leave them as they were).
   double moveAngle = 0;
   double moveLength = 0;
 

@@ -102,13 +102,26 @@ int FourPlacesChars(double magnitude, bool negative, char* out) {
   return static_cast<int>(p - out);
 }
 
-int DigitCount(uint64_t value) {
-  int count = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++count;
-  }
-  return count;
+constexpr uint64_t ElevenDigitsBound = 100000000000u;
+
+// Two digits of a value below 100.
+void WritePair(char* p, unsigned value) {
+  std::memcpy(p, digitPairs + 2 * value, 2);
+}
+
+// Writes a value below 10^11 as exactly eleven digits (leading zeros), in
+// steps without a loop.
+void WriteElevenDigits(char* p, uint64_t value) {
+  auto high = static_cast<uint32_t>(value / 100000000);  // the first three
+  auto low = static_cast<uint32_t>(value - uint64_t{high} * 100000000);
+  p[0] = static_cast<char>('0' + high / 100);
+  WritePair(p + 1, high % 100);
+  uint32_t upper = low / 10000;
+  uint32_t lower = low % 10000;
+  WritePair(p + 3, upper / 100);
+  WritePair(p + 5, upper % 100);
+  WritePair(p + 7, lower / 100);
+  WritePair(p + 9, lower % 100);
 }
 
 // The fast road for magnitudes below 10^11, which are most values: scale the
@@ -135,52 +148,36 @@ int FastNumberChars(double magnitude, bool negative, char* out) {
   if (fraction > 0.4999 && fraction < 0.5001) return 0;
   auto rounded = static_cast<uint64_t>(truncated + (fraction > 0.5 ? 1 : 0));
 
-  auto unit = static_cast<uint64_t>(exactPowersOfTen[places]);
-  uint64_t integerPart = rounded / unit;
-  uint64_t fractionPart = rounded - integerPart * unit;
+  // A carry to a twelfth digit (9.999999999996) is left to the slow road.
+  if (rounded >= ElevenDigitsBound) return 0;
+  // The rounded digits, eleven with the leading zeros: the value is they
+  // over 10^places. The fixed-size copies below may carry bytes past the
+  // text, which the caller's room holds.
+  char digits[32] = {};
+  WriteElevenDigits(digits, rounded);
+  int integerDigits = KeptDigits - places;  // none below 1
   char* p = out;
   // A negative value keeps its sign even when it rounded to zero.
   if (negative) *p++ = '-';
-  p = WriteFixedDigits(p, integerPart, DigitCount(integerPart));
-  *p++ = '.';
-  if (fractionPart != 0) {
-    // Trailing zeros go, found by halving steps (at most 11 places).
-    if (fractionPart % 100000000 == 0) {
-      fractionPart /= 100000000;
-      places -= 8;
-    }
-    if (fractionPart % 10000 == 0) {
-      fractionPart /= 10000;
-      places -= 4;
-    }
-    if (fractionPart % 100 == 0) {
-      fractionPart /= 100;
-      places -= 2;
-    }
-    if (fractionPart % 10 == 0) {
-      fractionPart /= 10;
-      places -= 1;
-    }
-    p = WriteFixedDigits(p, fractionPart, places);
+  if (integerDigits == 0) {
+    *p++ = '0';
+  } else {
+    std::memcpy(p, digits, 16);
+    p += integerDigits;
   }
+  *p++ = '.';
+  // Trailing zeros go.
+  int last = KeptDigits;
+  while (last > integerDigits && digits[last - 1] == '0') --last;
+  std::memcpy(p, digits + integerDigits, 16);
+  p += last - integerDigits;
   return static_cast<int>(p - out);
 }
 
-}  // namespace
-
-int NciNumberChars(double value, char* out) {
-  if (value == 0 || !std::isfinite(value)) {
-    // The word reader keeps every value finite; zero of either sign is "0.".
-    std::memcpy(out, "0.", 2);
-    return 2;
-  }
-  bool negative = value < 0;
-  double magnitude = std::fabs(value);
-  int fast = FourPlacesChars(magnitude, negative, out);
-  if (fast > 0) return fast;
-  fast = FastNumberChars(magnitude, negative, out);
-  if (fast > 0) return fast;
-
+// The slow road, for what the fast ones leave: the shortest text that reads
+// back as the same double, rounded as text. Apart, so that the fast roads
+// pay nothing for its room.
+[[gnu::noinline]] int SlowNumberChars(double magnitude, bool negative, char* out) {
   // The shortest text that reads back as the same double, as d.ddd...e±x.
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
@@ -215,6 +212,35 @@ int NciNumberChars(double value, char* out) {
     }
   }
   return FormatDigits(negative, digits, count, pointAt, out);
+}
+
+}  // namespace
+
+int NciNumberChars(double value, char* out) {
+  if (value == 0 || !std::isfinite(value)) {
+    // The word reader keeps every value finite; zero of either sign is "0.".
+    std::memcpy(out, "0.", 2);
+    return 2;
+  }
+  bool negative = value < 0;
+  double magnitude = std::fabs(value);
+  int fast = FourPlacesChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  fast = FastNumberChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  return SlowNumberChars(magnitude, negative, out);
+}
+
+int NciComputedNumberChars(double value, char* out) {
+  if (value == 0 || !std::isfinite(value)) {
+    std::memcpy(out, "0.", 2);
+    return 2;
+  }
+  bool negative = value < 0;
+  double magnitude = std::fabs(value);
+  int fast = FastNumberChars(magnitude, negative, out);
+  if (fast > 0) return fast;
+  return SlowNumberChars(magnitude, negative, out);
 }
 
 // A decimal of at most 15 significant digits is the shortest text of the

@@ -11,6 +11,9 @@ inline constexpr int NciNumberMaxLength = 330;
 // The text of the value written at out (NciNumberMaxLength bytes of room);
 // returns its length.
 int NciNumberChars(double value, char* out);
+// The same text, found first the way that suits a computed value (an arc's
+// centre), which seldom has four places or fewer.
+int NciComputedNumberChars(double value, char* out);
 
 // A value with its text. A value's text never changes, so a text kept with
 // its value can be copied wherever the value is written again. Texts longer

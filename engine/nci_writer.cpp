@@ -10,6 +10,9 @@ namespace {
 // One record is put together in place at the end of the sink's buffer, and
 // counted in when it is complete. Room for the longest record: twelve
 // numbers of the longest form, and a memo's whole room past the last one.
+// The feed field of a move or arc record whose feed is the last one's.
+constexpr double UnchangedFeedMark = -1.0;
+
 constexpr int RecordCapacity = 16 * NciNumberMaxLength + MemoTextRoom;
 static_assert(RecordCapacity <= TextSinkMinimumCapacity);
 
@@ -51,20 +54,24 @@ struct RecordText {
     while (count > 0) *end++ = digits[--count];
   }
   void Number(double value) { end += NciNumberChars(value, end); }
+  // A value worked out rather than read, such as an arc's centre.
+  void ComputedNumber(double value) { end += NciComputedNumberChars(value, end); }
   // With the field's memo, and the text the line read for the value when
   // its digits gave one.
   void Number(double value, NumberMemo& memo, const NumberMemo& read) {
     // The fixed-size copies may carry bytes past the text; the next field
-    // or nothing written overwrites them.
-    if (memo.length != 0 && value == memo.value) {
-      std::memcpy(end, memo.chars, MemoTextRoom);
-      end += memo.length;
-      return;
-    }
+    // or nothing written overwrites them. The text last read for the field
+    // first: it stays until the field is read again, so the field's memo
+    // only keeps what no word gave (a value worked out, or an unchanged
+    // mark).
     if (read.length != 0 && value == read.value) {
       std::memcpy(end, read.chars, MemoTextRoom);
       end += read.length;
-      memo = read;
+      return;
+    }
+    if (memo.length != 0 && value == memo.value) {
+      std::memcpy(end, memo.chars, MemoTextRoom);
+      end += memo.length;
       return;
     }
     int length = NciNumberChars(value, end);
@@ -74,6 +81,21 @@ struct RecordText {
       std::memcpy(memo.chars, end, MemoTextRoom);
     }
     end += length;
+  }
+  // The feed field: mostly the unchanged mark or the absent value, whose
+  // texts are fixed.
+  void Feed(double feed, NumberMemo& memo, const NumberMemo& read) {
+    if (feed == UnchangedFeedMark) {
+      std::memcpy(end, "-1.\0\0\0\0", 8);
+      end += 3;
+      return;
+    }
+    if (feed == AbsentRealValue) {
+      std::memcpy(end, "-32000.", 8);
+      end += 7;
+      return;
+    }
+    Number(feed, memo, read);
   }
   void CodeLine(int recordCode) {
     Integer(recordCode);
@@ -155,11 +177,11 @@ struct LineWriting {
   int CompField() const {
     return modal.cutterComp == writer.lastCompWritten ? 0 : static_cast<int>(modal.cutterComp);
   }
-  // -1 when unchanged since the last move or arc record.
+  // The unchanged mark when unchanged since the last move or arc record.
   double FeedField() const {
     bool same =
         line.hasFeed == writer.lastFeedGiven && (!line.hasFeed || line.feed == writer.lastFeed);
-    return same ? -1.0 : FeedValue();
+    return same ? UnchangedFeedMark : FeedValue();
   }
   // The writer's memory after a move or arc record, which the unchanged
   // marks of the next one compare against.
@@ -233,7 +255,7 @@ struct LineWriting {
       record.Space();
       record.Number(modal.z, writer.zMemo, line.readZ);
       record.Space();
-      record.Number(feed, writer.feedMemo, line.readFeed);
+      record.Feed(feed, writer.feedMemo, line.readFeed);
       record.LineEnd();
       record.Write();
       if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(modal.motion)));
@@ -255,13 +277,13 @@ struct LineWriting {
     record.Space();
     record.Number(modal.y, writer.yMemo, line.readY);
     record.Space();
-    record.Number(centre1);
+    record.ComputedNumber(centre1);
     record.Space();
-    record.Number(centre2);
+    record.ComputedNumber(centre2);
     record.Space();
     record.Number(modal.z, writer.zMemo, line.readZ);
     record.Space();
-    record.Number(feed, writer.feedMemo, line.readFeed);
+    record.Feed(feed, writer.feedMemo, line.readFeed);
     record.LineEnd();
     record.Write();
     if constexpr (Observed) {

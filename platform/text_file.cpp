@@ -7,10 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/safe_output.h"
 
 namespace {
@@ -204,7 +200,7 @@ int FindLineEnd(const unsigned char* bytes, int i, int filled) {
 // A line ends at CR LF, a lone CR or a lone LF; code 26 ends it too and stays
 // unread, so that the end test sees it. Other control characters are
 // ordinary characters of the line.
-int ReadNextLine(TextFile& file, TextString& line, bool& got) {
+int ReadNextLineInFull(TextFile& file, TextString& line, bool& got) {
   int error = 0;
   if (file.lineGiven) {
     int next = Peek(file, error);

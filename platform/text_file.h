@@ -7,6 +7,10 @@
 // error number, and the caller, who knows the file's name, reports it.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/strings.h"
 #include "base/text_seams.h"
 
@@ -57,16 +61,63 @@ int CreateForWriting(TextFile& file);
 int CreateReplacing(TextFile& file);
 
 // The next line into a line the caller keeps (the conversion reuses one line
-// without clearing or copying its 256 bytes for every line read); got is
-// false at the end of the file or at code 26, except for the first line: an
-// empty file is one empty line. 0, or the error number of a failed read.
-int ReadNextLine(TextFile& file, TextString& line, bool& got);
+// without clearing it for every line read; the bytes past its length are
+// anything); got is false at the end of the file or at code 26, except for
+// the first line: an empty file is one empty line. 0, or the error number of
+// a failed read.
+inline int ReadNextLine(TextFile& file, TextString& line, bool& got);
+// The same for every line: what ReadNextLine does where its quick road
+// does not go (the first line, a refill, a line longer than 255, control
+// characters in it, code 26, the end of the file).
+int ReadNextLineInFull(TextFile& file, TextString& line, bool& got);
 // The file as the line source of a conversion.
 LineSource FileLineSource(TextFile& file);
 // True when the read buffer holds no more bytes: the next read may wait
 // (on a pipe or a terminal).
 inline bool ReadBufferEmpty(const TextFile& file) {
   return file.position >= file.filled;
+}
+
+// Most lines lie whole in the buffer with their line end: after a line
+// given, a line of at most 255 characters without control characters
+// before its LF, or its CR and the byte after it. Such a line is found
+// sixteen bytes at a time, each chunk copied into the line as it is looked
+// at (the 256 bytes of the line's room take sixteen chunks).
+inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {
+#if defined(__SSE2__)
+  int start = file.position;
+  if (file.lineGiven && start < file.filled) {
+    const unsigned char* bytes = file.buffer + start;
+    int available = file.filled - start;
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(EndOfFileMark));
+    // The chunks start before the bytes read end, and within the line's room.
+    constexpr int LastChunkStart = MaxTextLength + 1 - 16;
+    int chunksEnd = available <= LastChunkStart ? available : LastChunkStart + 1;
+    for (int offset = 0; offset < chunksEnd; offset += 16) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line.chars + offset), chunk);
+      // Unsigned c <= 26 exactly where min(c, 26) == c: the line ends, the
+      // end mark and the other control characters.
+      int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
+      if (mask == 0) continue;
+      int length = offset + __builtin_ctz(static_cast<unsigned>(mask));
+      if (length >= available) break;  // past the bytes read
+      int end = length + 1;
+      if (bytes[length] == '\r') {
+        if (end == available) break;  // the byte after the CR is still to be read
+        end += bytes[end] == '\n';
+      } else if (bytes[length] != '\n') {
+        break;
+      }
+      file.position = start + end;
+      file.lastLineLength = length;
+      line.length = length;
+      got = true;
+      return 0;
+    }
+  }
+#endif
+  return ReadNextLineInFull(file, line, got);
 }
 
 // The file's sink: text put into it reaches the file when the buffer is

@@ -86,6 +86,76 @@ TEST(IndexBlock, WordTextIsTheTextUpToTheNextCapitalOfTheFirstWord) {
   }
 }
 
+// The block text and its index the plain way: upper-case, cut at the
+// comment, keep the block characters, then find each letter's first word.
+struct PlainBlock {
+  std::string text;
+  bool marked = false;
+};
+PlainBlock IndexPlainly(std::string_view line) {
+  PlainBlock block;
+  for (unsigned char c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (c == '(' || c == '!') {
+      block.marked = true;
+      break;
+    }
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+      block.text += static_cast<char>(c);
+    } else if (std::string_view(";#[]^@").find(static_cast<char>(c)) != std::string_view::npos ||
+               (c < 32 && c != '\t' && c != '\f') || c == 127) {
+      block.marked = true;
+    }
+  }
+  return block;
+}
+
+TEST(IndexBlock, AgreesWithThePlainStepsOnManyLines) {
+  std::mt19937 random(7);
+  // Mostly what NC lines hold, now and then anything at all.
+  const std::string usual =
+      "0123456789012345678901234567890123456789...---+  \t xyzXYZgGiIjJfFnNrR(!;,/)";
+  std::uniform_int_distribution<size_t> pick(0, usual.size() - 1);
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> digit('0', '9');
+  for (int n = 0; n < 50000; ++n) {
+    int length = percent(random) < 10 ? 240 + percent(random) % 16 : percent(random) % 60;
+    std::string line;
+    for (int k = 0; k < length; ++k) {
+      line += percent(random) < 3 ? static_cast<char>(anyByte(random)) : usual[pick(random)];
+    }
+    // The bytes past the line's length are digits, which must count for nothing.
+    TextString text = MakeText(line);
+    for (int k = text.length; k < MaxTextLength; ++k)
+      text.chars[k] = static_cast<char>(digit(random));
+    PlainBlock plain = IndexPlainly(line);
+    TextString block;
+    BlockWords words;
+    IndexBlock(text, block, words);
+    ASSERT_EQ(View(block), plain.text) << line;
+    ASSERT_EQ(words.marked, plain.marked) << line;
+    // In place the same.
+    TextString again = text;
+    BlockWords wordsAgain;
+    IndexBlock(again, again, wordsAgain);
+    ASSERT_EQ(View(again), plain.text) << line;
+    for (unsigned char letter = 'A'; letter <= 'Z'; ++letter) {
+      size_t first = plain.text.find(static_cast<char>(letter));
+      bool twice = first != std::string::npos &&
+                   plain.text.find(static_cast<char>(letter), first + 1) != std::string::npos;
+      ASSERT_EQ(HasWord(words, letter), first != std::string::npos) << line;
+      ASSERT_EQ(((words.repeated >> (letter - 'A')) & 1u) != 0, twice) << line;
+      ASSERT_EQ(HasWord(wordsAgain, letter), first != std::string::npos) << line;
+      if (first == std::string::npos) continue;
+      size_t end = plain.text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", first + 1);
+      std::string_view expected = std::string_view(plain.text).substr(first + 1, end - first - 1);
+      ASSERT_EQ(WordText(block, words, letter), expected) << line << " " << letter;
+      ASSERT_EQ(WordText(again, wordsAgain, letter), expected) << line << " " << letter;
+    }
+  }
+}
+
 struct RealCase {
   std::string text;
   double value;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -49,7 +50,7 @@ TEST_F(InterpreterTest, EmptyBlocksChangeNothing) {
   }
 }
 
-TEST_F(InterpreterTest, LinearMoveSetsPositionsAndGeometry) {
+TEST_F(InterpreterTest, LinearMoveSetsPositions) {
   Run("G0 X0 Y0");
   Run("G1 X1. Y2.");
   EXPECT_EQ(cv.modal.motion, Motion::Linear);
@@ -57,7 +58,6 @@ TEST_F(InterpreterTest, LinearMoveSetsPositionsAndGeometry) {
   EXPECT_EQ(cv.line.startY, 0.0);
   EXPECT_EQ(cv.modal.x, 1.0);
   EXPECT_EQ(cv.modal.y, 2.0);
-  EXPECT_DOUBLE_EQ(cv.line.moveLength, std::sqrt(5.0));
   EXPECT_FALSE(cv.line.hasFeed);
 }
 
@@ -142,8 +142,6 @@ TEST_F(InterpreterTest, WordsKeepOrDropTheirValues) {
   Run("S900 M3");
   EXPECT_EQ(cv.modal.x, 5.0);
   EXPECT_EQ(cv.line.startX, 5.0);
-  EXPECT_EQ(cv.line.moveLength, 0.0);
-  EXPECT_EQ(cv.line.moveAngle, 270.0);
   EXPECT_FALSE(cv.line.hasFeed);
   EXPECT_EQ(cv.modal.spindleSpeed, 900);
   EXPECT_EQ(cv.modal.toolNumber, 2);
@@ -177,13 +175,34 @@ TEST_F(InterpreterTest, ArcBlockReadsRIntoTheCycleLevelToo) {
   EXPECT_EQ(cv.modal.levelR, 0.5);
 }
 
-TEST_F(InterpreterTest, PlaneDecidesTheMoveAxes) {
-  Run("G18 Y4.");
-  EXPECT_EQ(cv.line.moveLength, 0.0);
-  Run("X3. Z4.");
-  EXPECT_EQ(cv.line.moveLength, 5.0);
-  Run("G19 Y3. Z0");
-  EXPECT_EQ(cv.line.moveLength, std::sqrt(1.0 + 16.0));
+// The move's direction and length in the plane are worked out on arc lines
+// (the arc is built on them) and left as they were on every other line.
+TEST_F(InterpreterTest, ArcLinesGiveTheMoveInTheirPlane) {
+  struct MoveCase {
+    const char* lines;  // ';' separates lines; the last one is looked at
+    double length, angle;
+  };
+  const MoveCase cases[] = {
+      {"G2 X1. Y2. R3.", std::sqrt(5.0), std::atan2(2.0, 1.0) * 180 / std::numbers::pi},
+      {"G2 X5. R3.;G2 R1.", 0, 270},   // no move points at 270
+      {"G2 X5. R3.;S900 M3", 0, 270},  // a line of other words
+      {"G18 G2 Y4. R1.", 0, 270},      // Y is normal to XZ
+      {"G18 G2 X3. Z4. R3.", 5, std::atan2(4.0, 3.0) * 180 / std::numbers::pi},
+      {"G19 G3 Y3. Z0 R3.", 3, 0},
+      {"G17 G2 X-3. R2.", 3, 180},
+      {"G2 X2. Y2. R2.;G1 X7. Y9.", std::sqrt(8.0), 45},  // kept from the arc line
+      {"G0 X1.;G3 X1. Y-2. R2.", 2, 270},
+  };
+  for (const auto& c : cases) {
+    cv = Conversion{};
+    std::string rest = c.lines;
+    for (size_t semi; (semi = rest.find(';')) != std::string::npos; rest.erase(0, semi + 1)) {
+      Run(rest.substr(0, semi));
+    }
+    Run(rest);
+    EXPECT_DOUBLE_EQ(cv.line.moveLength, c.length) << c.lines;
+    EXPECT_DOUBLE_EQ(cv.line.moveAngle, c.angle) << c.lines;
+  }
 }
 
 TEST_F(InterpreterTest, HugeWordsCountAsNotProgrammed) {
@@ -268,10 +287,10 @@ void InterpretLiterally(const TextString& line, ModalState& modal, LineResult& r
     startA = result.startY, startB = result.startZ, startN = result.startX;
     endA = modal.y, endB = modal.z, letterA = 'J', letterB = 'K';
   }
-  PlaneMove move = MoveGeometry(startA, startB, endA, endB);
-  result.moveAngle = move.angle;
-  result.moveLength = move.length;
   if (modal.motion == Motion::ArcClockwise || modal.motion == Motion::ArcCounterClockwise) {
+    PlaneMove move = MoveGeometry(startA, startB, endA, endB);
+    result.moveAngle = move.angle;
+    result.moveLength = move.length;
     ArcWords arcWords;
     ReadRealWord(letterA, block, arcWords.offsetA);
     ReadRealWord(letterB, block, arcWords.offsetB);

@@ -11,9 +11,12 @@
 
 namespace {
 
+// The text, which both ways of finding it must give alike.
 std::string NciNumberText(double value) {
   char chars[NciNumberMaxLength];
-  return std::string(chars, static_cast<size_t>(NciNumberChars(value, chars)));
+  std::string text(chars, static_cast<size_t>(NciNumberChars(value, chars)));
+  std::string computed(chars, static_cast<size_t>(NciComputedNumberChars(value, chars)));
+  return text == computed ? text : text + " but computed " + computed;
 }
 
 struct NumberCase {
@@ -144,7 +147,12 @@ TEST(NciNumberText, AgreesWithTheLongWayOnManyValues) {
     double any;
     std::memcpy(&any, &raw, sizeof any);
     if (!std::isfinite(any) || std::fabs(any) > 1e150) any = 1.0 / 7.0;
-    for (double value : {cam, decimal, any, cam / 3.0, std::sqrt(std::fabs(decimal))}) {
+    // Computed values: an arc's centre, and a value an ulp off four places
+    // (its eleven digits end in zeros that go).
+    double centre = cam + decimal * 0.7071067811865476;
+    double offFourPlaces = std::nextafter(cam, 0.0);
+    for (double value :
+         {cam, decimal, any, cam / 3.0, std::sqrt(std::fabs(decimal)), centre, offFourPlaces}) {
       ASSERT_EQ((NciNumberText(value)), ReferenceText(value)) << value;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,85 @@ TEST(TextFile, LineEndsAndEndMarksAtEveryPlaceAroundARefill) {
     EXPECT_EQ(LinesOf(head + "\n\x1aMORE\n"), (std::vector<std::string>{longLine})) << at;
     EXPECT_EQ(LinesOf(head + "\x1a\nMORE\n"), (std::vector<std::string>{longLine})) << at;
   }
+}
+
+// What reading a file line by line gives, with the figures the changed-file
+// notice and the diagnostics take from it.
+struct FileReading {
+  std::vector<std::string> lines;
+  std::vector<long long> fullLengths;
+  long long bytesRead = 0;
+  long long bytesAfterEndMark = 0;
+  bool readToEnd = false;
+  bool operator==(const FileReading&) const = default;
+};
+// The file is read through ncFile, which may have read another file before
+// (the program reads file after file through one TextFile).
+template <typename Read>
+FileReading ReadEveryLine(TextFile& ncFile, const std::string& path, Read read) {
+  BindFile(ncFile, MakeText(path));
+  EXPECT_EQ(OpenForReading(ncFile), 0);
+  FileReading reading;
+  TextString line;
+  bool got = false;
+  while (read(ncFile, line, got) == 0 && got) {
+    reading.lines.push_back(std::string(View(line)));
+    reading.fullLengths.push_back(ncFile.lastLineLength);
+  }
+  reading.bytesRead = ncFile.bytesRead;
+  reading.bytesAfterEndMark = BytesAfterEndMark(ncFile);
+  reading.readToEnd = ncFile.readToEnd;
+  CloseFile(ncFile);
+  return reading;
+}
+
+// Reads the bytes both ways, each through a TextFile that read before what
+// it read first.
+void ExpectQuickReadsAsFull(const std::string& before, const std::string& bytes) {
+  TempDir dir;
+  WriteFileBytes(dir.File("before.nc"), before);
+  WriteFileBytes(dir.File("in.nc"), bytes);
+  TextFile quickFile, fullFile;
+  ReadEveryLine(quickFile, dir.File("before.nc"), ReadNextLine);
+  ReadEveryLine(fullFile, dir.File("before.nc"), ReadNextLineInFull);
+  FileReading quick = ReadEveryLine(quickFile, dir.File("in.nc"), ReadNextLine);
+  FileReading full = ReadEveryLine(fullFile, dir.File("in.nc"), ReadNextLineInFull);
+  EXPECT_TRUE(quick == full) << bytes.size() << " bytes after " << before.size();
+}
+
+TEST(TextFile, QuickRoadReadsAsTheFullOne) {
+  // Lines of every length up to past the cut, with every kind of line end,
+  // control characters and now and then an end mark, over several buffers.
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> length(0, 300);
+  std::uniform_int_distribution<int> pick(0, 99);
+  for (int file = 0; file < 12; ++file) {
+    std::string bytes;
+    while (bytes.size() < 3 * TextFileBufferSize) {
+      int n = length(random);
+      for (int i = 0; i < n; ++i) {
+        int p = pick(random);
+        bytes += p == 0 ? '\t' : p == 1 ? '\0' : p == 2 ? '\x7f' : static_cast<char>('A' + p % 26);
+      }
+      int end = pick(random);
+      bytes += end < 40 ? "\r\n" : end < 70 ? "\n" : end < 95 ? "\r" : end < 99 ? "\n\r" : "";
+    }
+    // The end mark somewhere in the last buffer of every other file.
+    if (file % 2 == 1) bytes[bytes.size() - static_cast<size_t>(pick(random)) - 1] = '\x1a';
+    ExpectQuickReadsAsFull("", bytes);
+  }
+  // Short lines with a CR LF at every place around a refill, and files whose
+  // last line has no line end, read after a file that left line ends in the
+  // buffer past their bytes.
+  std::string shortLines;
+  while (shortLines.size() < TextFileBufferSize - 60) shortLines += "N10 G1 X1\n";
+  for (size_t at = TextFileBufferSize - 40; at <= TextFileBufferSize + 2; ++at) {
+    std::string head = shortLines + std::string(at - shortLines.size(), 'a');
+    ExpectQuickReadsAsFull("", head + "\r\nNEXT\r");
+  }
+  ExpectQuickReadsAsFull(std::string(200, '\n'), "X1");
+  ExpectQuickReadsAsFull(std::string(200, '\r'), "X1\r\nX2\r");
+  ExpectQuickReadsAsFull(shortLines + shortLines, shortLines + "X1");
 }
 
 TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {

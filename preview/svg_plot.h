@@ -6,15 +6,17 @@
 // The drawing is streamed: each view's pieces go to a sink of their own (the
 // caller's memory, then temporary files) while the conversion runs, in a
 // compact form of their own (a byte for each piece, its numbers as
-// variable-length integers in model quanta). SvgFinish then writes the header, each view's streams
+// variable-length integers in model quanta). SvgFinish then leaves out
+// what the finished drawing would hide: it reads each view's streams back
+// from their end, the last piece first, on a raster of the finished view
+// (at most SvgMaxGridCells cells, half a pixel each), and marks in place a
+// line or arc that shows no more than about a pixel's length that nothing
+// drawn after it covers. Then it writes the header, each view's streams
 // (copied back by the caller) turned into SVG path text in the finished
 // drawing's units under a transform, and the markers and legend. Memory
 // stays bounded whatever the size of the program:
 // - moves that end within a quarter pixel of the last drawn point are merged
-//   into it, a move that adds at most a few cells of its view that are not
-//   yet drawn in its own style is left out (a raster of at most
-//   SvgMaxGridCells cells a view, a pixel each, remembers what is drawn),
-//   and lines that go on in one direction are written as one;
+//   into it, and lines that go on in one direction are written as one;
 // - tool-change markers are kept up to SvgMaxToolChangeMarks, diagnostic
 //   markers up to SvgMaxDiagnosticMarks (the legend counts the rest), tools
 //   in the legend up to SvgMaxToolSlots (later tools share the last slot).

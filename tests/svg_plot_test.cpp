@@ -349,4 +349,32 @@ TEST(SvgPlotFile, WritesAWellFormedFileAndReportsAFullDisk) {
   EXPECT_EQ(FinishSvgPlotFile(missing, dir.File("no/such/dir.svg").c_str(), "x"), ENOENT);
 }
 
+// A drawing whose streams outgrow their memory goes on in temporary files,
+// and what later moves hide is left out there too: the file is the same
+// as the drawing held in memory.
+TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
+  std::vector<NciRecord> records;
+  // Four tools in turn over the same hundred lines, two hundred times each.
+  for (int i = 0; i < 80'000; ++i) {
+    double x = (i % 100) * 0.1;
+    records.push_back(
+        MoveRecord(K::Linear, static_cast<int16_t>(1 + i / 20'000), x, 0, 0, x + 0.05, 5, 0));
+  }
+  StringPlot memory;
+  memory.Add(records);
+  ASSERT_GT(memory.views[1].size(), 2 * SvgStreamMemory);
+  std::string expected = memory.Finish("same");
+  // All but the last tool's last pass, in each of the three views.
+  EXPECT_GE(SvgCounts(memory.plot).hiddenMoves, 3 * 79'000);
+
+  testing_support::TempDir dir;
+  std::string path = dir.File("large.svg");
+  SvgPlotFile file;
+  ASSERT_EQ(BeginSvgPlotFile(file), 0);
+  for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
+  ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
+  EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected);
+  EXPECT_EQ(Count(expected, "<path class=\"t0\""), 0);  // the first tool is hidden everywhere
+}
+
 }  // namespace

@@ -39,19 +39,30 @@ constexpr std::array<unsigned char, 256> MakeNormalTable() {
 
 constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
 
-// 0x80 in each byte of chunk that is a digit, "-" or ".", 0 in the others:
-// the characters of a number text that the block text keeps as they are.
-constexpr uint64_t NumberBytes(uint64_t chunk) {
-  constexpr uint64_t ones = 0x0101010101010101u;
-  constexpr uint64_t high = ones * 0x80;
-  // Each byte's low seven bits: adding at most 0x80 to them carries into no
-  // other byte, and sets a byte's high bit where it is at least c.
-  const uint64_t low = chunk & ~high;
-  auto atLeast = [low](unsigned c) { return low + ones * (0x80 - c); };
-  const uint64_t digits = atLeast('0') & ~atLeast('9' + 1);
-  const uint64_t minusOrPoint = atLeast('-') & ~atLeast('.' + 1);
-  return (digits | minusOrPoint) & ~chunk & high;
+// The same for the indexer's loop, where every byte's kept character is
+// stored and the text moves on by the byte's step (0 for a dropped byte):
+// the characters from SpecialFrom up need more, the letters (indexed) and
+// two codes that stand in for no character of block text.
+constexpr unsigned char SpecialFrom = 'A';
+constexpr unsigned char MarkedCode = 'Z' + 1;   // a dropped byte the diagnostics look at
+constexpr unsigned char CommentCode = 'Z' + 2;  // a comment start
+
+constexpr std::array<unsigned char, 256> MakeKeptTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char normal = normalTable[c];
+    table[c] = normal == CommentStart ? CommentCode : normal == DroppedMarked ? MarkedCode : normal;
+  }
+  return table;
 }
+constexpr std::array<unsigned char, 256> MakeStepTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = normalTable[c] > DroppedMarked ? 1 : 0;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> keptTable = MakeKeptTable();
+constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
 
 }  // namespace
 
@@ -64,65 +75,60 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(line.chars);
-  const unsigned char* const inEnd = in + line.length;
-  // After a letter its number text is usually a run of digits, points and
-  // signs: eight bytes are read at once (from inside the line's array, past
-  // its length too; those bytes count for nothing) and put in with one copy,
-  // and the run's length moves the text on. In place (block is line) a copy
-  // of eight could overwrite bytes not yet read, so there bytes go one by one.
-  constexpr int chunk = 8;
-  const unsigned char* const lastChunk =
-      (&line != &block && std::endian::native == std::endian::little)
-          ? in + sizeof line.chars - chunk
-          : nullptr;
+  const unsigned char* inEnd = in + line.length;
   char* out = block.chars;
   char* const outStart = out;
   uint32_t present = 0;
   uint32_t repeated = 0;
-  int open = -1;      // the letter whose first word is being read, or -1
-  int openStart = 0;  // where that word's number text starts
+  // The slot of the word being read: its letter's for the letter's first
+  // word, OtherWordSlot for any other (and the text before the first letter).
+  int open = OtherWordSlot;
+  words.start[open] = 0;
   // Dropped bytes the diagnostics look at, and a comment start.
   bool marked = false;
-  while (in < inEnd) {
-    unsigned char kept = normalTable[*in++];
-    // Every kept character from "A" up is a capital letter.
-    if (kept >= 'A') {
-      int at = static_cast<int>(out - outStart);
-      if (open >= 0) words.length[open] = static_cast<uint8_t>(at - openStart);
-      int n = kept - 'A';
-      open = -1;
-      if (!((present >> n) & 1u)) {
-        present |= 1u << n;
-        openStart = at + 1;
-        words.start[n] = static_cast<uint8_t>(openStart);
-        open = n;
-      } else {
-        repeated |= 1u << n;
-      }
-      *out++ = static_cast<char>(kept);
-      if (in <= lastChunk) {
-        uint64_t bytes;
-        std::memcpy(&bytes, in, chunk);
-        // The run ends at the first byte that is no digit, sign or point.
-        int run = std::countr_zero(~NumberBytes(bytes) & 0x8080808080808080u) / 8;
-        if (run > inEnd - in) run = static_cast<int>(inEnd - in);
-        std::memcpy(out, &bytes, chunk);
-        out += run;
-        in += run;
-        // Words are mostly parted by one blank, passed over here.
-        if (in < inEnd && *in == ' ') ++in;
-      }
-      continue;
+  // A letter, or a code for no character; true at a comment start, which
+  // ends the block text. A letter's index entries are put in without a
+  // branch.
+  auto takeSpecial = [&](unsigned char kept) {
+    if (kept > 'Z') [[unlikely]] {
+      marked = true;
+      return kept == CommentCode;
     }
-    if (kept > DroppedMarked) {
-      *out++ = static_cast<char>(kept);
-      continue;
+    // (Its start is read back from the index: a register fewer in the loop.)
+    int at = static_cast<int>(out - outStart);
+    words.length[open] = static_cast<uint8_t>(at - words.start[open]);
+    int n = kept - 'A';
+    uint32_t bit = 1u << n;
+    uint32_t seen = present & bit;
+    repeated |= seen;
+    present |= bit;
+    open = seen ? OtherWordSlot : n;
+    words.start[open] = static_cast<uint8_t>(at + 1);
+    ++out;
+    return false;
+  };
+  // One byte: its kept character is stored whatever it is (a dropped byte's
+  // place is taken by the next), and the common byte needs no more than its
+  // step. In place (block is line) every byte is read before its place can
+  // be written.
+  auto take = [&](unsigned char byte) __attribute__((always_inline)) {
+    unsigned char kept = keptTable[byte];
+    *out = static_cast<char>(kept);
+    if (kept >= SpecialFrom) [[unlikely]] {
+      return takeSpecial(kept);
     }
-    marked |= kept != Dropped;
-    if (kept == CommentStart) break;
+    out += stepTable[byte];
+    return false;
+  };
+  // Eight bytes to one end test.
+  bool comment = false;
+  for (; inEnd - in >= 8 && !comment; in += 8) {
+    comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
+              take(in[5]) || take(in[6]) || take(in[7]);
   }
+  for (; in < inEnd && !comment; ++in) comment = take(*in);
   int total = static_cast<int>(out - outStart);
-  if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
+  words.length[open] = static_cast<uint8_t>(total - words.start[open]);
   block.length = total;
   words.present = present;
   words.repeated = repeated;
@@ -176,6 +182,7 @@ void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWo
     }
     *out++ = static_cast<char>(kept);
   }
+  if (in > inEnd) out -= in - inEnd;
   int total = static_cast<int>(out - outStart);
   if (open >= 0) words.length[open] = static_cast<uint8_t>(total - openStart);
   block.length = total;

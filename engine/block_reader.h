@@ -24,14 +24,18 @@ constexpr bool IsCommentStart(unsigned char c) {
   return c == '!' || c == '(';
 }
 
+// One slot a letter, and one more that the indexer may fill for the other
+// words (what it holds there is never read).
+inline constexpr int OtherWordSlot = 26;
+
 // Where the first word of each letter sits in one block text. A word's
 // number text is the characters after its letter up to the next capital
 // letter or the end.
 struct BlockWords {
-  uint32_t present;   // bit n: letter 'A' + n occurs
-  uint32_t repeated;  // bit n: letter 'A' + n occurs more than once
-  uint8_t start[26];  // index of the first character of the number text
-  uint8_t length[26];
+  uint32_t present;                  // bit n: letter 'A' + n occurs
+  uint32_t repeated;                 // bit n: letter 'A' + n occurs more than once
+  uint8_t start[OtherWordSlot + 1];  // index of the first character of the number text
+  uint8_t length[OtherWordSlot + 1];
   // A comment was cut, or a byte that is no block text and no blank was
   // dropped (";", "#", "[", "]", "^", "@", a control other than tab and
   // form feed, DEL): the line may hold something the diagnostics report.

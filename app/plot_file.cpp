@@ -58,6 +58,38 @@ void CopyStream(void* context, int stream, const PlotSink& out) {
   if (std::ferror(source) && file.error == 0) file.error = ErrorNumber();
 }
 
+// A stretch of a stream read or written in place: its first bytes are in
+// memory, the rest in its temporary file.
+bool StreamBytes(void* context, int stream, size_t offset, char* bytes, size_t count,
+                 StreamAccess access) {
+  SvgPlotFile& file = *static_cast<SvgPlotFile*>(context);
+  SvgFileSink& sink = file.sinks[stream];
+  if (file.error != 0) return false;
+  if (offset < sink.held) {
+    size_t here = sink.held - offset < count ? sink.held - offset : count;
+    if (access == StreamAccess::Read) {
+      std::memcpy(bytes, sink.memory + offset, here);
+    } else {
+      std::memcpy(sink.memory + offset, bytes, here);
+    }
+    offset += here, bytes += here, count -= here;
+  }
+  if (count == 0) return true;
+  if (sink.file == nullptr) return false;
+  errno = 0;
+  if (std::fseek(sink.file, static_cast<long>(offset - sink.held), SEEK_SET) != 0) {
+    file.error = ErrorNumber();
+    return false;
+  }
+  size_t done = access == StreamAccess::Read ? std::fread(bytes, 1, count, sink.file)
+                                             : std::fwrite(bytes, 1, count, sink.file);
+  if (done != count) {
+    file.error = ErrorNumber();
+    return false;
+  }
+  return true;
+}
+
 void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
   if (SvgCounts(watcher.svg->plot).diagnostics >= SvgMaxDiagnosticMarks) {
     // Past the markers' cap a diagnostic is only counted.
@@ -113,7 +145,7 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
     if (file.error == 0) file.error = ErrorNumber();
   } else {
     SvgFileSink outSink{out, &file};
-    SvgFinish(file.plot, {&outSink, WriteToFile}, CopyStream, &file, title);
+    SvgFinish(file.plot, {&outSink, WriteToFile}, {&file, CopyStream, StreamBytes}, title);
     errno = 0;
     if (std::fclose(out) != 0 && file.error == 0) file.error = ErrorNumber();
   }

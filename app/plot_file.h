@@ -18,7 +18,7 @@
 #include "preview/svg_plot.h"
 
 // The bytes a view's stream keeps in memory before it goes on in a file.
-constexpr size_t SvgStreamMemory = size_t{1} << 19;
+constexpr size_t SvgStreamMemory = size_t{1} << 18;
 
 struct SvgPlotFile;
 struct SvgFileSink {

@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
   std::printf("records: %ld (making them alone %.3f s, %g)\n", count, making, sink > 0 ? 1.0 : 0.0);
   std::printf(
       "svg: %.3f s streaming + %.3f s finishing (records made inside), %.1f MB, "
-      "%lld path commands, %lld merged, %lld left out as drawn\n",
+      "%lld path commands streamed, %lld moves merged\n",
       streaming, finishing, info.st_size / 1e6, static_cast<long long>(counts.pathCommands),
-      static_cast<long long>(counts.mergedMoves), static_cast<long long>(counts.coveredMoves));
+      static_cast<long long>(counts.mergedMoves));
   std::printf("dots: %.3f s (records made inside)\n", dotting);
   std::printf("peak memory (max RSS): %ld KiB\n", usage.ru_maxrss);
   return 0;

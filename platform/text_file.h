@@ -78,9 +78,9 @@ inline bool ReadBufferEmpty(const TextFile& file) {
   return file.position >= file.filled;
 }
 
-// Most lines lie whole in the buffer with their line end: after a line
-// given, a line of at most 255 characters without control characters
-// before its LF, or its CR and the byte after it. Such a line is found
+// Most lines lie whole in the buffer with their line end: after the first
+// line, a line of at most 255 characters and no control characters, ended
+// by an LF, or by a CR whose next byte is read too. Such a line is found
 // sixteen bytes at a time, each chunk copied into the line as it is looked
 // at (the 256 bytes of the line's room take sixteen chunks).
 inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {

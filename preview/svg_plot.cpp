@@ -13,7 +13,6 @@ namespace {
 constexpr double Quantum = 1e-4;
 constexpr int PathCommandLimit = 400;  // commands a path element before a new one
 constexpr size_t StreamBufferSize = 1 << 16;
-constexpr int32_t MaxGridSide = 2400;
 constexpr int MaxArcSamples = 4096;
 constexpr double MinimumSpan = 1e-3;
 constexpr double MarginLeft = 40, MarginTop = 56, ViewGap = 44, LegendWidth = 300;
@@ -27,6 +26,12 @@ const char* const toolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                    "#bcbd22", "#7f7f7f", "#393b79", "#637939"};
 constexpr int ToolColourCount = sizeof toolColours / sizeof toolColours[0];
 
+struct StreamChunk {
+  uint32_t bytes;
+  int64_t penH, penV;
+};
+constexpr int MaxChunks = 4096;
+
 struct ViewStream {
   PlotSink sink;
   char buffer[StreamBufferSize];
@@ -37,15 +42,18 @@ struct ViewStream {
   uint8_t style = NoStyle;
   int commands = 0;
   int64_t lastH = 0, lastV = 0;
-  int64_t tolerance = 0;  // quanta
-  // What is drawn, a style a cell.
-  std::unique_ptr<uint8_t[]> cells;  // SvgMaxGridCells, cleared as far as the grid reaches
-  bool gridValid = false;
-  int32_t gridWidth = 0, gridHeight = 0;
-  // The side view's cells are kept a column after another (its moves at one
-  // Z run along a column): a cell's index is h * gridHeight + v there.
-  bool transposed = false;
-  double gridH = 0, gridV = 0, cellSize = 1, inverseCell = 1;
+  // What the sink was given, a chunk for each flush: its length and the pen
+  // where it starts, so that the finished drawing can read it back from
+  // its end (see CullView). Past MaxChunks the stream is only written.
+  std::unique_ptr<StreamChunk[]> chunks;
+  int chunkCount = 0;
+  bool chunksLost = false;
+  int64_t chunkPenH = 0, chunkPenV = 0;
+};
+
+// A point in quanta.
+struct QuantPoint {
+  int64_t x = 0, y = 0, z = 0;
 };
 
 struct ToolChangeMark {
@@ -147,9 +155,18 @@ void ToPixel(const Layout& layout, PlotView view, const PlotPoint& point, double
 
 struct SvgPlotState {
   // Two streams a view: rapid moves (drawn first, under) and feed moves
-  // with the holes. The first of the two holds the view's raster.
+  // with the holes.
   ViewStream views[SvgStreamCount];
   PlotBox box;
+  // Moves within this many quanta (a quarter pixel at the scale of the
+  // extents so far, which the finished drawing's never exceeds) are merged;
+  // worked out again when the extents have grown past tolerantSpan.
+  int64_t tolerance = 0;
+  double tolerantSpan = 0;
+  // The end of the last straight move and its quanta.
+  bool lastEndValid = false;
+  PlotPoint lastEnd;
+  QuantPoint lastQuantEnd;
   SvgPlotCounts counts;
   int16_t slotTools[SvgMaxToolSlots];
   int64_t slotMoves[SvgMaxToolSlots];
@@ -162,9 +179,18 @@ struct SvgPlotState {
 namespace {
 
 void Flush(ViewStream& stream) {
-  if (stream.used > 0 && stream.sink.write != nullptr) {
+  if (stream.used == 0) return;
+  if (stream.sink.write != nullptr) {
     stream.sink.write(stream.sink.context, stream.buffer, stream.used);
   }
+  if (stream.chunkCount < MaxChunks) {
+    stream.chunks[stream.chunkCount++] = {static_cast<uint32_t>(stream.used), stream.chunkPenH,
+                                          stream.chunkPenV};
+  } else {
+    stream.chunksLost = true;
+  }
+  stream.chunkPenH = stream.lastH;
+  stream.chunkPenV = stream.lastV;
   stream.used = 0;
 }
 
@@ -177,13 +203,17 @@ enum StreamOp : uint8_t {
   OpPath = 1,  // style, then the absolute start h v: a new path element
   OpMove = 2,  // dh dv: the pen lifted within the path
   OpLine = 3,  // dh dv
-  OpArc = 4,   // flags (ArcLarge, ArcPositive), radius, dh dv
+  OpArc = 4,   // flags (ArcLarge, ArcPositive), radius, dh dv, the centre from the start
+               // (dh dv), the sweep (a 32-bit float, radians, from h towards v)
   OpHole = 5,  // the absolute h v of a drilled hole's mark
 };
 constexpr uint8_t ArcLarge = 1, ArcPositive = 2;
 // With a piece's byte: its two numbers follow as 16-bit ones instead.
 constexpr uint8_t ShortOp = 0x40;
-constexpr size_t MaxOpBytes = 2 + 4 * 10;
+// Set on a line's or an arc's byte when the finished drawing leaves it out
+// (hidden under what is drawn after it): the pen moves without drawing.
+constexpr uint8_t HiddenOp = 0x80;
+constexpr size_t MaxOpBytes = 2 + 5 * 10 + 4;
 
 inline void PutByte(ViewStream& stream, uint8_t byte) {
   stream.buffer[stream.used++] = static_cast<char>(byte);
@@ -235,63 +265,12 @@ int ToolSlot(SvgPlotState& state, int16_t tool) {
   return SvgMaxToolSlots - 1;
 }
 
-// The extents of one view's flat points, from the box.
-void ViewRange(const PlotBox& box, PlotView view, double& minH, double& maxH, double& minV,
-               double& maxV) {
-  switch (view) {
-    case PlotView::Front:
-      minH = box.minX, maxH = box.maxX, minV = box.minZ, maxV = box.maxZ;
-      return;
-    case PlotView::Side:
-      minH = box.minZ, maxH = box.maxZ, minV = box.minY, maxV = box.maxY;
-      return;
-    case PlotView::Top:
-      break;
-  }
-  minH = box.minX, maxH = box.maxX, minV = box.minY, maxV = box.maxY;
-}
-
-// A fresh raster for the view around the extents so far, in pixels of the
-// scale those extents give (the final scale is never larger, so the cells
-// stay within a pixel of the finished drawing).
-void Regrid(SvgPlotState& state, ViewStream& stream, PlotView view) {
-  Layout layout = MakeLayout(state.box);
-  double minH, maxH, minV, maxV;
-  ViewRange(state.box, view, minH, maxH, minV, maxV);
-  double spanH = (maxH - minH) * 1.25 + 8 / layout.scale;
-  double spanV = (maxV - minV) * 1.25 + 8 / layout.scale;
-  double cell = 1.0 / layout.scale;
-  if (spanH / cell > MaxGridSide) cell = spanH / MaxGridSide;
-  if (spanV / cell > MaxGridSide) cell = spanV / MaxGridSide;
-  if (spanH / cell * (spanV / cell) > SvgMaxGridCells) {
-    cell = std::sqrt(spanH * spanV / SvgMaxGridCells);
-  }
-  stream.cellSize = cell;
-  stream.gridWidth = static_cast<int32_t>(spanH / cell) + 1;
-  stream.gridHeight = static_cast<int32_t>(spanV / cell) + 1;
-  while (static_cast<int64_t>(stream.gridWidth) * stream.gridHeight > SvgMaxGridCells) {
-    stream.cellSize *= 1.01;
-    stream.gridWidth = static_cast<int32_t>(spanH / stream.cellSize) + 1;
-    stream.gridHeight = static_cast<int32_t>(spanV / stream.cellSize) + 1;
-  }
-  stream.inverseCell = 1 / stream.cellSize;
-  stream.gridH = (minH + maxH) / 2 - stream.gridWidth * stream.cellSize / 2;
-  stream.gridV = (minV + maxV) / 2 - stream.gridHeight * stream.cellSize / 2;
-  // With the word to spare after the last cell (a row's last word is read whole).
-  std::memset(stream.cells.get(), 0,
-              static_cast<size_t>(stream.gridWidth) * static_cast<size_t>(stream.gridHeight) + 8);
-  stream.gridValid = true;
-  stream.transposed = view == PlotView::Side;
-  // Merging within a quarter pixel of the scale so far, in both layers.
-  stream.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
-  state.views[2 * static_cast<int>(view) + 1].tolerance = stream.tolerance;
-}
-
 // The cells a piece adds to its view. A piece that adds no more than
 // SkipCells cells (a pixel's length of new ink at most) is left out, so
-// that what the raster holds is always drawn. The piece's cells are counted
-// first (stopping once enough are new); only a piece that is drawn marks
-// them, in a second walk.
+// that what the raster holds is always drawn. The walk marks the cells as
+// it goes and remembers the first SkipCells it changed; once more are new
+// the piece is drawn and the rest of it only marked, else the changed cells
+// are put back when it is left out.
 constexpr int SkipCells = 4;
 constexpr int SkipShare = 4;  // and no more than a quarter of the piece's cells
 
@@ -299,15 +278,32 @@ inline bool TooLittle(int newCells, int cells) {
   return newCells <= SkipCells && newCells * SkipShare <= cells;
 }
 
-inline void MarkAt(ViewStream& stream, int& newCells, double fh, double fv, uint8_t style) {
-  size_t column = static_cast<size_t>(fh), row = static_cast<size_t>(fv);
-  if (column >= static_cast<size_t>(stream.gridWidth)) column = stream.gridWidth - 1;
-  if (row >= static_cast<size_t>(stream.gridHeight)) row = stream.gridHeight - 1;
-  uint8_t& cell =
-      stream.cells[stream.transposed ? column * static_cast<size_t>(stream.gridHeight) + row
-                                     : row * static_cast<size_t>(stream.gridWidth) + column];
-  newCells += cell != style;
-  cell = style;
+struct NewInk {
+  int count = 0;
+  uint8_t* cells[SkipCells];
+  uint8_t was[SkipCells];
+};
+
+// Marks a cell; false once the piece has more than SkipCells new cells.
+inline bool Ink(NewInk& ink, uint8_t* cell, uint8_t style) {
+  uint8_t was = *cell;
+  if (was == style) return true;
+  *cell = style;
+  if (ink.count == SkipCells) {
+    ++ink.count;
+    return false;
+  }
+  ink.cells[ink.count] = cell;
+  ink.was[ink.count] = was;
+  ++ink.count;
+  return true;
+}
+
+// True when the piece of the given cells is left out: its new cells put back.
+inline bool LeaveOut(const NewInk& ink, int cells) {
+  if (!TooLittle(ink.count, cells)) return false;
+  for (int i = 0; i < ink.count; ++i) *ink.cells[i] = ink.was[i];
+  return true;
 }
 
 // How many of count cells in a row hold another style than style: eight
@@ -335,50 +331,78 @@ inline int CountOtherCells(const uint8_t* cells, int64_t count, uint8_t style) {
   return static_cast<int>(total);
 }
 
-// Makes sure the raster holds the flat box of a piece; false when it cannot
-// (the piece is then drawn without being marked).
-bool HoldsBox(SvgPlotState& state, ViewStream& stream, PlotView view, double minH, double maxH,
-              double minV, double maxV) {
-  // A cell to spare on every side: the cell walks need no bounds checks.
-  auto inside = [&] {
-    return stream.gridValid && minH >= stream.gridH + stream.cellSize &&
-           minV >= stream.gridV + stream.cellSize &&
-           maxH < stream.gridH + (stream.gridWidth - 2) * stream.cellSize &&
-           maxV < stream.gridV + (stream.gridHeight - 2) * stream.cellSize;
-  };
-  if (inside()) return true;
-  Regrid(state, stream, view);
-  return inside();
+// A raster's cells as the walks see them: width by height cells, a row
+// after another, or (transposed) a column after another.
+struct RasterCells {
+  uint8_t* cells = nullptr;
+  int64_t width = 0, height = 0;
+  bool transposed = false;
+  // Where moves run along the rows as kept (a view seen from the side):
+  // a byte for each block of BlockCells cells of a row, set once a span
+  // drawn has painted the block full (then its cells need no counting).
+  // Other pieces do not set it, and none that sets a cell is undone.
+  uint8_t* fullBlocks = nullptr;
+  int64_t rowBlocks = 0;
+};
+constexpr int BlockShift = 6;
+constexpr int64_t BlockCells = int64_t{1} << BlockShift;
+
+// How many of the count cells from first in the row hold another style
+// than style, counted until there are more than SkipCells.
+int CountOtherInRow(const RasterCells& grid, const uint8_t* row, int64_t rowIndex, int64_t first,
+                    int64_t count, uint8_t style) {
+  if (grid.fullBlocks == nullptr) return CountOtherCells(row + first, count, style);
+  const uint8_t* full = grid.fullBlocks + rowIndex * grid.rowBlocks;
+  int total = 0;
+  for (int64_t at = first, end = first + count; at < end && total <= SkipCells;) {
+    int64_t block = at >> BlockShift, next = (block + 1) << BlockShift;
+    if (full[block] != 0) {
+      at = next;
+      continue;
+    }
+    int64_t stretch = (next < end ? next : end) - at;
+    total += CountOtherCells(row + at, stretch, style);
+    at += stretch;
+  }
+  return total;
 }
 
-// Marks the cells along a straight piece; true when it is left out.
-bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint a, ViewPoint b,
-              uint8_t style) {
-  if (!HoldsBox(state, stream, view, a.h < b.h ? a.h : b.h, a.h < b.h ? b.h : a.h,
-                a.v < b.v ? a.v : b.v, a.v < b.v ? b.v : a.v)) {
-    return false;
+// Paints count cells from first in the row, and notes the blocks now full.
+void FillRow(const RasterCells& grid, uint8_t* row, int64_t rowIndex, int64_t first, int64_t count,
+             uint8_t style) {
+  std::memset(row + first, style, static_cast<size_t>(count));
+  if (grid.fullBlocks == nullptr) return;
+  uint8_t* full = grid.fullBlocks + rowIndex * grid.rowBlocks;
+  const int64_t last = first + count - 1;
+  for (int64_t block = first >> BlockShift; block <= last >> BlockShift; ++block) {
+    if (full[block] != 0) continue;
+    int64_t start = block << BlockShift;
+    bool inside = start >= first && start + BlockCells - 1 <= last;
+    if (inside || CountOtherCells(row + start, BlockCells, style) == 0) full[block] = 1;
   }
-  double inverse = stream.inverseCell;
-  double fh = (a.h - stream.gridH) * inverse, fv = (a.v - stream.gridV) * inverse;
-  double th = (b.h - stream.gridH) * inverse, tv = (b.v - stream.gridV) * inverse;
+}
+
+// Marks the cells from (fh, fv) to (th, tv) (in cells, inside the raster);
+// true when the piece is left out.
+bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double tv, uint8_t style) {
   double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
   int steps = static_cast<int>(cells) + 1;
   if (steps > MaxArcSamples) steps = MaxArcSamples;
-  // In 16.16 fixed point: the raster is at most MaxGridSide cells a side.
+  // In 16.16 fixed point: a raster has fewer than 65536 cells a side.
   constexpr double One = 65536;
   const int64_t startFh = static_cast<int64_t>(fh * One), startFv = static_cast<int64_t>(fv * One);
   const double perStep = One / steps;
   int64_t dh = static_cast<int64_t>((th - fh) * perStep);
   int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
-  uint8_t* raster = stream.cells.get();
+  uint8_t* raster = grid.cells;
   // Walked as h along a row of width cells and v across the rows; in a
   // transposed raster the two change places.
   int64_t startH = startFh, startV = startFv;
-  int64_t width = stream.gridWidth;
-  if (stream.transposed) {
+  int64_t width = grid.width;
+  if (grid.transposed) {
     std::swap(startH, startV);
     std::swap(dh, dv);
-    width = stream.gridHeight;
+    width = grid.height;
   }
   if (dv == 0 || dh == 0) {
     // Along one row of the raster (a move at one Z in the front and the
@@ -392,94 +416,84 @@ bool MarkLine(SvgPlotState& state, ViewStream& stream, PlotView view, ViewPoint 
     const int64_t stride = row ? 1 : width;
     uint8_t* first = raster + (row ? (startV >> 16) * width + from : from * width + (startH >> 16));
     const int64_t count = to - from + 1;
-    int newCells = 0;
     if (row) {
-      newCells = CountOtherCells(first, count, style);
-    } else {
-      for (int64_t i = 0; i < count && newCells <= SkipCells; ++i) {
-        newCells += first[i * stride] != style;
+      const int64_t rowIndex = startV >> 16;
+      uint8_t* cells = raster + rowIndex * width;
+      if (TooLittle(CountOtherInRow(grid, cells, rowIndex, from, count, style), steps + 1)) {
+        return true;
       }
+      FillRow(grid, cells, rowIndex, from, count, style);
+      return false;
     }
-    if (TooLittle(newCells, steps + 1)) return true;
-    if (row) {
-      std::memset(first, style, static_cast<size_t>(count));
-    } else {
-      for (int64_t i = 0; i < count; ++i) first[i * stride] = style;
-    }
-    return false;
+    NewInk ink;
+    int64_t i = 0;
+    while (i < count && Ink(ink, first + i * stride, style)) ++i;
+    for (++i; i < count; ++i) first[i * stride] = style;
+    return LeaveOut(ink, steps + 1);
   }
-  int newCells = 0;
-  int64_t previous = -1;  // a cell the walk meets twice in a row counts once
+  // A cell the walk meets twice in a row is marked at the first: it counts once.
+  NewInk ink;
   int64_t h = startH, v = startV;
-  for (int i = 0; i <= steps && newCells <= SkipCells; ++i, h += dh, v += dv) {
-    int64_t index = (v >> 16) * width + (h >> 16);
-    newCells += (raster[index] != style) & (index != previous);
-    previous = index;
+  int i = 0;
+  for (; i <= steps; ++i, h += dh, v += dv) {
+    if (!Ink(ink, raster + (v >> 16) * width + (h >> 16), style)) break;
   }
-  if (TooLittle(newCells, steps + 1)) return true;
-  h = startH, v = startV;
-  for (int i = 0; i <= steps; ++i, h += dh, v += dv) raster[(v >> 16) * width + (h >> 16)] = style;
-  return false;
-}
-
-// Marks the cells along an arc in the view that looks at its plane.
-bool MarkArc(SvgPlotState& state, ViewStream& stream, PlotView view, const PlotArc& arc,
-             const ArcOutline& outline, uint8_t style) {
-  PlotBox box;
-  IncludeOutline(box, outline);
-  double minH, maxH, minV, maxV;
-  ViewRange(box, view, minH, maxH, minV, maxV);
-  if (!HoldsBox(state, stream, view, minH, maxH, minV, maxV)) return false;
-  double inverse = stream.inverseCell;
-  int samples = static_cast<int>(std::fabs(arc.sweep) * arc.radius * inverse) + 2;
-  if (samples > MaxArcSamples) samples = MaxArcSamples;
-  // The radius turned step by step (in cells); in the side view the plane's
-  // axes are drawn the other way round. The outline lies inside the raster
-  // with a cell to spare, so the samples between its points only stray by
-  // rounding: they are clamped.
-  const double step = arc.sweep / samples, c = std::cos(step), s = std::sin(step);
-  const double startA = arc.radius * inverse * std::cos(arc.startAngle);
-  const double startB = arc.radius * inverse * std::sin(arc.startAngle);
-  const bool swapped = view == PlotView::Side;
-  const double centreH = ((swapped ? arc.centreB : arc.centreA) - stream.gridH) * inverse;
-  const double centreV = ((swapped ? arc.centreA : arc.centreB) - stream.gridV) * inverse;
-  const double lastH = stream.gridWidth - 1, lastV = stream.gridHeight - 1;
-  const int64_t width = stream.gridWidth, height = stream.gridHeight;
-  const bool transposed = stream.transposed;
-  uint8_t* raster = stream.cells.get();
-  auto cellAt = [&](double ua, double ub) {
-    double h = centreH + (swapped ? ub : ua), v = centreV + (swapped ? ua : ub);
-    h = h < 0 ? 0 : h > lastH ? lastH : h;
-    v = v < 0 ? 0 : v > lastV ? lastV : v;
-    return transposed ? static_cast<int64_t>(h) * height + static_cast<int64_t>(v)
-                      : static_cast<int64_t>(v) * width + static_cast<int64_t>(h);
+  // The rest of a piece that is drawn: four cells a step.
+  auto paint = [&] {
+    h += dh, v += dv;
+    raster[(v >> 16) * width + (h >> 16)] = style;
   };
-  int newCells = 0;
-  int64_t previous = -1;
-  double ua = startA, ub = startB;
-  for (int i = 0; i <= samples && newCells <= SkipCells; ++i) {
-    int64_t index = cellAt(ua, ub);
-    newCells += (raster[index] != style) & (index != previous);
-    previous = index;
-    double na = ua * c - ub * s;
-    ub = ua * s + ub * c;
-    ua = na;
-  }
-  if (TooLittle(newCells, samples + 1)) return true;
-  ua = startA, ub = startB;
-  for (int i = 0; i <= samples; ++i) {
-    raster[cellAt(ua, ub)] = style;
-    double na = ua * c - ub * s;
-    ub = ua * s + ub * c;
-    ua = na;
-  }
-  return false;
+  for (; i + 4 <= steps; i += 4) paint(), paint(), paint(), paint();
+  for (; i < steps; ++i) paint();
+  return LeaveOut(ink, steps + 1);
 }
 
-void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
+// Marks the cells along an arc: its centre and the vector from there to its
+// start in cells, its sweep (positive from h towards v); true when it is
+// left out. The samples stray outside the raster only by rounding: they are
+// clamped.
+bool WalkArc(const RasterCells& grid, double centreH, double centreV, double startH, double startV,
+             double sweep, uint8_t style) {
+  double radius = std::hypot(startH, startV);
+  int samples = static_cast<int>(std::fabs(sweep) * radius) + 2;
+  if (samples > MaxArcSamples) samples = MaxArcSamples;
+  const double step = sweep / samples, c = std::cos(step), s = std::sin(step);
+  const double lastH = static_cast<double>(grid.width - 1),
+               lastV = static_cast<double>(grid.height - 1);
+  // A cell's index is h * strideH + v * strideV.
+  const int64_t strideH = grid.transposed ? grid.height : 1;
+  const int64_t strideV = grid.transposed ? 1 : grid.width;
+  uint8_t* raster = grid.cells;
+  // The whole circle inside the raster: no sample needs clamping.
+  const bool inside = centreH - radius >= 0 && centreH + radius <= lastH && centreV - radius >= 0 &&
+                      centreV + radius <= lastV;
+  auto cellAt = [&](double uh, double uv) {
+    double h = centreH + uh, v = centreV + uv;
+    if (!inside) {
+      h = h < 0 ? 0 : h > lastH ? lastH : h;
+      v = v < 0 ? 0 : v > lastV ? lastV : v;
+    }
+    return raster + static_cast<int64_t>(h) * strideH + static_cast<int64_t>(v) * strideV;
+  };
+  NewInk ink;
+  double uh = startH, uv = startV;
+  auto turn = [&] {
+    double nh = uh * c - uv * s;
+    uv = uh * s + uv * c;
+    uh = nh;
+  };
+  int i = 0;
+  for (; i <= samples; ++i, turn()) {
+    if (!Ink(ink, cellAt(uh, uv), style)) break;
+  }
+  for (++i, turn(); i <= samples; ++i, turn()) *cellAt(uh, uv) = style;
+  return LeaveOut(ink, samples + 1);
+}
+
+void StartPiece(ViewStream& stream, int64_t tolerance, uint8_t style, int64_t h, int64_t v) {
   bool sameStyle = stream.open && stream.style == style;
-  bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= stream.tolerance &&
-               std::llabs(v - stream.lastV) <= stream.tolerance;
+  bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= tolerance &&
+               std::llabs(v - stream.lastV) <= tolerance;
   if (sameStyle && atPen && stream.commands < PathCommandLimit) return;
   if (sameStyle && stream.commands < PathCommandLimit) {
     PutOp(stream, OpMove, h - stream.lastH, v - stream.lastV);
@@ -498,37 +512,29 @@ void StartPiece(ViewStream& stream, uint8_t style, int64_t h, int64_t v) {
   stream.broken = false;
 }
 
-ViewStream& RasterOf(SvgPlotState& state, PlotView view) {
-  return state.views[2 * static_cast<int>(view)];
-}
-
 ViewStream& LayerOf(SvgPlotState& state, PlotView view, uint8_t style) {
   return state.views[2 * static_cast<int>(view) + (style == RapidStyle ? 0 : 1)];
 }
 
-bool WithinTolerance(const ViewStream& stream, int64_t h, int64_t v) {
-  return std::llabs(h - stream.lastH) <= stream.tolerance &&
-         std::llabs(v - stream.lastV) <= stream.tolerance;
+bool WithinTolerance(const ViewStream& stream, int64_t tolerance, int64_t h, int64_t v) {
+  return std::llabs(h - stream.lastH) <= tolerance && std::llabs(v - stream.lastV) <= tolerance;
 }
 
-void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
-              uint8_t style) {
-  ViewStream& raster = RasterOf(state, view);
+inline QuantPoint QuantiseAll(const PlotPoint& point) {
+  return {Quantise(point.x), Quantise(point.y), Quantise(point.z)};
+}
+
+// A line from (fromH, fromV) to (h, v) in quanta of the view.
+void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH, int64_t fromV, int64_t h,
+                  int64_t v, uint8_t style) {
   ViewStream& stream = LayerOf(state, view, style);
-  ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
-  int64_t fromH = Quantise(a.h), fromV = Quantise(a.v), h = Quantise(b.h), v = Quantise(b.v);
-  if (std::llabs(h - fromH) <= raster.tolerance && std::llabs(v - fromV) <= raster.tolerance &&
-      raster.gridValid) {
+  const int64_t tolerance = state.tolerance;
+  if (std::llabs(h - fromH) <= tolerance && std::llabs(v - fromV) <= tolerance) {
     ++state.counts.mergedMoves;  // no length in this view
     return;
   }
-  if (MarkLine(state, raster, view, a, b, style)) {
-    ++state.counts.coveredMoves;
-    stream.broken = true;
-    return;
-  }
-  StartPiece(stream, style, fromH, fromV);
-  if (WithinTolerance(stream, h, v)) {
+  StartPiece(stream, tolerance, style, fromH, fromV);
+  if (WithinTolerance(stream, tolerance, h, v)) {
     ++state.counts.mergedMoves;
     return;
   }
@@ -539,15 +545,33 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
   ++state.counts.pathCommands;
 }
 
+// A line in all three views.
+void DrawLines(SvgPlotState& state, const QuantPoint& from, const QuantPoint& to, uint8_t style) {
+  DrawViewLine(state, PlotView::Top, from.x, from.y, to.x, to.y, style);
+  DrawViewLine(state, PlotView::Front, from.x, from.z, to.x, to.z, style);
+  DrawViewLine(state, PlotView::Side, from.z, from.y, to.z, to.y, style);
+}
+
+void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const PlotPoint& to,
+              uint8_t style) {
+  ViewPoint a = ProjectPoint(from, view), b = ProjectPoint(to, view);
+  DrawViewLine(state, view, Quantise(a.h), Quantise(a.v), Quantise(b.h), Quantise(b.v), style);
+}
+
 // One SVG arc command to a point of the arc.
 void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
-            int64_t h, int64_t v) {
+            int64_t h, int64_t v, int64_t centreH, int64_t centreV, double sweep) {
   MakeRoom(stream);
   PutByte(stream, OpArc);
   PutByte(stream, static_cast<uint8_t>((large ? ArcLarge : 0) | (positive ? ArcPositive : 0)));
   PutVarint(stream, radius);
   PutVarint(stream, h - stream.lastH);
   PutVarint(stream, v - stream.lastV);
+  PutVarint(stream, centreH - stream.lastH);
+  PutVarint(stream, centreV - stream.lastV);
+  float turn = static_cast<float>(sweep);
+  std::memcpy(stream.buffer + stream.used, &turn, sizeof turn);
+  stream.used += sizeof turn;
   stream.lastH = h;
   stream.lastV = v;
   ++stream.commands;
@@ -556,8 +580,8 @@ void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large,
 
 void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOutline& outline,
              uint8_t style) {
-  ViewStream& raster = RasterOf(state, view);
   ViewStream& stream = LayerOf(state, view, style);
+  const int64_t tolerance = state.tolerance;
   if (!ViewShowsArc(arc.plane, view)) {
     // Seen edge on: lines through the arc's turning points.
     for (int i = 1; i < outline.count; ++i) {
@@ -565,18 +589,12 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
     }
     return;
   }
-  bool covered = MarkArc(state, raster, view, arc, outline, style);
-  if (covered) {
-    ++state.counts.coveredMoves;
-    stream.broken = true;
-    return;
-  }
   ViewPoint a = ProjectPoint(arc.start, view), b = ProjectPoint(arc.end, view);
-  StartPiece(stream, style, Quantise(a.h), Quantise(a.v));
+  StartPiece(stream, tolerance, style, Quantise(a.h), Quantise(a.v));
   int64_t radius = Quantise(arc.radius);
-  if (radius <= stream.tolerance) {
+  if (radius <= tolerance) {
     int64_t h = Quantise(b.h), v = Quantise(b.v);
-    if (WithinTolerance(stream, h, v)) {
+    if (WithinTolerance(stream, tolerance, h, v)) {
       ++state.counts.mergedMoves;
       return;
     }
@@ -588,27 +606,28 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
     return;
   }
   // In the side view the plane's axes (Y, Z) are drawn as (Z, Y): mirrored.
-  bool positive = (arc.sweep > 0) != (view == PlotView::Side);
+  const bool swapped = view == PlotView::Side;
+  bool positive = (arc.sweep > 0) != swapped;
+  double viewSweep = swapped ? -arc.sweep : arc.sweep;
+  int64_t centreH = Quantise(swapped ? arc.centreB : arc.centreA);
+  int64_t centreV = Quantise(swapped ? arc.centreA : arc.centreB);
   double turn = std::fabs(arc.sweep);
   if (turn > 1.5 * Pi) {
     // Two pieces, so that no command is a whole circle (which SVG cannot draw).
     ViewPoint m = ProjectPoint(ArcPointAt(arc, 0.5), view);
-    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(m.h), Quantise(m.v));
-    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(b.h), Quantise(b.v));
+    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(m.h), Quantise(m.v), centreH,
+           centreV, viewSweep / 2);
+    PutArc(state, stream, radius, turn / 2 > Pi, positive, Quantise(b.h), Quantise(b.v), centreH,
+           centreV, viewSweep / 2);
   } else {
-    PutArc(state, stream, radius, turn > Pi, positive, Quantise(b.h), Quantise(b.v));
+    PutArc(state, stream, radius, turn > Pi, positive, Quantise(b.h), Quantise(b.v), centreH,
+           centreV, viewSweep);
   }
 }
 
 void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
-  ViewStream& raster = RasterOf(state, PlotView::Top);
   ViewStream& stream = LayerOf(state, PlotView::Top, HoleStyle);
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
-  if (!HoldsBox(state, raster, PlotView::Top, p.h, p.h, p.v, p.v)) return;
-  int newCells = 0;
-  MarkAt(raster, newCells, (p.h - raster.gridH) / raster.cellSize,
-         (p.v - raster.gridV) / raster.cellSize, HoleStyle);
-  if (newCells == 0) return;
   stream.open = false;
   stream.broken = true;
   PutOp(stream, OpHole, Quantise(p.h), Quantise(p.v));
@@ -654,7 +673,12 @@ void DocPut(Document& doc, const char* text, size_t count) {
 void DocText(Document& doc, const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p != 0) {
+    // A run of plain characters goes out at once.
+    const unsigned char* run = p;
+    while (*p >= 0x20 && *p < 0x7F && *p != '&' && *p != '<' && *p != '>' && *p != '"') ++p;
+    if (p != run) DocPut(doc, reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
     unsigned char c = *p;
+    if (c == 0) break;
     if (c == '&') {
       DocPut(doc, "&amp;", 5);
     } else if (c == '<') {
@@ -861,6 +885,22 @@ void WriteFooter(Document& doc, const SvgPlotState& state, const Layout& layout)
 
 }  // namespace
 
+namespace {
+
+// The merging tolerance for the extents so far (see SvgPlotState): worked
+// out again once they have grown by a sixteenth.
+void UpdateTolerance(SvgPlotState& state) {
+  const PlotBox& b = state.box;
+  if (b.empty) return;
+  double span = b.maxX - b.minX + (b.maxY - b.minY) + (b.maxZ - b.minZ);
+  if (span <= state.tolerantSpan) return;
+  Layout layout = MakeLayout(b);
+  state.tolerance = static_cast<int64_t>(0.25 / layout.scale / Quantum);
+  state.tolerantSpan = span * (1 + 1.0 / 16);
+}
+
+}  // namespace
+
 void SvgPlotStateDelete::operator()(SvgPlotState* state) const {
   delete state;
 }
@@ -869,8 +909,7 @@ void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]) {
   plot.state.reset(new SvgPlotState);
   for (int v = 0; v < SvgStreamCount; ++v) {
     plot.state->views[v].sink = streamSinks[v];
-    // A word to spare after the last cell: a row is counted a word at a time.
-    if (v % 2 == 0) plot.state->views[v].cells.reset(new uint8_t[SvgMaxGridCells + 8]);
+    plot.state->views[v].chunks.reset(new StreamChunk[MaxChunks]);
   }
 }
 
@@ -890,6 +929,7 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
   }
   bool hole = IsHole(kind);
   if (!hole && !IsMove(kind)) return;
+  UpdateTolerance(state);
   int slot = ToolSlot(state, record.tool);
   ++state.slotMoves[slot];
   ++state.counts.moves;
@@ -929,9 +969,15 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
   PlotPoint start = RecordStart(record), end = RecordEnd(record);
   IncludePoint(state.box, start);
   IncludePoint(state.box, end);
-  for (int v = 0; v < PlotViewCount; ++v) {
-    DrawLine(state, static_cast<PlotView>(v), start, end, style);
-  }
+  // A move starts where the last ended: its point is rounded once.
+  const bool fromLast = state.lastEnd.x == start.x && state.lastEnd.y == start.y &&
+                        state.lastEnd.z == start.z && state.lastEndValid;
+  const QuantPoint from = fromLast ? state.lastQuantEnd : QuantiseAll(start);
+  const QuantPoint to = QuantiseAll(end);
+  DrawLines(state, from, to, style);
+  state.lastEnd = end;
+  state.lastQuantEnd = to;
+  state.lastEndValid = true;
 }
 
 void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic) {
@@ -959,11 +1005,216 @@ void SvgFlushViews(SvgPlot& plot) {
 
 namespace {
 
+// One piece of a view's stream, read.
+struct Piece {
+  uint8_t op = 0;  // StreamOp
+  bool hidden = false;
+  uint8_t extra = 0;                 // OpPath: the style; OpArc: the flags
+  int64_t h = 0, v = 0;              // absolute (OpPath, OpHole) or from the pen
+  int64_t radius = 0;                // OpArc
+  int64_t centreH = 0, centreV = 0;  // OpArc: from the pen
+  float sweep = 0;                   // OpArc
+};
+
+inline bool ReadVarint(const uint8_t*& p, const uint8_t* end, int64_t& value) {
+  uint64_t folded = 0;
+  for (int shift = 0; p < end && shift < 64; shift += 7) {
+    uint8_t byte = *p++;
+    folded |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) {
+      value = static_cast<int64_t>(folded >> 1) ^ -static_cast<int64_t>(folded & 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads the piece at the start of the bytes; returns how many bytes it
+// took, or 0 when they end before it does.
+size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
+  if (bytes == end) return 0;
+  const uint8_t* p = bytes + 1;
+  uint8_t op = bytes[0];
+  piece.hidden = (op & HiddenOp) != 0;
+  op = static_cast<uint8_t>(op & ~HiddenOp);
+  if ((op & ShortOp) != 0) {
+    if (end - p < 4) return 0;
+    int16_t pair[2];
+    std::memcpy(pair, p, sizeof pair);
+    piece.op = static_cast<uint8_t>(op & ~ShortOp);
+    piece.h = pair[0], piece.v = pair[1];
+    return static_cast<size_t>(p + sizeof pair - bytes);
+  }
+  piece.op = op;
+  if (op == OpPath || op == OpArc) {
+    if (p == end) return 0;
+    piece.extra = *p++;
+  }
+  if (op == OpArc && !ReadVarint(p, end, piece.radius)) return 0;
+  if (!ReadVarint(p, end, piece.h) || !ReadVarint(p, end, piece.v)) return 0;
+  if (op == OpArc) {
+    if (!ReadVarint(p, end, piece.centreH) || !ReadVarint(p, end, piece.centreV)) return 0;
+    if (end - p < static_cast<ptrdiff_t>(sizeof piece.sweep)) return 0;
+    std::memcpy(&piece.sweep, p, sizeof piece.sweep);
+    p += sizeof piece.sweep;
+  }
+  return static_cast<size_t>(p - bytes);
+}
+
+// Leaves out what the finished drawing hides: read from its end (the feed
+// moves from the last back to the first, then the rapid moves under them),
+// each line and arc marks the pixels of a raster at the finished scale, and
+// one that shows no more than SkipCells pixels that nothing after it
+// covers is left out (its byte marked HiddenOp, the stream written back).
+// A stream too long for its chunk table is left as it is.
+struct Culler {
+  RasterCells grid;
+  std::unique_ptr<uint8_t[]> cells;       // SvgMaxGridCells and a word to spare
+  std::unique_ptr<uint8_t[]> fullBlocks;  // SvgMaxGridCells / BlockCells and a block a row
+  double scale = 1, minH = 0, minV = 0;
+  std::unique_ptr<uint8_t[]> bytes;     // one chunk
+  std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
+  std::unique_ptr<uint8_t[]> ops;       // their StreamOp
+  std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
+};
+
+// The raster's cells a pixel each way: a piece is hidden when what it would
+// show is less than a pixel's length at the finished size.
+constexpr double TopCells = 2;
+constexpr double SideCells = 2;
+// A cell that holds the mark of a hole (the lines mark theirs with 1).
+constexpr uint8_t HoleMark = 2;
+// Pieces a chunk may hold at most (the shortest takes 3 bytes).
+constexpr size_t MaxChunkPieces = StreamBufferSize / 3 + 1;
+
+void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamBytes, void* context,
+                int64_t& culled) {
+  if (stream.chunksLost) return;
+  size_t offset = 0;
+  for (int k = 0; k < stream.chunkCount; ++k) offset += stream.chunks[k].bytes;
+  auto cellH = [&](int64_t h) { return (static_cast<double>(h) * Quantum - c.minH) * c.scale + 1; };
+  auto cellV = [&](int64_t v) { return (static_cast<double>(v) * Quantum - c.minV) * c.scale + 1; };
+  const double lastH = static_cast<double>(c.grid.width - 1),
+               lastV = static_cast<double>(c.grid.height - 1);
+  auto clampH = [&](double h) { return h < 0 ? 0 : h > lastH ? lastH : h; };
+  auto clampV = [&](double v) { return v < 0 ? 0 : v > lastV ? lastV : v; };
+  for (int k = stream.chunkCount - 1; k >= 0; --k) {
+    const StreamChunk& chunk = stream.chunks[k];
+    offset -= chunk.bytes;
+    char* text = reinterpret_cast<char*>(c.bytes.get());
+    if (!streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Read)) return;
+    const uint8_t* end = c.bytes.get() + chunk.bytes;
+    size_t count = 0;
+    int64_t penH = chunk.penH, penV = chunk.penV;
+    c.pens[0] = clampH(cellH(penH)), c.pens[1] = clampV(cellV(penV));
+    for (const uint8_t* p = c.bytes.get(); p < end && count < MaxChunkPieces;) {
+      if ((*p & ShortOp) != 0 && end - p >= 5) {
+        // Nearly every piece: a byte and two 16-bit numbers from the pen.
+        int16_t pair[2];
+        std::memcpy(pair, p + 1, sizeof pair);
+        c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
+        c.ops[count] = static_cast<uint8_t>(*p & ~ShortOp);
+        ++count;
+        if ((*p & ~(ShortOp | HiddenOp)) != OpHole) penH += pair[0], penV += pair[1];
+        c.pens[2 * count] = clampH(cellH(penH)), c.pens[2 * count + 1] = clampV(cellV(penV));
+        p += 5;
+        continue;
+      }
+      Piece piece;
+      size_t used = ReadPiece(p, end, piece);
+      if (used == 0) return;  // not a stream of this drawing's: left alone
+      c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
+      c.ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
+      ++count;
+      if (piece.op == OpPath) {
+        penH = piece.h, penV = piece.v;
+      } else if (piece.op != OpHole) {
+        penH += piece.h, penV += piece.v;
+      }
+      c.pens[2 * count] = clampH(cellH(penH)), c.pens[2 * count + 1] = clampV(cellV(penV));
+      p += used;
+    }
+    bool changed = false;
+    for (size_t i = count; i-- > 0;) {
+      const uint8_t op = c.ops[i] & ~HiddenOp;
+      if (op != OpLine && op != OpArc && op != OpHole) continue;
+      uint8_t* at = c.bytes.get() + c.offsets[i];
+      const double* pen = c.pens.get() + 2 * i;
+      bool hidden;
+      Piece piece;
+      if (op == OpLine) {
+        hidden = WalkLine(c.grid, pen[0], pen[1], pen[2], pen[3], 1);
+      } else if (ReadPiece(at, end, piece); op == OpHole) {
+        // A hole's mark over another's at the same pixel is left out.
+        auto h = static_cast<int64_t>(clampH(cellH(piece.h)));
+        auto v = static_cast<int64_t>(clampV(cellV(piece.v)));
+        uint8_t& cell =
+            c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
+        hidden = cell == HoleMark;
+        cell = HoleMark;
+      } else {
+        // From the centre to the start, in cells.
+        double toCells = Quantum * c.scale;
+        double startH = static_cast<double>(-piece.centreH) * toCells;
+        double startV = static_cast<double>(-piece.centreV) * toCells;
+        hidden = WalkArc(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep, 1);
+      }
+      if (hidden && (c.ops[i] & HiddenOp) == 0) {
+        *at |= HiddenOp;
+        changed = true;
+        ++culled;
+      }
+    }
+    if (changed && !streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Write)) {
+      return;
+    }
+  }
+}
+
+void CullViews(SvgPlotState& state, const Layout& layout, SvgStreamBytes streamBytes,
+               void* context) {
+  Culler c;
+  c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
+  c.fullBlocks.reset(new uint8_t[SvgMaxGridCells / BlockCells + 65536]);
+  c.bytes.reset(new uint8_t[StreamBufferSize]);
+  c.offsets.reset(new uint32_t[MaxChunkPieces]);
+  c.ops.reset(new uint8_t[MaxChunkPieces]);
+  c.pens.reset(new double[2 * MaxChunkPieces + 2]);
+  for (int v = 0; v < PlotViewCount; ++v) {
+    PlotView view = static_cast<PlotView>(v);
+    // A pixel to spare on every side.
+    const double cells = view == PlotView::Top ? TopCells : SideCells;
+    c.scale = layout.scale * cells;
+    RasterCells& grid = c.grid;
+    grid.cells = c.cells.get();
+    grid.width = static_cast<int64_t>(std::ceil(layout.width[v] * cells)) + 3;
+    grid.height = static_cast<int64_t>(std::ceil(layout.height[v] * cells)) + 3;
+    grid.transposed = view == PlotView::Side;
+    if (grid.width * grid.height > SvgMaxGridCells) continue;
+    std::memset(grid.cells, 0, static_cast<size_t>(grid.width * grid.height) + 8);
+    // The views from the side have their moves at one Z along the rows.
+    grid.fullBlocks = nullptr;
+    if (view != PlotView::Top) {
+      const int64_t rows = grid.transposed ? grid.width : grid.height;
+      const int64_t rowCells = grid.transposed ? grid.height : grid.width;
+      grid.rowBlocks = (rowCells >> BlockShift) + 1;
+      grid.fullBlocks = c.fullBlocks.get();
+      std::memset(grid.fullBlocks, 0, static_cast<size_t>(rows * grid.rowBlocks));
+    }
+    ViewOrigin(layout, view, c.minH, c.minV);
+    for (int layer = 1; layer >= 0; --layer) {
+      CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context,
+                 state.counts.hiddenMoves);
+    }
+  }
+}
+
 // Writes a view's stream as SVG text in the finished drawing's units (whole
 // multiples of the quantum): every coordinate divided by the factor,
 // rounded from the absolute positions so that nothing drifts, a line that
 // shrinks to nothing left out and lines that go on in one direction joined.
-// The stream arrives in pieces of any size.
+// A hidden piece only moves the pen; a path with nothing drawn is not
+// written. The stream arrives in pieces of any size.
 struct Rewriter {
   PlotSink out;
   int64_t factor = 1;
@@ -972,8 +1223,10 @@ struct Rewriter {
   // A piece cut by the end of the bytes given so far.
   uint8_t carry[MaxOpBytes];
   size_t carried = 0;
-  bool open = false;           // a path element is being written
-  int64_t absH = 0, absV = 0;  // where the path is, in quanta
+  bool open = false;      // a path element is being written
+  bool starting = false;  // one begins at the next piece drawn
+  uint8_t style = 0;
+  int64_t absH = 0, absV = 0;  // where the pen is, in quanta
   int64_t outH = 0, outV = 0;  // where it is written, in units
   // A line not yet written, which the next may lengthen.
   bool lineHeld = false;
@@ -988,7 +1241,7 @@ void RewriterFlush(Rewriter& r) {
 
 inline void RewriterPut(Rewriter& r, const char* bytes, size_t count) {
   if (r.used + count > sizeof r.buffer) RewriterFlush(r);
-  for (size_t i = 0; i < count; ++i) r.buffer[r.used + i] = bytes[i];
+  std::memcpy(r.buffer + r.used, bytes, count);
   r.used += count;
 }
 
@@ -1001,14 +1254,35 @@ void RewriterText(Rewriter& r, const char* text) {
   RewriterPut(r, text, std::strlen(text));
 }
 
+// "00" to "99".
+constexpr auto digitPairs = [] {
+  struct Pairs {
+    char text[200];
+  } pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+    pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// A whole number, two digits a step, after a space when separate (a minus
+// sign separates too).
 void RewriterNumber(Rewriter& r, int64_t value, bool separate) {
   char text[24];
   int at = sizeof text;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    text[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    at -= 2;
+    std::memcpy(text + at, digitPairs.text + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    at -= 2;
+    std::memcpy(text + at, digitPairs.text + 2 * magnitude, 2);
+  } else {
+    text[--at] = static_cast<char>('0' + magnitude);
+  }
   if (value < 0) {
     text[--at] = '-';
   } else if (separate) {
@@ -1064,103 +1338,98 @@ void RewriteLine(Rewriter& r, int64_t dh, int64_t dv) {
   r.heldH = dh, r.heldV = dv;
 }
 
-inline bool ReadVarint(const uint8_t*& p, const uint8_t* end, int64_t& value) {
-  uint64_t folded = 0;
-  for (int shift = 0; p < end && shift < 64; shift += 7) {
-    uint8_t byte = *p++;
-    folded |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) {
-      value = static_cast<int64_t>(folded >> 1) ^ -static_cast<int64_t>(folded & 1);
-      return true;
+// Before a piece is drawn from (h, v) in units: the path element begun
+// there, or the pen moved there.
+void PenTo(Rewriter& r, int64_t h, int64_t v) {
+  if (r.starting) {
+    RewriterText(r, "<path class=\"");
+    if (r.style == RapidStyle) {
+      RewriterText(r, "r");
+    } else {
+      RewriterPutChar(r, 't');
+      RewriterNumber(r, r.style - FirstToolStyle, false);
     }
+    RewriterText(r, "\" d=\"");
+    r.open = true;
+    r.starting = false;
+    r.outH = h, r.outV = v;
+    int64_t start[2] = {h, v};
+    r.lastLetter = 0;
+    RewriterCommand(r, 'M', start, 2);
+    r.lastLetter = 'L';
+    return;
   }
-  return false;
+  if (h == r.outH && v == r.outV) return;
+  WriteHeldLine(r);
+  int64_t to[2] = {h - r.outH, v - r.outV};
+  RewriterCommand(r, 'm', to, 2);
+  r.lastLetter = 'l';  // numbers after m are lines
+  r.outH = h, r.outV = v;
 }
 
 // Writes the piece at the start of the bytes; returns how many bytes it
 // took, or 0 when they end before it does (nothing is written then).
 size_t RewritePiece(Rewriter& r, const uint8_t* bytes, size_t count) {
-  const uint8_t* p = bytes + 1;
-  const uint8_t* end = bytes + count;
-  uint8_t op = bytes[0];
-  uint8_t extra = 0;
-  int64_t numbers[3];
-  int64_t dh, dv;
-  if ((op & ShortOp) != 0) {
-    if (end - p < 4) return 0;
-    int16_t pair[2];
-    std::memcpy(pair, p, sizeof pair);
-    p += sizeof pair;
-    op = static_cast<uint8_t>(op & ~ShortOp);
-    dh = pair[0], dv = pair[1];
-  } else {
-    if (op == OpPath || op == OpArc) {
-      if (p == end) return 0;
-      extra = *p++;
+  const uint8_t op = bytes[0];
+  if ((op & ShortOp) != 0 && count >= 5) {
+    const uint8_t kind = op & ~(ShortOp | HiddenOp);
+    if (kind == OpMove || (kind == OpLine && (op & HiddenOp) != 0)) {
+      // The pen moves without drawing (most pieces of a long program).
+      int16_t pair[2];
+      std::memcpy(pair, bytes + 1, sizeof pair);
+      r.absH += pair[0], r.absV += pair[1];
+      return 5;
     }
-    int wanted = op == OpArc ? 3 : 2;
-    for (int i = 0; i < wanted; ++i) {
-      if (!ReadVarint(p, end, numbers[i])) return 0;
-    }
-    dh = numbers[wanted - 2], dv = numbers[wanted - 1];
   }
-  switch (op) {
-    case OpPath: {
+  Piece piece;
+  size_t used = ReadPiece(bytes, bytes + count, piece);
+  if (used == 0) return 0;
+  switch (piece.op) {
+    case OpPath:
       ClosePath(r);
-      RewriterText(r, "<path class=\"");
-      if (extra == RapidStyle) {
-        RewriterText(r, "r");
-      } else {
-        RewriterPutChar(r, 't');
-        RewriterNumber(r, extra - FirstToolStyle, false);
-      }
-      RewriterText(r, "\" d=\"");
-      r.open = true;
-      r.absH = dh, r.absV = dv;
-      r.outH = Units(r, r.absH), r.outV = Units(r, r.absV);
-      int64_t start[2] = {r.outH, r.outV};
-      r.lastLetter = 0;
-      RewriterCommand(r, 'M', start, 2);
-      r.lastLetter = 'L';
+      r.starting = true;
+      r.style = piece.extra;
+      r.absH = piece.h, r.absV = piece.v;
       break;
-    }
-    case OpHole: {
+    case OpHole:
       ClosePath(r);
+      r.starting = true;
+      if (piece.hidden) break;
       RewriterText(r, "<use href=\"#hole\" x=\"");
-      RewriterNumber(r, Units(r, dh), false);
+      RewriterNumber(r, Units(r, piece.h), false);
       RewriterText(r, "\" y=\"");
-      RewriterNumber(r, Units(r, dv), false);
+      RewriterNumber(r, Units(r, piece.v), false);
       RewriterText(r, "\"/>\n");
       break;
-    }
     default: {
-      r.absH += dh, r.absV += dv;
+      int64_t fromH = Units(r, r.absH), fromV = Units(r, r.absV);
+      r.absH += piece.h, r.absV += piece.v;
+      if (piece.op == OpMove || piece.hidden) break;
       int64_t h = Units(r, r.absH), v = Units(r, r.absV);
-      int64_t uh = h - r.outH, uv = v - r.outV;
-      if (op == OpLine) {
-        if (uh == 0 && uv == 0) break;  // nothing left at this size
+      if (piece.op == OpLine) {
+        if (h == fromH && v == fromV) break;  // nothing left at this size
+        PenTo(r, fromH, fromV);
+        RewriteLine(r, h - r.outH, v - r.outV);
         r.outH = h, r.outV = v;
-        RewriteLine(r, uh, uv);
         break;
       }
+      PenTo(r, fromH, fromV);
       WriteHeldLine(r);
-      r.outH = h, r.outV = v;
-      if (op == OpMove) {
-        int64_t to[2] = {uh, uv};
-        RewriterCommand(r, 'm', to, 2);
-        r.lastLetter = 'l';  // numbers after m are lines
-        break;
-      }
-      int64_t radius = Units(r, numbers[0]);
+      int64_t radius = Units(r, piece.radius);
       if (radius < 1) radius = 1;
-      int64_t arc[7] = {
-          radius, radius, 0, (extra & ArcLarge) != 0 ? 1 : 0, (extra & ArcPositive) != 0 ? 1 : 0,
-          uh,     uv};
+      int64_t arc[7] = {radius,
+                        radius,
+                        0,
+                        (piece.extra & ArcLarge) != 0 ? 1 : 0,
+                        (piece.extra & ArcPositive) != 0 ? 1 : 0,
+                        h - r.outH,
+                        v - r.outV};
       RewriterCommand(r, 'a', arc, 7);
+      r.outH = h, r.outV = v;
       break;
     }
   }
-  return static_cast<size_t>(p - bytes);
+  return used;
 }
 
 void Rewrite(void* context, const char* text, size_t count) {
@@ -1191,12 +1460,13 @@ void EndRewrite(Rewriter& r) {
 
 }  // namespace
 
-void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, void* copyContext,
+void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
                const char* title) {
   if (!plot.state) return;
   SvgFlushViews(plot);
-  const SvgPlotState& state = *plot.state;
+  SvgPlotState& state = *plot.state;
   Layout layout = MakeLayout(state.box);
+  if (streams.bytes != nullptr) CullViews(state, layout, streams.bytes, streams.context);
   Document doc;
   doc.out = out;
   WriteHeader(doc, state, layout, title);
@@ -1208,7 +1478,7 @@ void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, voi
       Rewriter rewriter;
       rewriter.out = out;
       rewriter.factor = layout.unitQuanta;
-      copyStream(copyContext, 2 * v + layer, {&rewriter, Rewrite});
+      streams.copy(streams.context, 2 * v + layer, {&rewriter, Rewrite});
       EndRewrite(rewriter);
     }
     DocPrint(doc, "</g>\n");

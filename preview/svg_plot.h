@@ -6,15 +6,17 @@
 // The drawing is streamed: each view's pieces go to a sink of their own (the
 // caller's memory, then temporary files) while the conversion runs, in a
 // compact form of their own (a byte for each piece, its numbers as
-// variable-length integers in model quanta). SvgFinish then writes the header, each view's streams
+// variable-length integers in model quanta). SvgFinish then leaves out
+// what the finished drawing would hide: it reads each view's streams back
+// from their end, the last piece first, on a raster of the finished view
+// (at most SvgMaxGridCells cells, half a pixel each), and marks in place a
+// line or arc that shows no more than about a pixel's length that nothing
+// drawn after it covers. Then it writes the header, each view's streams
 // (copied back by the caller) turned into SVG path text in the finished
 // drawing's units under a transform, and the markers and legend. Memory
 // stays bounded whatever the size of the program:
 // - moves that end within a quarter pixel of the last drawn point are merged
-//   into it, a move that adds at most a few cells of its view that are not
-//   yet drawn in its own style is left out (a raster of at most
-//   SvgMaxGridCells cells a view, a pixel each, remembers what is drawn),
-//   and lines that go on in one direction are written as one;
+//   into it, and lines that go on in one direction are written as one;
 // - tool-change markers are kept up to SvgMaxToolChangeMarks, diagnostic
 //   markers up to SvgMaxDiagnosticMarks (the legend counts the rest), tools
 //   in the legend up to SvgMaxToolSlots (later tools share the last slot).
@@ -78,11 +80,24 @@ void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic);
 
 // Copies one stream (everything its sink was given) to out.
 using SvgCopyStream = void (*)(void* context, int stream, const PlotSink& out);
+enum class StreamAccess : uint8_t { Read, Write };
+// Reads count bytes at offset of a stream into bytes, or writes them back
+// there; false when it cannot.
+using SvgStreamBytes = bool (*)(void* context, int stream, size_t offset, char* bytes, size_t count,
+                                StreamAccess access);
+// How the finished drawing gets at the streams its sinks were given. With
+// bytes, what the finished drawing hides is left out first; without it
+// everything the streams hold is written.
+struct SvgStreamAccess {
+  void* context = nullptr;
+  SvgCopyStream copy = nullptr;
+  SvgStreamBytes bytes = nullptr;
+};
 
 // Flushes the streams (call before copying them back), then writes the
 // whole document to out, copying each stream with copyStream.
 void SvgFlushViews(SvgPlot& plot);
-void SvgFinish(SvgPlot& plot, const PlotSink& out, SvgCopyStream copyStream, void* copyContext,
+void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
                const char* title);
 
 // What the drawing holds, for the summary and for tests.
@@ -90,7 +105,7 @@ struct SvgPlotCounts {
   int64_t moves = 0;         // motion and hole records drawn
   int64_t pathCommands = 0;  // line and arc commands written over all views
   int64_t mergedMoves = 0;   // view moves merged into the last point
-  int64_t coveredMoves = 0;  // view moves left out because already drawn
+  int64_t hiddenMoves = 0;   // view pieces left out at the end, hidden by later ones
   int32_t toolChanges = 0;
   int32_t diagnostics = 0;
 };

@@ -43,7 +43,18 @@ struct StringPlot {
       const std::string& text = static_cast<StringPlot*>(context)->views[stream];
       out.write(out.context, text.data(), text.size());
     };
-    SvgFinish(plot, {&document, AppendToString}, copy, this, title);
+    auto bytes = [](void* context, int stream, size_t offset, char* bytes, size_t count,
+                    StreamAccess access) {
+      std::string& text = static_cast<StringPlot*>(context)->views[stream];
+      if (offset + count > text.size()) return false;
+      if (access == StreamAccess::Read) {
+        text.copy(bytes, count, offset);
+      } else {
+        text.replace(offset, count, bytes, count);
+      }
+      return true;
+    };
+    SvgFinish(plot, {&document, AppendToString}, {this, copy, bytes}, title);
     return document;
   }
   // The body of one view's group in the finished document.
@@ -193,10 +204,10 @@ TEST(SvgPlot, PocketFixtureElementsAndCoordinates) {
             "t0 M2,2 L5,2 L5,4 L2,4 L2,2 L2.5,2.5 L4.5,2.5 A0.5,0,1>4.5,3.5 L2.5,3.5 L2.5,2.5\n"
             "hole 9,7\n");
   // Front view (X, Z): the plunge to Z -0.25 and the drill from R 0.1 to Z -0.5;
-  // the way back along the pocket is left out, drawn already.
+  // the way along the pocket is left out where the way back covers it.
   EXPECT_EQ(Described(front),
             "r M0,0 L2,1 M2.5,-0.25 L2.5,1 L9,1 L9,0.1\n"
-            "t0 M2,1 L2,-0.25 L5,-0.25\n"
+            "t0 M2,1 L2,-0.25 L2.5,-0.25 M5,-0.25 L2.5,-0.25\n"
             "t1 M9,0.1 L9,-0.5\n");
   // Side view: Z to the right, Y up.
   EXPECT_NE(Described(side).find("t1 M0.1,7 L-0.5,7\n"), std::string::npos) << Described(side);
@@ -222,20 +233,21 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
     std::string arc;      // its path there
     const char* lineView;
     std::string lines;  // a view that sees it edge on: lines through its extremes (a line
-                        // back over one drawn is left out, lines on in one direction are one)
+                        // that a later one covers is left out, lines on in one direction are
+                        // one)
   };
   const Case cases[] = {
       // Half circle from (1,0) to (-1,0) over y = 1, Z from 0 down to -1 (a helix).
       {"HelixInXY", ArcRecord(K::ArcCounterClockwise, NciPlane::XY, 1, 0, 0, -1, 0, -1, 0, 0, 0),
        "top", "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M0,0 L-0.5,1 L-1,0\n"},
       {"XZ", ArcRecord(K::ArcCounterClockwise, NciPlane::XZ, 1, 0, 0, -1, 0, 0, 0, 0, 0), "front",
-       "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M0,0 L1,0\n"},
+       "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M1,0 L0,0\n"},
       // Drawn Z right and Y up, the YZ plane is mirrored: counter-clockwise
       // becomes the negative sweep.
       {"YZ", ArcRecord(K::ArcCounterClockwise, NciPlane::YZ, 0, 1, 0, 0, -1, 0, 0, 0, 0), "side",
        "t0 M0,1 A1,0,0>0,-1\n", "top", "t0 M0,1 L0,-1\n"},
       {"FullCircleInTwoHalves", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0),
-       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M1,0 L-1,0\n"},
+       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M-1,0 L1,0\n"},
   };
   for (const Case& c : cases) {
     StringPlot plot;
@@ -252,7 +264,7 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
 
 // Moves that add nothing at the drawing's size are left out: a thousand
 // steps within a fraction of a pixel, and the same square drawn again and
-// again.
+// again, where only the last pass shows.
 TEST(SvgPlot, MergesMovesBelowAPixelAndLeavesOutWhatIsDrawn) {
   StringPlot plot;
   std::vector<NciRecord> records;
@@ -273,14 +285,13 @@ TEST(SvgPlot, MergesMovesBelowAPixelAndLeavesOutWhatIsDrawn) {
       square.Add({MoveRecord(K::Linear, 1, corners[i - 1][0], corners[i - 1][1], 0, corners[i][0],
                              corners[i][1], 0)});
     }
-    // (The raster is made anew while the first pass widens the extents.)
-    if (pass == 1) counts = SvgCounts(square.plot);
   }
-  EXPECT_EQ(SvgCounts(square.plot).pathCommands, counts.pathCommands);
-  EXPECT_GE(SvgCounts(square.plot).coveredMoves, 48 * 4);
-  // Another tool over the same square is drawn: it changes what is seen.
+  // Another tool over one side is drawn, and hides the first tool's side
+  // under it.
   square.Add({MoveRecord(K::Linear, 2, 0, 0, 0, 4, 0, 0)});
-  EXPECT_GT(SvgCounts(square.plot).pathCommands, counts.pathCommands);
+  square.Finish();
+  EXPECT_EQ(Described(square.View("top")), "t0 M4,0 L4,4 L0,4 L0,0\nt1 M0,0 L4,0\n");
+  EXPECT_GE(SvgCounts(square.plot).hiddenMoves, 49 * 4 + 1);
 }
 
 TEST(SvgPlot, MarkersAreCappedAndTheLegendCountsThemAll) {
@@ -336,6 +347,34 @@ TEST(SvgPlotFile, WritesAWellFormedFileAndReportsAFullDisk) {
   SvgPlotFile missing;
   ASSERT_EQ(BeginSvgPlotFile(missing), 0);
   EXPECT_EQ(FinishSvgPlotFile(missing, dir.File("no/such/dir.svg").c_str(), "x"), ENOENT);
+}
+
+// A drawing whose streams outgrow their memory goes on in temporary files,
+// and what later moves hide is left out there too: the file is the same
+// as the drawing held in memory.
+TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
+  std::vector<NciRecord> records;
+  // Four tools in turn over the same hundred lines, two hundred times each.
+  for (int i = 0; i < 80'000; ++i) {
+    double x = (i % 100) * 0.1;
+    records.push_back(
+        MoveRecord(K::Linear, static_cast<int16_t>(1 + i / 20'000), x, 0, 0, x + 0.05, 5, 0));
+  }
+  StringPlot memory;
+  memory.Add(records);
+  ASSERT_GT(memory.views[1].size(), 2 * SvgStreamMemory);
+  std::string expected = memory.Finish("same");
+  // All but the last tool's last pass, in each of the three views.
+  EXPECT_GE(SvgCounts(memory.plot).hiddenMoves, 3 * 79'000);
+
+  testing_support::TempDir dir;
+  std::string path = dir.File("large.svg");
+  SvgPlotFile file;
+  ASSERT_EQ(BeginSvgPlotFile(file), 0);
+  for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
+  ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
+  EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected);
+  EXPECT_EQ(Count(expected, "<path class=\"t0\""), 0);  // the first tool is hidden everywhere
 }
 
 }  // namespace

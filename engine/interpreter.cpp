@@ -222,9 +222,10 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     }
   };
   // An axis word also keeps its NCI text, for the writer.
-  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText) __attribute__((always_inline)) {
+  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText)
+      __attribute__((always_inline)) {
     if (!HasWord(words, letter)) return;
-    RealReading reading = ReadReal<true>(WordText(block, words, letter), &nciText);
+    RealReading reading = ReadReal<true, true>(WordText(block, words, letter), &nciText);
     if (reading.present) {
       field = reading.value;
     } else {

@@ -276,6 +276,18 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
     double value = ReadReal(text);
     ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(ReadRealPlainly(text)))
         << text << " read as " << value;
+    // The reader for word texts alone gives the same, its NCI text too.
+    NumberMemo general, words;
+    double generalValue = 0;
+    bool present = ReadRealTextWithNci(text, generalValue, general);
+    RealReading reading = ReadReal<true, true>(text, &words);
+    ASSERT_EQ(reading.present, present) << text;
+    if (!present) continue;
+    ASSERT_EQ(std::bit_cast<uint64_t>(reading.value), std::bit_cast<uint64_t>(generalValue))
+        << text;
+    ASSERT_EQ(std::string_view(words.chars, words.length),
+              std::string_view(general.chars, general.length))
+        << text;
   }
 }
 

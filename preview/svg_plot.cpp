@@ -1109,8 +1109,10 @@ struct Culler {
 };
 
 // The raster's cells a pixel each way: a piece is hidden when what it would
-// show is less than a pixel's length at the finished size.
-constexpr double TopCells = 2;
+// show is less than about a pixel's length at the finished size. The views
+// from the side have finer cells: their moves at nearly one Z lie close
+// along each other.
+constexpr double TopCells = 1.5;
 constexpr double SideCells = 2;
 // A cell that holds the mark of a hole (the lines mark theirs with 1).
 constexpr uint8_t HoleMark = 2;

@@ -42,6 +42,31 @@ LineHints HintsOf(const DiagnosedConversion& run) {
   return hints;
 }
 
+// The arc record the line just wrote, as the writer made it: the parts of
+// it the checks read (kind, plane, ends and centre).
+void NoteLineArc(NciRecord& arc, const Conversion& conversion) {
+  const ModalState& modal = conversion.modal;
+  const LineResult& line = conversion.line;
+  arc.kind = static_cast<NciRecordKind>(modal.motion);
+  arc.plane = static_cast<NciPlane>(modal.plane);
+  arc.startX = line.startX, arc.startY = line.startY, arc.startZ = line.startZ;
+  arc.x = modal.x, arc.y = modal.y, arc.z = modal.z;
+  double* centre[3] = {&arc.centreX, &arc.centreY, &arc.centreZ};
+  // The plane's first and second axes, and its normal.
+  int first = modal.plane == Plane::YZ ? 1 : 0;
+  int second = modal.plane == Plane::XY ? 1 : 2;
+  *centre[first] = line.arcCentre1;
+  *centre[second] = line.arcCentre2;
+  *centre[3 - first - second] = line.arcNormalStart;
+}
+
+// The moves the writer counted for the line (see
+// DiagnosticCollector::movesCounted), before a full close.
+void NoteLineMoves(DiagnosedConversion& run) {
+  DiagnosticCollector& c = run.collector;
+  if (c.movesCounted && NoteCountedMoves(c)) NoteLineArc(c.arc, *run.conversion);
+}
+
 void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
   if (run.inner.onLine != nullptr) run.inner.onLine(run.inner.context, line, lineNumber);
@@ -51,7 +76,10 @@ void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
 }  // namespace
 
 void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
-  if (run.lineOpen) CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  if (run.lineOpen) {
+    NoteLineMoves(run);
+    CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  }
   run.lineCopy.length = line.length;
   std::memcpy(run.lineCopy.chars, line.chars, static_cast<size_t>(line.length));
   OpenLineDiagnostics(run.collector);
@@ -60,9 +88,36 @@ void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
       run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
 }
 
-void CloseDiagnosedLineFully(DiagnosedConversion& run, const TextString& line) {
-  CloseLineDiagnostics(run.collector, line, HintsOf(run));
-  run.lineOpen = false;
+void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line) {
+  DiagnosticCollector& c = run.collector;
+  const LineResult& result = run.conversion->line;
+  // The source still holds the line.
+  uint64_t fullLength =
+      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
+  run.lineFullLength = fullLength;
+  c.lineOpen = true;
+  if (CloseCommentLine(c, line)) {
+    c.scanned = false;
+    return;
+  }
+  if (!c.movesCounted) {
+    bool marked = result.marked;
+    if (CloseLineQuickly(c, marked, result.motionCode, fullLength)) {
+      c.recordNotes = 0;
+      return;
+    }
+    if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 && fullLength <= 255) {
+      CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
+                   result.arcRadius);
+      c.recordNotes = 0;
+      return;
+    }
+  }
+  NoteLineMoves(run);
+  CloseLineDiagnostics(c, line, HintsOf(run));
+  c.recordNotes = 0;
+  c.toolChangeMoved = false;
+  c.scanned = false;
 }
 
 namespace {
@@ -127,11 +182,21 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   observer.onLine = OnLine;
   observer.onRecord = inner.onRecord != nullptr ? OnRecord : OnRecordAlone;
   observer.onDiagnostic = OnDiagnostic;
+  // Alone, without the path figures, in the default reading (one record a
+  // line), the moves are only counted: the checks find an arc's numbers in
+  // the conversion. Otherwise every record comes in numbers.
+  if (inner.onRecord == nullptr && !run.collector.pathFigures && !conversion.options.standard) {
+    run.collector.movesCounted = true;
+    observer.moveCounts = run.collector.moveCounts;
+  }
   return observer;
 }
 
 void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
-  if (run.lineOpen) CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  if (run.lineOpen) {
+    NoteLineMoves(run);
+    CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
+  }
   run.lineOpen = false;
   FinishDiagnostics(run.collector, end);
   run.collector.summary.conversionSeconds = MonotonicSeconds() - run.startSeconds;

@@ -66,27 +66,33 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
 // ConvertLines) does this after the inner observer's, with a copy of the
 // line.
 void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line);
-// The same for a source that holds its line until the next read: closing
-// the line before the read, opening the next one after it.
-void CloseDiagnosedLineFully(DiagnosedConversion& run, const TextString& line);
-inline void CloseDiagnosedLine(DiagnosedConversion& run, const TextString& line) {
-  const LineResult& result = run.conversion->line;
-  DiagnosticCollector& c = run.collector;
+// The same for a source that holds its line until the next read (see
+// DiagnosingSource): the line is closed before the read (CloseDiagnosedLine,
+// its usual cases inline), the next one opened after it.
+void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line);
+[[gnu::always_inline]] inline void CloseDiagnosedLine(DiagnosedConversion& run,
+                                                      const TextString& line) {
   run.lineOpen = false;
-  bool marked = result.marked;
-  if (CloseLineQuickly(c, marked, result.motionCode, run.lineFullLength)) return;
-  if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 && run.lineFullLength <= 255) {
-    CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
-                 result.arcRadius);
-    return;
+  DiagnosticCollector& c = run.collector;
+  const LineResult& result = run.conversion->line;
+  // A line cut to 255 bytes is as long: only such a line can have been cut.
+  if (c.movesCounted && line.length < MaxTextLength) {
+    switch (CloseCountedLineQuickly(c, result.marked, result.motionCode)) {
+      case CountedClose::Closed:
+        return;
+      case CountedClose::ArcLine:
+        CloseArcLineFrom(c, line, run.conversion->modal, result);
+        return;
+      case CountedClose::Full:
+        break;
+    }
   }
-  CloseDiagnosedLineFully(run, line);
+  CloseDiagnosedLineSlowly(run, line);
 }
+// Every close leaves the line's notes clear, so the open only counts.
 inline void OpenDiagnosedLine(DiagnosedConversion& run) {
-  OpenLineDiagnostics(run.collector);
+  ++run.collector.lineNumber;
   run.lineOpen = true;
-  run.lineFullLength =
-      run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
 }
 
 // The line source of ConvertLinesWith for a conversion with diagnostics:

@@ -7,6 +7,10 @@
 
 #include "engine/machine_state.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // What normalisation makes of each byte: the kept (upper-cased) character,
@@ -64,6 +68,82 @@ constexpr std::array<unsigned char, 256> MakeStepTable() {
 constexpr std::array<unsigned char, 256> keptTable = MakeKeptTable();
 constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
 
+#if defined(__SSE2__)
+// The lines most programs are made of: at most 63 bytes of capitals, digits,
+// minus signs, points and blanks, where each blank is followed by a blank, a
+// letter or the end and the first byte that is no blank is a letter. Their
+// block text is the line without its blanks, and every word lies whole in
+// one run of bytes between blanks. The bytes' kinds are found sixteen at a
+// time as bit masks, and each run is copied whole: no step waits on the
+// byte before it. False (nothing done) for any other line, and in place.
+bool IndexPlainLine(const TextString& line, TextString& block, BlockWords& words) {
+  const int length = line.length;
+  if (length == 0 || length > 63 || &line == &block) return false;
+  const char* in = line.chars;
+  uint64_t letters = 0;
+  uint64_t numbers = 0;
+  uint64_t blanks = 0;
+  // The line's array holds 256 bytes: the chunks stay inside it, and the
+  // bytes past the line's length count for nothing.
+  for (int at = 0; at < length; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    // Bytes from 0x80 up compare as negative: no kind has them.
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                         _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), bytes));
+    // "-" to "9" but "/": digits, minus signs and points (a line with a
+    // plus sign goes the long way).
+    const __m128i number =
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('-' - 1)),
+                                       _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), bytes)));
+    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    letters |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(letter))) << at;
+    numbers |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(number))) << at;
+    blanks |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << at;
+  }
+  const uint64_t inLine = (uint64_t{1} << length) - 1;
+  letters &= inLine;
+  numbers &= inLine;
+  blanks &= inLine;
+  // Every byte of a kind, no number character after a blank or first.
+  if ((letters | numbers | blanks) != inLine || (((blanks << 1) | 1) & numbers) != 0) {
+    return false;
+  }
+  // A word runs from its letter to the next letter, blank or the line's end,
+  // and is copied whole, sixteen bytes at a time (both arrays hold 256
+  // bytes, and the word and its place lie in their first 64).
+  const uint64_t wordEnds = letters | blanks | (uint64_t{1} << length);
+  char* out = block.chars;
+  int at = 0;  // the block text's length so far
+  uint32_t present = 0;
+  uint32_t repeated = 0;
+  for (uint64_t rest = letters; rest != 0; rest &= rest - 1) {
+    const int letterAt = __builtin_ctzll(rest);
+    const int size = 1 + __builtin_ctzll(wordEnds >> (letterAt + 1));
+    int k = 0;
+    do {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + letterAt + k)));
+      k += 16;
+    } while (k < size);
+    const int n = in[letterAt] - 'A';
+    const uint32_t bit = 1u << n;
+    const uint32_t seen = present & bit;
+    repeated |= seen;
+    present |= bit;
+    const int slot = seen ? OtherWordSlot : n;
+    words.start[slot] = static_cast<uint8_t>(at + 1);
+    words.length[slot] = static_cast<uint8_t>(size - 1);
+    at += size;
+  }
+  block.length = at;
+  words.present = present;
+  words.repeated = repeated;
+  words.marked = false;
+  return true;
+}
+#endif
+
 }  // namespace
 
 // The four steps (upper-case, cut the comment, blank every other character,
@@ -71,6 +151,9 @@ constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
 // alone, and nothing after a comment start survives. The same pass notes
 // where the first word of each letter lies.
 void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
+#if defined(__SSE2__)
+  if (IndexPlainLine(line, block, words)) return;
+#endif
   // Plain locals for everything read back in the loop: stores through a char
   // pointer may alias anything, so fields would be reloaded after every
   // character. The index entries are only stored, so they go straight in.
@@ -126,7 +209,35 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
     comment = take(in[0]) || take(in[1]) || take(in[2]) || take(in[3]) || take(in[4]) ||
               take(in[5]) || take(in[6]) || take(in[7]);
   }
-  for (; in < inEnd && !comment; ++in) comment = take(*in);
+  // The last few bytes without a loop: each case takes one and falls
+  // through to the next, a comment start leaves.
+  if (!comment) {
+    switch (inEnd - in) {
+      case 7:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 6:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 5:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 4:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 3:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 2:
+        if (take(*in++)) break;
+        [[fallthrough]];
+      case 1:
+        take(*in);
+        break;
+      default:
+        break;
+    }
+  }
   int total = static_cast<int>(out - outStart);
   words.length[open] = static_cast<uint8_t>(total - words.start[open]);
   block.length = total;

@@ -397,79 +397,100 @@ uint16_t ColumnOfWord(DiagnosticCollector& c, std::string_view letters) {
   return 0;
 }
 
-void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
-  double offsetA = 0, offsetB = 0, radius = 0;
-  bool hasA, hasB;
-  // The standard reading's arc words are offsets in the starting units, as
-  // the record's positions are (its scale, G90.1 and shifts applied).
-  if ((!c.scanned || c.standardReading) && c.hints.arcWordsKnown) {
-    offsetA = c.hints.arcOffsetA;
-    offsetB = c.hints.arcOffsetB;
-    radius = c.hints.arcRadius;
-    hasA = hasB = true;
-  } else {
-    ScanIfNeeded(c);
-    PlaneAxes planeAxes = AxesOf(record.plane);
-    hasA = FindRealWord(c.scan, planeAxes.first, offsetA);
-    hasB = FindRealWord(c.scan, planeAxes.second, offsetB);
-    FindRealWord(c.scan, 'R', radius);
-  }
+// An arc in its plane: where it starts and ends, the centre the
+// conversion used, and the arc words as given (has: the offset word given).
+struct PlaneArc {
+  NciPlane plane;
+  bool clockwise;  // as written
   double startA, startB, endA, endB, usedA, usedB;
-  InPlane(record.plane, record.startX, record.startY, record.startZ, startA, startB);
-  InPlane(record.plane, record.x, record.y, record.z, endA, endB);
-  InPlane(record.plane, record.centreX, record.centreY, record.centreZ, usedA, usedB);
-  double tolerance = c.arcTolerance;
+  double offsetA, offsetB, radius;
+  bool hasA, hasB;
+};
 
+// The larger of two, as std::fmax (a NaN gives the other one).
+double Larger(double a, double b) {
+  if (b != b) return a;
+  return a > b ? a : b;
+}
+
+// An arc's figures reported, out of the checks' way.
+[[gnu::noinline]] void ReportArc(DiagnosticCollector& c, DiagnosticForm form, double value1,
+                                 double value2) {
+  Diagnostic diagnostic;
+  diagnostic.line = c.lineNumber;
+  diagnostic.form = form;
+  if (form == DiagnosticForm::ArcRadiusShort) diagnostic.column = ColumnOfWord(c, "R");
+  diagnostic.value1 = value1;
+  diagnostic.value2 = value2;
+  Report(c, diagnostic);
+}
+
+[[gnu::noinline]] void ReportArcReversed(DiagnosticCollector& c, int programmed) {
+  Diagnostic diagnostic;
+  diagnostic.line = c.lineNumber;
+  diagnostic.form = DiagnosticForm::ArcDirectionReversed;
+  diagnostic.letter = 'G';
+  diagnostic.code = programmed * 10;
+  Report(c, diagnostic);
+}
+
+// Inline in both callers, so the arc's figures stay in registers.
+[[gnu::always_inline]] inline void CheckPlaneArc(DiagnosticCollector& c, const PlaneArc& arc) {
+  double tolerance = c.arcTolerance;
   bool centreReported = false;
-  if ((hasA && offsetA != 0) || (hasB && offsetB != 0)) {
-    double givenA = startA + offsetA;
-    double givenB = startB + offsetB;
-    double startRadius = Hypot(startA - givenA, startB - givenB);
-    double endRadius = Hypot(endA - givenA, endB - givenB);
+  if ((arc.hasA && arc.offsetA != 0) || (arc.hasB && arc.offsetB != 0)) {
+    double givenA = arc.startA + arc.offsetA;
+    double givenB = arc.startB + arc.offsetB;
+    double startRadius = Hypot(arc.startA - givenA, arc.startB - givenB);
+    double endRadius = Hypot(arc.endA - givenA, arc.endB - givenB);
     double difference = std::fabs(endRadius - startRadius);
-    if (difference > tolerance * std::fmax(startRadius, endRadius)) {
-      Diagnostic diagnostic;
-      diagnostic.line = c.lineNumber;
-      diagnostic.form = DiagnosticForm::ArcRadiiDiffer;
-      diagnostic.value1 = difference;
-      diagnostic.value2 = startRadius;
-      Report(c, diagnostic);
+    if (difference > tolerance * Larger(startRadius, endRadius)) {
+      ReportArc(c, DiagnosticForm::ArcRadiiDiffer, difference, startRadius);
     }
-    double moved = Hypot(usedA - givenA, usedB - givenB);
+    double moved = Hypot(arc.usedA - givenA, arc.usedB - givenB);
     if (moved > tolerance * startRadius) {
-      Diagnostic diagnostic;
-      diagnostic.line = c.lineNumber;
-      diagnostic.form = DiagnosticForm::ArcCentreMoved;
-      diagnostic.value1 = moved;
-      diagnostic.value2 = startRadius;
-      Report(c, diagnostic);
+      ReportArc(c, DiagnosticForm::ArcCentreMoved, moved, startRadius);
       centreReported = true;
     }
-  } else if (radius != 0) {
-    double halfChord = Hypot(endA - startA, endB - startB) / 2;
-    if (std::fabs(radius) < halfChord * (1 - tolerance)) {
-      Diagnostic diagnostic;
-      diagnostic.line = c.lineNumber;
-      diagnostic.form = DiagnosticForm::ArcRadiusShort;
-      diagnostic.column = ColumnOfWord(c, "R");
-      diagnostic.value1 = radius;
-      diagnostic.value2 = halfChord;
-      Report(c, diagnostic);
+  } else if (arc.radius != 0) {
+    double halfChord = Hypot(arc.endA - arc.startA, arc.endB - arc.startB) / 2;
+    if (std::fabs(arc.radius) < halfChord * (1 - tolerance)) {
+      ReportArc(c, DiagnosticForm::ArcRadiusShort, arc.radius, halfChord);
     }
   }
   // The XZ plane's record code is exchanged on every arc: that is the NCI
   // file's convention, not a reversal.
   int programmed = c.programmedMotion;
-  int written = record.kind == NciRecordKind::ArcClockwise ? 2 : 3;
-  int expected = record.plane == NciPlane::XZ ? 5 - programmed : programmed;
+  int written = arc.clockwise ? 2 : 3;
+  int expected = arc.plane == NciPlane::XZ ? 5 - programmed : programmed;
   if (!centreReported && (programmed == 2 || programmed == 3) && written != expected) {
-    Diagnostic diagnostic;
-    diagnostic.line = c.lineNumber;
-    diagnostic.form = DiagnosticForm::ArcDirectionReversed;
-    diagnostic.letter = 'G';
-    diagnostic.code = programmed * 10;
-    Report(c, diagnostic);
+    ReportArcReversed(c, programmed);
   }
+}
+
+void CheckArc(DiagnosticCollector& c, const NciRecord& record) {
+  PlaneArc arc;
+  arc.plane = record.plane;
+  arc.clockwise = record.kind == NciRecordKind::ArcClockwise;
+  arc.offsetA = arc.offsetB = arc.radius = 0;
+  // The standard reading's arc words are offsets in the starting units, as
+  // the record's positions are (its scale, G90.1 and shifts applied).
+  if ((!c.scanned || c.standardReading) && c.hints.arcWordsKnown) {
+    arc.offsetA = c.hints.arcOffsetA;
+    arc.offsetB = c.hints.arcOffsetB;
+    arc.radius = c.hints.arcRadius;
+    arc.hasA = arc.hasB = true;
+  } else {
+    ScanIfNeeded(c);
+    PlaneAxes planeAxes = AxesOf(record.plane);
+    arc.hasA = FindRealWord(c.scan, planeAxes.first, arc.offsetA);
+    arc.hasB = FindRealWord(c.scan, planeAxes.second, arc.offsetB);
+    FindRealWord(c.scan, 'R', arc.radius);
+  }
+  InPlane(record.plane, record.startX, record.startY, record.startZ, arc.startA, arc.startB);
+  InPlane(record.plane, record.x, record.y, record.z, arc.endA, arc.endB);
+  InPlane(record.plane, record.centreX, record.centreY, record.centreZ, arc.usedA, arc.usedB);
+  CheckPlaneArc(c, arc);
 }
 
 void CheckScannedLine(DiagnosticCollector& c) {
@@ -530,12 +551,20 @@ void CheckRecords(DiagnosticCollector& c) {
   }
   if (c.recordNotes & ArcNote) CheckArc(c, c.arc);
   if (c.recordNotes & CancelNote) {
-    // A cancel written for a line in G80 is the ordinary one.
-    ScanIfNeeded(c);
-    if (!LineHasCode(c.scan, 'G', 800)) {
+    // A line of the default reading that is not marked holds no G word but
+    // the one motion code it programs (noted in programmedMotion), so no G80
+    // beside a G0: only a G0 in force is reported, and the line need not be
+    // read again.
+    if (!c.standardReading && !c.hints.scan && !c.scanned) {
       if (c.programmedMotion == 0) ReportAtWord(c, DiagnosticForm::RapidAfterCycle, "G");
-    } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
-      ReportAtWord(c, DiagnosticForm::RapidWithCancel, "G");
+    } else {
+      // A cancel written for a line in G80 is the ordinary one.
+      ScanIfNeeded(c);
+      if (!LineHasCode(c.scan, 'G', 800)) {
+        if (c.programmedMotion == 0) ReportAtWord(c, DiagnosticForm::RapidAfterCycle, "G");
+      } else if (c.cancelMoved && LineHasCode(c.scan, 'G', 0)) {
+        ReportAtWord(c, DiagnosticForm::RapidWithCancel, "G");
+      }
     }
   }
   if ((c.recordNotes & ToolChangeNote) && c.toolChangeMoved) {
@@ -632,6 +661,31 @@ void CloseLineDiagnostics(DiagnosticCollector& c, const TextString& line, const 
   CheckRecords(c);
 }
 
+bool CloseCommentLine(DiagnosticCollector& c, const TextString& line) {
+  if (c.standardReading || c.endCode != 0 || c.recordNotes != 0 || line.length == 0 ||
+      line.chars[0] != '(' || line.length >= MaxTextLength) {
+    return false;
+  }
+  c.lineOpen = false;
+  c.line = &line;
+  ScanIfNeeded(c);
+  // As CheckScannedLine finds them: the scan stops at the first byte, so
+  // no word and no other mark.
+  const LineScan& scan = c.scan;
+  if (scan.notText != NoMark) {
+    Diagnostic diagnostic;
+    diagnostic.line = c.lineNumber;
+    diagnostic.column = ColumnAt(c, scan.notText);
+    diagnostic.form = DiagnosticForm::ByteNotText;
+    diagnostic.count = scan.notTextByte;
+    Report(c, diagnostic);
+  }
+  if (scan.commentWords != NoMark) {
+    ReportAt(c, DiagnosticForm::WordsAfterComment, scan.commentWords);
+  }
+  return true;
+}
+
 void CloseArcLine(DiagnosticCollector& c, const TextString& line, int motionCode, double offsetA,
                   double offsetB, double radius) {
   c.lineOpen = false;
@@ -644,11 +698,49 @@ void CloseArcLine(DiagnosticCollector& c, const TextString& line, int motionCode
   CheckArc(c, c.arc);
 }
 
+void CloseArcLineFrom(DiagnosticCollector& c, const TextString& line, const ModalState& modal,
+                      const LineResult& result) {
+  c.lineOpen = false;
+  c.line = &line;
+  PlaneArc arc;
+  arc.plane = static_cast<NciPlane>(modal.plane);
+  arc.clockwise = modal.motion == Motion::ArcClockwise;
+  // The centre the conversion used is on the plane's two axes already.
+  switch (modal.plane) {
+    case Plane::XZ:
+      arc.startA = result.startX, arc.startB = result.startZ;
+      arc.endA = modal.x, arc.endB = modal.z;
+      break;
+    case Plane::YZ:
+      arc.startA = result.startY, arc.startB = result.startZ;
+      arc.endA = modal.y, arc.endB = modal.z;
+      break;
+    default:
+      arc.startA = result.startX, arc.startB = result.startY;
+      arc.endA = modal.x, arc.endB = modal.y;
+      break;
+  }
+  arc.usedA = result.arcCentre1;
+  arc.usedB = result.arcCentre2;
+  arc.offsetA = result.arcOffsetA;
+  arc.offsetB = result.arcOffsetB;
+  arc.radius = result.arcRadius;
+  arc.hasA = arc.hasB = true;
+  CheckPlaneArc(c, arc);
+  c.recordNotes = 0;
+}
+
 void AddConversionDiagnostic(DiagnosticCollector& c, const Diagnostic& diagnostic) {
   Report(c, diagnostic);
 }
 
 void FinishDiagnostics(DiagnosticCollector& c, InputEnd end) {
+  if (c.movesCounted) {
+    c.summary.rapidRecords += c.moveCounts[0];
+    c.summary.linearRecords += c.moveCounts[1];
+    c.summary.arcRecords += c.moveCounts[2];
+  }
+  c.summary.linesRead = c.lineNumber;
   if (c.linesAfterEnd > 0) {
     Diagnostic diagnostic;
     diagnostic.line = c.firstLineAfterEnd;

@@ -19,6 +19,7 @@
 #include "engine/conversion_summary.h"
 #include "engine/diagnostics.h"
 #include "engine/line_scan.h"
+#include "engine/machine_state.h"
 #include "engine/nci_record.h"
 
 // How far an arc's given centre may lie from the centre the conversion uses,
@@ -80,6 +81,14 @@ struct DiagnosticCollector {
   bool toolChangeMoved = false;
   NciRecord arc;
 
+  // With movesCounted, the writer counts the rapid, linear and arc records
+  // here (ConversionObserver::moveCounts) instead of handing them over; each
+  // line's close finds the linear or arc record it wrote from the counts,
+  // and the summary takes them at the end.
+  bool movesCounted = false;
+  uint64_t moveCounts[3] = {};
+  uint64_t linearSeen = 0, arcsSeen = 0;
+
   // Carried from line to line.
   uint32_t lineNumber = 0;
   int programmedMotion = 1;  // as programmed: the conversion's may be reversed
@@ -107,7 +116,6 @@ void StartDiagnostics(DiagnosticCollector& collector, DiagnosticSink sink,
 // Before the line is converted.
 inline void OpenLineDiagnostics(DiagnosticCollector& c) {
   ++c.lineNumber;
-  ++c.summary.linesRead;
   c.lineOpen = true;
   c.scanned = false;
   c.recordNotes = 0;
@@ -129,6 +137,42 @@ inline void DiagnoseRecord(DiagnosticCollector& c, const NciRecord& record) {
   }
   DiagnoseRecordFully(c, record);
 }
+// With movesCounted, before a line's full close: notes the linear and arc
+// records the line wrote, from the counts. True when it wrote an arc (the
+// caller then puts it into collector.arc, from what the conversion left).
+inline bool NoteCountedMoves(DiagnosticCollector& c) {
+  uint64_t linear = c.moveCounts[1];
+  if (linear != c.linearSeen) {
+    c.linearSeen = linear;
+    c.recordNotes |= LinearRecordNote;
+  }
+  uint64_t arcs = c.moveCounts[2];
+  if (arcs == c.arcsSeen) return false;
+  c.arcsSeen = arcs;
+  c.recordNotes |= ArcRecordNote;
+  return true;
+}
+// With movesCounted, the close of the usual line, inline: nothing marked,
+// no record handed over (so none but a move) and the program not ended
+// (the caller sees that the line was not cut). Closed: nothing to report;
+// ArcLine: its one record is an arc (CloseArcLineFrom checks it); Full:
+// CloseLineDiagnostics, after NoteCountedMoves.
+enum class CountedClose : uint8_t { Closed, ArcLine, Full };
+inline CountedClose CloseCountedLineQuickly(DiagnosticCollector& c, bool marked, int motionCode) {
+  if (marked | (c.recordNotes != 0) | (c.endCode != 0)) return CountedClose::Full;
+  int programmed = motionCode >= 0 ? motionCode : c.programmedMotion;
+  c.programmedMotion = programmed;
+  uint64_t arcs = c.moveCounts[2];
+  if (arcs != c.arcsSeen) {
+    c.arcsSeen = arcs;
+    return CountedClose::ArcLine;
+  }
+  // A linear record where an arc is programmed: the arc without radius data.
+  uint64_t linear = c.moveCounts[1];
+  if ((programmed == 2 || programmed == 3) && linear != c.linearSeen) return CountedClose::Full;
+  c.linearSeen = linear;
+  return CountedClose::Closed;
+}
 // The close of the usual line, inline: nothing marked, no record but a
 // move, no arc in force, the line not cut and the program not ended. True
 // when it closed the line; otherwise CloseLineDiagnostics does.
@@ -146,6 +190,16 @@ inline bool CloseLineQuickly(DiagnosticCollector& c, bool marked, int motionCode
 // with the arc words the conversion read (0 when not given).
 void CloseArcLine(DiagnosticCollector& collector, const TextString& line, int motionCode,
                   double offsetA, double offsetB, double radius);
+// The same from the arc as the conversion left it, in the default reading
+// with the moves counted (CloseCountedLineQuickly gave ArcLine).
+void CloseArcLineFrom(DiagnosticCollector& collector, const TextString& line,
+                      const ModalState& modal, const LineResult& result);
+// The close of a line that is a comment from its first byte and not cut,
+// in the default reading, before the program's end and with no record:
+// of all the checks only the comment's own can find something (a byte
+// that is not text, words after its closing parenthesis). False, having
+// done nothing, for any other line.
+bool CloseCommentLine(DiagnosticCollector& collector, const TextString& line);
 // After the line is converted, with the line as it was read (still the
 // same text: the conversion does not change it).
 void CloseLineDiagnostics(DiagnosticCollector& collector, const TextString& line,

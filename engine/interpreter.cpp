@@ -24,6 +24,13 @@ int CodeTextLength(const TextString& block, int index) {
 // A G or M number: an optional sign followed by digits only (at most four
 // characters, so it always fits); false when it cannot be read.
 [[gnu::always_inline]] inline bool ReadCodeNumber(std::string_view text, int& value) {
+  // Most are one digit (G1, G2, M8).
+  if (text.size() == 1) {
+    unsigned digit = static_cast<unsigned char>(text[0]) - '0';
+    if (digit > 9) return false;
+    value = static_cast<int>(digit);
+    return true;
+  }
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -1,5 +1,8 @@
 #include "engine/line_scan.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr bool IsLower(unsigned char c) {
@@ -54,13 +57,49 @@ bool StartsSubprogramWord(std::string_view line, size_t at) {
   return i > start && IsSubprogramKeyword(line, start, i);
 }
 
+// Eight bytes of the line as one word (in whatever order: only whether
+// some byte is looked for is asked of it).
+uint64_t EightBytes(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+constexpr uint64_t EveryByte(unsigned char byte) {
+  return 0x0101010101010101ull * byte;
+}
+
+// Not zero exactly when some byte of the word is below limit (at most 128).
+constexpr uint64_t BytesBelow(uint64_t word, unsigned char limit) {
+  return (word - EveryByte(limit)) & ~word & EveryByte(0x80);
+}
+
+// The first byte at or after from that plain text does not hold, or NoMark.
+// Comments are long and hold none: eight bytes at a time, byte by byte only
+// where a control byte or DEL may be.
+int FirstNotTextByte(std::string_view line, size_t from) {
+  size_t i = from;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t word = EightBytes(line.data() + i);
+    if ((BytesBelow(word, 0x20) | BytesBelow(word ^ EveryByte(0x7F), 1)) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k) {
+      if (IsNotTextByte(static_cast<unsigned char>(line[k]))) return static_cast<int>(k);
+    }
+  }
+  for (; i < line.size(); ++i) {
+    if (IsNotTextByte(static_cast<unsigned char>(line[i]))) return static_cast<int>(i);
+  }
+  return NoMark;
+}
+
 // The first letter after the closing parenthesis of a comment that the block
 // reader dropped; another comment, "!" or ";" ends the search.
 int WordsAfterComment(std::string_view line, size_t commentStart) {
   size_t i = commentStart;
   while (i < line.size() && line[i] == '(') {
-    while (i < line.size() && line[i] != ')') ++i;
-    if (i == line.size()) return NoMark;
+    const void* close = std::memchr(line.data() + i, ')', line.size() - i);
+    if (close == nullptr) return NoMark;
+    i = static_cast<size_t>(static_cast<const char*>(close) - line.data());
     for (++i; i < line.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(line[i]);
       if (c == '(' || c == '!' || c == ';') break;
@@ -141,12 +180,9 @@ void ScanLine(std::string_view line, LineScan& scan, bool standard) {
   }
   if (i < line.size()) {
     // The comment: bytes that are not text still count, and words after it.
-    for (size_t k = i; k < line.size(); ++k) {
-      unsigned char c = static_cast<unsigned char>(line[k]);
-      if (IsNotTextByte(c) && scan.notText == NoMark) {
-        scan.notText = static_cast<int>(k);
-        scan.notTextByte = c;
-      }
+    if (scan.notText == NoMark) {
+      scan.notText = FirstNotTextByte(line, i);
+      if (scan.notText != NoMark) scan.notTextByte = static_cast<unsigned char>(line[scan.notText]);
     }
     if (!standard) scan.commentWords = WordsAfterComment(line, i);
   }

@@ -172,6 +172,13 @@ struct LineWriting {
     };
   }
   void Observe(const NciRecord& record) const { observer->onRecord(observer->context, record); }
+  // A move or arc record counted (slot: 0 rapid, 1 linear, 2 arc) for an
+  // observer that asks for counts only; false when it wants the record.
+  bool CountedOnly(int slot) const {
+    if (observer->moveCounts == nullptr) return false;
+    ++observer->moveCounts[slot];
+    return true;
+  }
 
   // 0 when unchanged since the last move or arc record.
   int CompField() const {
@@ -258,10 +265,27 @@ struct LineWriting {
       record.Feed(feed, writer.feedMemo, line.readFeed);
       record.LineEnd();
       record.Write();
-      if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(modal.motion)));
+      if constexpr (Observed) {
+        if (!CountedOnly(static_cast<int>(modal.motion))) {
+          Observe(Record(static_cast<NciRecordKind>(modal.motion)));
+        }
+      }
     }
     if (modal.motion == Motion::Rapid) writer.lastRapidZ = modal.z;
     NoteMoveWritten();
+  }
+
+  void ObserveArc() const {
+    NciRecord numbers = Record(static_cast<NciRecordKind>(modal.motion));
+    double* centre[3] = {&numbers.centreX, &numbers.centreY, &numbers.centreZ};
+    // The plane's first and second axes, and its normal.
+    int first = modal.plane == Plane::YZ ? 1 : 0;
+    int second = modal.plane == Plane::XY ? 1 : 2;
+    int normal = 3 - first - second;
+    *centre[first] = line.arcCentre1;
+    *centre[second] = line.arcCentre2;
+    *centre[normal] = line.arcNormalStart;
+    Observe(numbers);
   }
 
   void ArcRecord() const {
@@ -287,16 +311,7 @@ struct LineWriting {
     record.LineEnd();
     record.Write();
     if constexpr (Observed) {
-      NciRecord numbers = Record(static_cast<NciRecordKind>(modal.motion));
-      double* centre[3] = {&numbers.centreX, &numbers.centreY, &numbers.centreZ};
-      // The plane's first and second axes, and its normal.
-      int first = modal.plane == Plane::YZ ? 1 : 0;
-      int second = modal.plane == Plane::XY ? 1 : 2;
-      int normal = 3 - first - second;
-      *centre[first] = line.arcCentre1;
-      *centre[second] = line.arcCentre2;
-      *centre[normal] = line.arcNormalStart;
-      Observe(numbers);
+      if (!CountedOnly(2)) ObserveArc();
     }
     NoteMoveWritten();
   }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/diagnostic_output.h"
 #include "app/diagnostic_run.h"
 #include "engine/conversion.h"
 #include "platform/text_file.h"
@@ -26,9 +29,14 @@ struct Diagnosed {
   ConversionSummary summary;
 };
 
+void IgnoreRecord(void*, const NciRecord&) {}
+
+// everyRecord: an observer beside the diagnostics takes every record in
+// numbers, so they come to the diagnostics in numbers too (alone, they
+// have the writer count the moves).
 Diagnosed ConvertFileWatched(const std::string& path, bool watched,
                              double arcTolerance = DefaultArcTolerance, bool viaSource = true,
-                             bool standard = false) {
+                             bool standard = false, bool everyRecord = false) {
   TempDir dir;
   ConversionFiles files;
   TextFile& ncFile = files.nc;
@@ -42,7 +50,10 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   DiagnosedConversion run;
   DiagnosticSettings settings;
   settings.arcTolerance = arcTolerance;
-  ConversionObserver observer = StartDiagnosedConversion(run, conversion, {}, &ncFile, settings);
+  ConversionObserver beside;
+  if (everyRecord) beside.onRecord = IgnoreRecord;
+  ConversionObserver observer =
+      StartDiagnosedConversion(run, conversion, beside, &ncFile, settings);
   ConversionOutcome outcome;
   if (watched && viaSource) {
     // As the program run does: the source closes each line before the next
@@ -159,6 +170,20 @@ const Fixture fixtures[] = {
     {"absolute arc centres", "G90.1\nG0 X10 Y5\nG2 X5 Y10 I5 J5 F100\n",
      "unknown-code:1:1 arc-radius:3:0 arc-centre:3:0", ""},
     {"a stored reference position", "G1 X1 F100\nG28.1 X5\nG30.1\n", "reference-return:2:1", ""},
+    // Lines that are comments from their first byte, and cycle cancels on
+    // lines that are not marked, closed without being read again.
+    {"comment lines",
+     "(a\x01"
+     "b) Y5\n(a)(b) X2\n(c) ; Y5\n(d\n(\x7F) Z1\nG1 X1 F100\n",
+     "not-text:1:3 comment-words:1:7 comment-words:2:8 not-text:5:2 comment-words:5:5",
+     "not-text:1:3 not-text:5:2"},
+    {"a comment line cut, and one just short of it",
+     "(" + std::string(300, 'c') + ") X1\n(" + std::string(240, 'd') + ") Y5\nG1 X1 F100\n",
+     "line-cut:1:256 comment-words:2:244", "line-cut:1:256"},
+    {"cancels on lines that are not marked",
+     "G81 X1 Y1 Z-1 R1 F10\nG80\nX5\nG0 X6\nG81 X1 Y1 Z-1 R1 F10\nX7\nG0 X8\n"
+     "G81 X1 Y1 Z-1 R1 F10\nG+80\nG0 X9\n",
+     "cycle-rapid:7:1", ""},
     // Nothing to say about a plain program.
     {"a plain program",
      "G17 G40 G80 G90 G94\nT1 M6\nG0 X0 Y0 S1000 M3\nG1 Z-1 F100\n"
@@ -275,6 +300,45 @@ TEST(DiagnosticFixtures, ColumnsCountCharactersOfTheLine) {
   // character.
   Diagnosed result = DiagnoseText("G1 X1 F100\n(\xC3\xA9) Y5\n");
   EXPECT_EQ(Found(result.diagnostics), "comment-words:2:5");
+}
+
+// The diagnostics and the summary as the report writes them (the time
+// left out).
+std::string ReportOf(const Diagnosed& result) {
+  FileReport file;
+  file.ncName = "in.nc";
+  file.nciName = "out.nci";
+  file.summary = result.summary;
+  file.summary.conversionSeconds = 0;
+  file.diagnostics = result.diagnostics;
+  return ReportJson(std::span<const FileReport>(&file, 1));
+}
+
+// Alone, the diagnostics have the writer count the moves and find an arc
+// in the conversion; beside another observer, every record comes in
+// numbers. Both find the same diagnostics and the same summary, through the
+// program's source and through ConvertLines, on every fixture and every
+// real program.
+TEST(DiagnosticFixtures, CountedMovesFindWhatRecordsFind) {
+  std::vector<std::string> paths;
+  TempDir dir;
+  for (size_t n = 0; n < std::size(fixtures); ++n) {
+    paths.push_back(dir.File("fixture" + std::to_string(n) + ".nc"));
+    WriteFileBytes(paths.back(), fixtures[n].nc);
+  }
+  std::string root = testing_support::CorpusRoot();
+  if (std::filesystem::exists(root)) {
+    for (const std::string& path : testing_support::CorpusPrograms(root)) paths.push_back(path);
+  }
+  for (const std::string& path : paths) {
+    for (bool viaSource : {true, false}) {
+      Diagnosed counted = ConvertFileWatched(path, true, DefaultArcTolerance, viaSource);
+      Diagnosed numbers =
+          ConvertFileWatched(path, true, DefaultArcTolerance, viaSource, false, true);
+      EXPECT_EQ(ReportOf(counted), ReportOf(numbers)) << path << (viaSource ? "" : " (observer)");
+      EXPECT_EQ(counted.nci, numbers.nci) << path;
+    }
+  }
 }
 
 TEST(DiagnosticFixtures, NciFileIsTheSameWatchedOrNot) {

@@ -119,11 +119,36 @@ TEST(IndexBlock, AgreesWithThePlainStepsOnManyLines) {
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<int> digit('0', '9');
-  for (int n = 0; n < 50000; ++n) {
-    int length = percent(random) < 10 ? 240 + percent(random) % 16 : percent(random) % 60;
+  // Or lines as programs write them: capital letters, each with a number,
+  // parted by blanks, now and then with a slip (a blank inside a number, a
+  // number first, a plus sign, a small letter, a tab), up to about 70 bytes.
+  const std::string letters = "NGXYZIJKFRMST";
+  const std::string slips = " +x\t1.-";
+  std::uniform_int_distribution<size_t> pickLetter(0, letters.size() - 1);
+  std::uniform_int_distribution<size_t> pickSlip(0, slips.size() - 1);
+  auto programLine = [&] {
+    std::string line(percent(random) < 10 ? 1 : 0, ' ');
+    while (line.size() < 70 && percent(random) < 88) {
+      line += letters[pickLetter(random)];
+      if (percent(random) < 30) line += '-';
+      for (int k = percent(random) % 4; k > 0; --k) line += static_cast<char>(digit(random));
+      if (percent(random) < 70) line += '.';
+      for (int k = percent(random) % 6; k > 0; --k) line += static_cast<char>(digit(random));
+      if (percent(random) < 5)
+        line.insert(percent(random) % (line.size() + 1), 1, slips[pickSlip(random)]);
+      line.append(percent(random) % 3, ' ');
+    }
+    return line;
+  };
+  for (int n = 0; n < 100000; ++n) {
     std::string line;
-    for (int k = 0; k < length; ++k) {
-      line += percent(random) < 3 ? static_cast<char>(anyByte(random)) : usual[pick(random)];
+    if (n % 2 == 0) {
+      line = programLine();
+    } else {
+      int length = percent(random) < 10 ? 240 + percent(random) % 16 : percent(random) % 60;
+      for (int k = 0; k < length; ++k) {
+        line += percent(random) < 3 ? static_cast<char>(anyByte(random)) : usual[pick(random)];
+      }
     }
     // The bytes past the line's length are digits, which must count for nothing.
     TextString text = MakeText(line);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,51 @@ TEST(LineScan, MarksStandWhereTheirByteIs) {
     LineScan scan;
     ScanLine(test.line, scan);
     EXPECT_EQ(scan.*test.mark, test.offset) << test.line;
+  }
+}
+
+// Comments of every length around eight bytes, with the byte or word to
+// find at every place in them: the first byte that is not text counts
+// wherever it stands, tabs, form feeds and bytes of UTF-8 characters are
+// text, and a word after the ")" is found however long the comment.
+TEST(LineScan, LongCommentsKeepTheirMarks) {
+  struct Byte {
+    char byte;
+    bool notText;
+  };
+  const Byte bytes[] = {{'\x01', true}, {'\x1F', true}, {'\x7F', true},  {'\0', true},
+                        {'\t', false},  {'\f', false},  {'\xC3', false}, {'\x80', false}};
+  for (int length = 1; length <= 40; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (const Byte& b : bytes) {
+        std::string line = "G1 X1 (" + std::string(length, 'c') + ")";
+        line[7 + at] = b.byte;
+        LineScan scan;
+        ScanLine(line, scan);
+        EXPECT_EQ(scan.notText, b.notText ? 7 + at : NoMark) << length << " " << at;
+        if (b.notText) {
+          EXPECT_EQ(scan.notTextByte, static_cast<unsigned char>(b.byte));
+        }
+        // Only the first one counts.
+        line += '\x02';
+        ScanLine(line, scan);
+        EXPECT_EQ(scan.notText, b.notText ? 7 + at : static_cast<int>(line.size()) - 1);
+      }
+    }
+    // What follows the comment, and where in it the word is (-1: none).
+    const std::pair<const char*, int> afters[] = {
+        {" Y5", 1}, {"Y5", 0}, {" 5", -1}, {" (d) Y5", 5}, {" ; Y5", -1}};
+    for (const auto& [after, word] : afters) {
+      std::string comment = "G1 X1 (" + std::string(length, 'c') + ")";
+      LineScan scan;
+      ScanLine(comment + after, scan);
+      EXPECT_EQ(scan.commentWords, word < 0 ? NoMark : static_cast<int>(comment.size()) + word)
+          << comment + after;
+    }
+    // Not closed: no words after it.
+    LineScan scan;
+    ScanLine("G1 X1 (" + std::string(length, 'c') + " Y5", scan);
+    EXPECT_EQ(scan.commentWords, NoMark) << length;
   }
 }
 

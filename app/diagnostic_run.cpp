@@ -42,29 +42,11 @@ LineHints HintsOf(const DiagnosedConversion& run) {
   return hints;
 }
 
-// The arc record the line just wrote, as the writer made it: the parts of
-// it the checks read (kind, plane, ends and centre).
-void NoteLineArc(NciRecord& arc, const Conversion& conversion) {
-  const ModalState& modal = conversion.modal;
-  const LineResult& line = conversion.line;
-  arc.kind = static_cast<NciRecordKind>(modal.motion);
-  arc.plane = static_cast<NciPlane>(modal.plane);
-  arc.startX = line.startX, arc.startY = line.startY, arc.startZ = line.startZ;
-  arc.x = modal.x, arc.y = modal.y, arc.z = modal.z;
-  double* centre[3] = {&arc.centreX, &arc.centreY, &arc.centreZ};
-  // The plane's first and second axes, and its normal.
-  int first = modal.plane == Plane::YZ ? 1 : 0;
-  int second = modal.plane == Plane::XY ? 1 : 2;
-  *centre[first] = line.arcCentre1;
-  *centre[second] = line.arcCentre2;
-  *centre[3 - first - second] = line.arcNormalStart;
-}
-
-// The moves the writer counted for the line (see
-// DiagnosticCollector::movesCounted), before a full close.
-void NoteLineMoves(DiagnosedConversion& run) {
+// The records the writer counted for the line (see
+// DiagnosticCollector::recordsCounted), before a full close.
+void NoteLineRecords(DiagnosedConversion& run) {
   DiagnosticCollector& c = run.collector;
-  if (c.movesCounted && NoteCountedMoves(c)) NoteLineArc(c.arc, *run.conversion);
+  if (c.recordsCounted) NoteCountedRecords(c, run.conversion->modal, run.conversion->line);
 }
 
 void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
@@ -77,7 +59,7 @@ void OnLine(void* context, const TextString& line, uint32_t lineNumber) {
 
 void DiagnoseArrivingLine(DiagnosedConversion& run, const TextString& line) {
   if (run.lineOpen) {
-    NoteLineMoves(run);
+    NoteLineRecords(run);
     CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
   }
   run.lineCopy.length = line.length;
@@ -100,7 +82,7 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line) 
     c.scanned = false;
     return;
   }
-  if (!c.movesCounted) {
+  if (!c.recordsCounted) {
     bool marked = result.marked;
     if (CloseLineQuickly(c, marked, result.motionCode, fullLength)) {
       c.recordNotes = 0;
@@ -113,7 +95,7 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line) 
       return;
     }
   }
-  NoteLineMoves(run);
+  NoteLineRecords(run);
   CloseLineDiagnostics(c, line, HintsOf(run));
   c.recordNotes = 0;
   c.toolChangeMoved = false;
@@ -183,18 +165,23 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   observer.onRecord = inner.onRecord != nullptr ? OnRecord : OnRecordAlone;
   observer.onDiagnostic = OnDiagnostic;
   // Alone, without the path figures, in the default reading (one record a
-  // line), the moves are only counted: the checks find an arc's numbers in
-  // the conversion. Otherwise every record comes in numbers.
+  // line), no record comes in numbers: the writer's counts tell what each
+  // line wrote, and the checks find the rest in the conversion. Otherwise
+  // every record comes in numbers.
   if (inner.onRecord == nullptr && !run.collector.pathFigures && !conversion.options.standard) {
-    run.collector.movesCounted = true;
-    observer.moveCounts = run.collector.moveCounts;
+    DiagnosticCollector& c = run.collector;
+    c.recordsCounted = true;
+    c.written = conversion.writer.written;
+    std::memcpy(c.seen, c.written, sizeof c.seen);
+    std::memcpy(c.atStart, c.written, sizeof c.atStart);
+    observer.onRecord = nullptr;
   }
   return observer;
 }
 
 void EndDiagnosedConversion(DiagnosedConversion& run, InputEnd end) {
   if (run.lineOpen) {
-    NoteLineMoves(run);
+    NoteLineRecords(run);
     CloseLineDiagnostics(run.collector, run.lineCopy, HintsOf(run));
   }
   run.lineOpen = false;

@@ -76,7 +76,7 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line);
   DiagnosticCollector& c = run.collector;
   const LineResult& result = run.conversion->line;
   // A line cut to 255 bytes is as long: only such a line can have been cut.
-  if (c.movesCounted && line.length < MaxTextLength) {
+  if (c.recordsCounted && line.length < MaxTextLength) {
     switch (CloseCountedLineQuickly(c, result.marked, result.motionCode)) {
       case CountedClose::Closed:
         return;

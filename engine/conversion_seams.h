@@ -21,12 +21,6 @@ struct ConversionObserver {
   void (*onLine)(void* context, const TextString& line, uint32_t lineNumber) = nullptr;
   // Each record as its text goes to the sink.
   void (*onRecord)(void* context, const NciRecord& record) = nullptr;
-  // When set (with onRecord), the rapid, linear and arc records are only
-  // counted here (three counts: rapids, linear moves, arcs of both
-  // directions) instead of being built in numbers for onRecord: for an
-  // observer that needs no more of the moves than how many there were (it
-  // finds the rest in the Conversion).
-  uint64_t* moveCounts = nullptr;
   // Reserved for what the engine reports about a line it reads differently
   // from what its programmer may have meant.
   void (*onDiagnostic)(void* context, const Diagnostic& diagnostic) = nullptr;

@@ -698,6 +698,46 @@ void CloseArcLine(DiagnosticCollector& c, const TextString& line, int motionCode
   CheckArc(c, c.arc);
 }
 
+void NoteCountedRecords(DiagnosticCollector& c, const ModalState& modal, const LineResult& result) {
+  // A line writes one record, or none (the default reading).
+  auto wrote = [&](RecordTally kind) {
+    int n = static_cast<int>(kind);
+    if (c.written[n] == c.seen[n]) return false;
+    c.seen[n] = c.written[n];
+    return true;
+  };
+  bool moved = modal.x != result.startX || modal.y != result.startY || modal.z != result.startZ;
+  if (wrote(RecordTally::Linear)) c.recordNotes |= LinearNote;
+  if (wrote(RecordTally::Arc)) {
+    c.recordNotes |= ArcNote;
+    NciRecord& arc = c.arc;
+    arc.kind = static_cast<NciRecordKind>(modal.motion);
+    arc.plane = static_cast<NciPlane>(modal.plane);
+    arc.startX = result.startX, arc.startY = result.startY, arc.startZ = result.startZ;
+    arc.x = modal.x, arc.y = modal.y, arc.z = modal.z;
+    // The centre as the writer puts it in numbers: the plane's first and
+    // second axes, and its normal.
+    double* centre[3] = {&arc.centreX, &arc.centreY, &arc.centreZ};
+    int first = modal.plane == Plane::YZ ? 1 : 0;
+    int second = modal.plane == Plane::XY ? 1 : 2;
+    *centre[first] = result.arcCentre1;
+    *centre[second] = result.arcCentre2;
+    *centre[3 - first - second] = result.arcNormalStart;
+  }
+  if (wrote(RecordTally::CycleCancel)) {
+    c.recordNotes |= CancelNote;
+    c.cancelMoved = moved;
+  }
+  if (wrote(RecordTally::ToolChange)) {
+    c.recordNotes |= ToolChangeNote;
+    c.toolChangeMoved |= moved;
+    NciRecord change;
+    change.kind = NciRecordKind::ToolChange;
+    change.tool = modal.toolNumber;
+    CountRecord(c.summary, change);
+  }
+}
+
 void CloseArcLineFrom(DiagnosticCollector& c, const TextString& line, const ModalState& modal,
                       const LineResult& result) {
   c.lineOpen = false;
@@ -735,10 +775,19 @@ void AddConversionDiagnostic(DiagnosticCollector& c, const Diagnostic& diagnosti
 }
 
 void FinishDiagnostics(DiagnosticCollector& c, InputEnd end) {
-  if (c.movesCounted) {
-    c.summary.rapidRecords += c.moveCounts[0];
-    c.summary.linearRecords += c.moveCounts[1];
-    c.summary.arcRecords += c.moveCounts[2];
+  if (c.recordsCounted) {
+    // The tool changes were counted as their lines closed, with their tools.
+    auto count = [&](RecordTally kind) {
+      return c.written[static_cast<int>(kind)] - c.atStart[static_cast<int>(kind)];
+    };
+    ConversionSummary& summary = c.summary;
+    summary.rapidRecords += count(RecordTally::Rapid);
+    summary.linearRecords += count(RecordTally::Linear);
+    summary.arcRecords += count(RecordTally::Arc);
+    summary.cycleStartRecords += count(RecordTally::CycleStart);
+    summary.cycleRepeatRecords += count(RecordTally::CycleRepeat);
+    summary.cycleCancelRecords += count(RecordTally::CycleCancel);
+    summary.endRecords += count(RecordTally::End);
   }
   c.summary.linesRead = c.lineNumber;
   if (c.linesAfterEnd > 0) {

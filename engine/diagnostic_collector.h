@@ -21,6 +21,7 @@
 #include "engine/line_scan.h"
 #include "engine/machine_state.h"
 #include "engine/nci_record.h"
+#include "engine/nci_writer.h"
 
 // How far an arc's given centre may lie from the centre the conversion uses,
 // and its end radius from its start radius, as a part of the radius: 0.5%,
@@ -81,13 +82,15 @@ struct DiagnosticCollector {
   bool toolChangeMoved = false;
   NciRecord arc;
 
-  // With movesCounted, the writer counts the rapid, linear and arc records
-  // here (ConversionObserver::moveCounts) instead of handing them over; each
-  // line's close finds the linear or arc record it wrote from the counts,
-  // and the summary takes them at the end.
-  bool movesCounted = false;
-  uint64_t moveCounts[3] = {};
-  uint64_t linearSeen = 0, arcsSeen = 0;
+  // With recordsCounted no record comes in numbers: the writer's counts
+  // (NciWriter::written, seen here through written) tell what each line
+  // wrote, the conversion the rest (see NoteCountedRecords); seen holds the
+  // counts when the last line closed, atStart those at the start, and the
+  // summary takes the difference at the end.
+  bool recordsCounted = false;
+  const uint64_t* written = nullptr;
+  uint64_t seen[RecordTallyCount] = {};
+  uint64_t atStart[RecordTallyCount] = {};
 
   // Carried from line to line.
   uint32_t lineNumber = 0;
@@ -137,40 +140,37 @@ inline void DiagnoseRecord(DiagnosticCollector& c, const NciRecord& record) {
   }
   DiagnoseRecordFully(c, record);
 }
-// With movesCounted, before a line's full close: notes the linear and arc
-// records the line wrote, from the counts. True when it wrote an arc (the
-// caller then puts it into collector.arc, from what the conversion left).
-inline bool NoteCountedMoves(DiagnosticCollector& c) {
-  uint64_t linear = c.moveCounts[1];
-  if (linear != c.linearSeen) {
-    c.linearSeen = linear;
-    c.recordNotes |= LinearRecordNote;
-  }
-  uint64_t arcs = c.moveCounts[2];
-  if (arcs == c.arcsSeen) return false;
-  c.arcsSeen = arcs;
-  c.recordNotes |= ArcRecordNote;
-  return true;
-}
-// With movesCounted, the close of the usual line, inline: nothing marked,
-// no record handed over (so none but a move) and the program not ended
-// (the caller sees that the line was not cut). Closed: nothing to report;
-// ArcLine: its one record is an arc (CloseArcLineFrom checks it); Full:
-// CloseLineDiagnostics, after NoteCountedMoves.
+// With recordsCounted, before a line's full close: notes the linear, arc,
+// cycle cancel and tool-change records the line wrote, from the counts,
+// with what the checks read of them from the conversion's state.
+void NoteCountedRecords(DiagnosticCollector& collector, const ModalState& modal,
+                        const LineResult& result);
+// With recordsCounted, the close of the usual line, inline: nothing marked
+// (so no tool change) and the program not ended (the caller sees that the
+// line was not cut). Closed: nothing to report; ArcLine: its one record is
+// an arc (CloseArcLineFrom checks it); Full: CloseLineDiagnostics, after
+// NoteCountedRecords.
 enum class CountedClose : uint8_t { Closed, ArcLine, Full };
 inline CountedClose CloseCountedLineQuickly(DiagnosticCollector& c, bool marked, int motionCode) {
-  if (marked | (c.recordNotes != 0) | (c.endCode != 0)) return CountedClose::Full;
+  if (marked | (c.endCode != 0)) return CountedClose::Full;
   int programmed = motionCode >= 0 ? motionCode : c.programmedMotion;
   c.programmedMotion = programmed;
-  uint64_t arcs = c.moveCounts[2];
-  if (arcs != c.arcsSeen) {
-    c.arcsSeen = arcs;
+  constexpr int arc = static_cast<int>(RecordTally::Arc);
+  constexpr int linear = static_cast<int>(RecordTally::Linear);
+  constexpr int cancel = static_cast<int>(RecordTally::CycleCancel);
+  const uint64_t* written = c.written;
+  // One record at most: an arc, a cancel, or a move.
+  if (written[arc] != c.seen[arc]) {
+    c.seen[arc] = written[arc];
     return CountedClose::ArcLine;
   }
+  if (written[cancel] != c.seen[cancel]) return CountedClose::Full;
   // A linear record where an arc is programmed: the arc without radius data.
-  uint64_t linear = c.moveCounts[1];
-  if ((programmed == 2 || programmed == 3) && linear != c.linearSeen) return CountedClose::Full;
-  c.linearSeen = linear;
+  uint64_t linears = written[linear];
+  if ((programmed == 2 || programmed == 3) && linears != c.seen[linear]) {
+    return CountedClose::Full;
+  }
+  c.seen[linear] = linears;
   return CountedClose::Closed;
 }
 // The close of the usual line, inline: nothing marked, no record but a

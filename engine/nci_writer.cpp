@@ -172,13 +172,7 @@ struct LineWriting {
     };
   }
   void Observe(const NciRecord& record) const { observer->onRecord(observer->context, record); }
-  // A move or arc record counted (slot: 0 rapid, 1 linear, 2 arc) for an
-  // observer that asks for counts only; false when it wants the record.
-  bool CountedOnly(int slot) const {
-    if (observer->moveCounts == nullptr) return false;
-    ++observer->moveCounts[slot];
-    return true;
-  }
+  void Tally(RecordTally kind) const { ++writer.written[static_cast<int>(kind)]; }
 
   // 0 when unchanged since the last move or arc record.
   int CompField() const {
@@ -207,6 +201,7 @@ struct LineWriting {
     record.CodeLine(recordCode);
     record.LineEnd();
     record.Write();
+    Tally(RecordTally::CycleCancel);  // the one record of a code alone
     if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(recordCode)));
   }
 
@@ -242,6 +237,7 @@ struct LineWriting {
     record.Literal(" 0. 0. 0. 0 0");
     record.LineEnd();
     record.Write();
+    Tally(RecordTally::ToolChange);
     if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(recordCode)));
     writer.lastRapidZ = modal.z;
   }
@@ -265,27 +261,11 @@ struct LineWriting {
       record.Feed(feed, writer.feedMemo, line.readFeed);
       record.LineEnd();
       record.Write();
-      if constexpr (Observed) {
-        if (!CountedOnly(static_cast<int>(modal.motion))) {
-          Observe(Record(static_cast<NciRecordKind>(modal.motion)));
-        }
-      }
+      Tally(modal.motion == Motion::Rapid ? RecordTally::Rapid : RecordTally::Linear);
+      if constexpr (Observed) Observe(Record(static_cast<NciRecordKind>(modal.motion)));
     }
     if (modal.motion == Motion::Rapid) writer.lastRapidZ = modal.z;
     NoteMoveWritten();
-  }
-
-  void ObserveArc() const {
-    NciRecord numbers = Record(static_cast<NciRecordKind>(modal.motion));
-    double* centre[3] = {&numbers.centreX, &numbers.centreY, &numbers.centreZ};
-    // The plane's first and second axes, and its normal.
-    int first = modal.plane == Plane::YZ ? 1 : 0;
-    int second = modal.plane == Plane::XY ? 1 : 2;
-    int normal = 3 - first - second;
-    *centre[first] = line.arcCentre1;
-    *centre[second] = line.arcCentre2;
-    *centre[normal] = line.arcNormalStart;
-    Observe(numbers);
   }
 
   void ArcRecord() const {
@@ -310,8 +290,18 @@ struct LineWriting {
     record.Feed(feed, writer.feedMemo, line.readFeed);
     record.LineEnd();
     record.Write();
+    Tally(RecordTally::Arc);
     if constexpr (Observed) {
-      if (!CountedOnly(2)) ObserveArc();
+      NciRecord numbers = Record(static_cast<NciRecordKind>(modal.motion));
+      double* centre[3] = {&numbers.centreX, &numbers.centreY, &numbers.centreZ};
+      // The plane's first and second axes, and its normal.
+      int first = modal.plane == Plane::YZ ? 1 : 0;
+      int second = modal.plane == Plane::XY ? 1 : 2;
+      int normal = 3 - first - second;
+      *centre[first] = line.arcCentre1;
+      *centre[second] = line.arcCentre2;
+      *centre[normal] = line.arcNormalStart;
+      Observe(numbers);
     }
     NoteMoveWritten();
   }
@@ -361,6 +351,7 @@ struct LineWriting {
     }
     record.LineEnd();
     record.Write();
+    Tally(kind == NciRecordKind::CycleRepeat ? RecordTally::CycleRepeat : RecordTally::CycleStart);
     if constexpr (Observed) {
       NciRecord numbers = Record(kind);
       numbers.cycleType = static_cast<int16_t>(type);
@@ -430,13 +421,14 @@ void WriteLineRecords(NciWriter& writer, const ModalState& modal, const LineResu
   }
 }
 
-void WriteEndRecord(NciWriter&, const LineResult& line, TextSink& sink,
+void WriteEndRecord(NciWriter& writer, const LineResult& line, TextSink& sink,
                     const ConversionObserver* observer) {
   RecordText record(sink);
   record.CodeLine(1003);
   record.Literal("0. 0. 0.");
   record.LineEnd();
   record.Write();
+  ++writer.written[static_cast<int>(RecordTally::End)];
   if (ObservesRecords(observer)) {
     NciRecord numbers;
     numbers.kind = NciRecordKind::End;

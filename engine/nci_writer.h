@@ -10,6 +10,20 @@
 #include "engine/machine_state.h"
 #include "engine/nci_number.h"
 
+// The kinds of record the writer counts (both arc directions as one, both
+// tool-change records as one).
+enum class RecordTally : uint8_t {
+  Rapid,
+  Linear,
+  Arc,
+  CycleStart,
+  CycleRepeat,
+  CycleCancel,
+  ToolChange,
+  End,
+};
+inline constexpr int RecordTallyCount = 8;
+
 struct NciWriter {
   // The tool of the last header; the first header is a 1001, later ones 1002.
   int16_t lastTool = 0;
@@ -27,6 +41,11 @@ struct NciWriter {
   // and often one more axis, so the text is copied instead of worked out
   // again.
   NumberMemo xMemo, yMemo, zMemo, feedMemo;
+
+  // The records written so far, by RecordTally: an observer that needs
+  // only how many there were of a kind reads them here, without taking
+  // the records in numbers.
+  uint64_t written[RecordTallyCount] = {};
 };
 
 // After every NC line, empty ones included.

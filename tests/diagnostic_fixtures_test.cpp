@@ -33,7 +33,7 @@ void IgnoreRecord(void*, const NciRecord&) {}
 
 // everyRecord: an observer beside the diagnostics takes every record in
 // numbers, so they come to the diagnostics in numbers too (alone, they
-// have the writer count the moves).
+// take the writer's counts).
 Diagnosed ConvertFileWatched(const std::string& path, bool watched,
                              double arcTolerance = DefaultArcTolerance, bool viaSource = true,
                              bool standard = false, bool everyRecord = false) {
@@ -314,12 +314,12 @@ std::string ReportOf(const Diagnosed& result) {
   return ReportJson(std::span<const FileReport>(&file, 1));
 }
 
-// Alone, the diagnostics have the writer count the moves and find an arc
-// in the conversion; beside another observer, every record comes in
-// numbers. Both find the same diagnostics and the same summary, through the
-// program's source and through ConvertLines, on every fixture and every
-// real program.
-TEST(DiagnosticFixtures, CountedMovesFindWhatRecordsFind) {
+// Alone, the diagnostics take no record in numbers: the writer's counts
+// tell what each line wrote, and the conversion the rest. Beside another
+// observer, every record comes in numbers. Both find the same diagnostics
+// and the same summary (records by kind, tools), through the program's
+// source and through ConvertLines, on every fixture and every real program.
+TEST(DiagnosticFixtures, CountedRecordsFindWhatRecordsInNumbersFind) {
   std::vector<std::string> paths;
   TempDir dir;
   for (size_t n = 0; n < std::size(fixtures); ++n) {

@@ -190,7 +190,7 @@ template <bool WithText, bool WordAlphabet = false>
     return {0.0, false};
   }
   double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return {0.0, false};
+  if (negative && signedValue == AbsentRealValue) return {0.0, false};
   if constexpr (WithText) {
     // Most words are written as the NCI text writes them (a point, no
     // leading zero but the units, no trailing zero, at most 11 digits, not

@@ -49,6 +49,11 @@ struct ViewStream {
   int chunkCount = 0;
   bool chunksLost = false;
   int64_t chunkPenH = 0, chunkPenV = 0;
+  // The feed lines last drawn one after another along one row (runAcross:
+  // at one v, else at one h) at runLine, together from runLow to runHigh:
+  // a line of the same style within them adds nothing and is left out.
+  bool runValid = false, runAcross = false;
+  int64_t runLine = 0, runLow = 0, runHigh = 0;
 };
 
 // A point in quanta.
@@ -533,6 +538,20 @@ void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH, int64_t fro
     ++state.counts.mergedMoves;  // no length in this view
     return;
   }
+  // Along a row of the view (a move at one Z seen from the side), within
+  // the lines just drawn along it: nothing drawn between them, so it adds
+  // nothing. (Rapid moves are dashed: they are all drawn.)
+  const bool across = v == fromV;
+  const bool alongRow = style != RapidStyle && (across || h == fromH);
+  const int64_t line = across ? v : h;
+  const int64_t low = across ? std::min(fromH, h) : std::min(fromV, v);
+  const int64_t high = across ? std::max(fromH, h) : std::max(fromV, v);
+  const bool sameRow = alongRow && stream.runValid && stream.runAcross == across &&
+                       stream.runLine == line && stream.open && stream.style == style;
+  if (sameRow && low >= stream.runLow && high <= stream.runHigh) {
+    ++state.counts.mergedMoves;
+    return;
+  }
   StartPiece(stream, tolerance, style, fromH, fromV);
   if (WithinTolerance(stream, tolerance, h, v)) {
     ++state.counts.mergedMoves;
@@ -543,6 +562,14 @@ void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH, int64_t fro
   stream.lastV = v;
   ++stream.commands;
   ++state.counts.pathCommands;
+  if (sameRow && low <= stream.runHigh && high >= stream.runLow) {
+    stream.runLow = std::min(low, stream.runLow);
+    stream.runHigh = std::max(high, stream.runHigh);
+  } else {
+    stream.runValid = alongRow;
+    stream.runAcross = across;
+    stream.runLine = line, stream.runLow = low, stream.runHigh = high;
+  }
 }
 
 // A line in all three views.
@@ -561,6 +588,7 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
 // One SVG arc command to a point of the arc.
 void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
             int64_t h, int64_t v, int64_t centreH, int64_t centreV, double sweep) {
+  stream.runValid = false;
   MakeRoom(stream);
   PutByte(stream, OpArc);
   PutByte(stream, static_cast<uint8_t>((large ? ArcLarge : 0) | (positive ? ArcPositive : 0)));
@@ -598,6 +626,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
       ++state.counts.mergedMoves;
       return;
     }
+    stream.runValid = false;
     PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
     stream.lastH = h;
     stream.lastV = v;
@@ -628,6 +657,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
 void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
   ViewStream& stream = LayerOf(state, PlotView::Top, HoleStyle);
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
+  stream.runValid = false;
   stream.open = false;
   stream.broken = true;
   PutOp(stream, OpHole, Quantise(p.h), Quantise(p.v));
@@ -1079,8 +1109,10 @@ struct Culler {
 };
 
 // The raster's cells a pixel each way: a piece is hidden when what it would
-// show is less than a pixel's length at the finished size.
-constexpr double TopCells = 2;
+// show is less than about a pixel's length at the finished size. The views
+// from the side have finer cells: their moves at nearly one Z lie close
+// along each other.
+constexpr double TopCells = 1.5;
 constexpr double SideCells = 2;
 // A cell that holds the mark of a hole (the lines mark theirs with 1).
 constexpr uint8_t HoleMark = 2;

@@ -204,10 +204,10 @@ TEST(SvgPlot, PocketFixtureElementsAndCoordinates) {
             "t0 M2,2 L5,2 L5,4 L2,4 L2,2 L2.5,2.5 L4.5,2.5 A0.5,0,1>4.5,3.5 L2.5,3.5 L2.5,2.5\n"
             "hole 9,7\n");
   // Front view (X, Z): the plunge to Z -0.25 and the drill from R 0.1 to Z -0.5;
-  // the way along the pocket is left out where the way back covers it.
+  // the way back along the pocket is left out, drawn already.
   EXPECT_EQ(Described(front),
             "r M0,0 L2,1 M2.5,-0.25 L2.5,1 L9,1 L9,0.1\n"
-            "t0 M2,1 L2,-0.25 L2.5,-0.25 M5,-0.25 L2.5,-0.25\n"
+            "t0 M2,1 L2,-0.25 L5,-0.25\n"
             "t1 M9,0.1 L9,-0.5\n");
   // Side view: Z to the right, Y up.
   EXPECT_NE(Described(side).find("t1 M0.1,7 L-0.5,7\n"), std::string::npos) << Described(side);
@@ -233,21 +233,20 @@ TEST(SvgPlot, ArcsInEachPlaneAreArcsInTheirOwnViewAndLinesElsewhere) {
     std::string arc;      // its path there
     const char* lineView;
     std::string lines;  // a view that sees it edge on: lines through its extremes (a line
-                        // that a later one covers is left out, lines on in one direction are
-                        // one)
+                        // back over one drawn is left out, lines on in one direction are one)
   };
   const Case cases[] = {
       // Half circle from (1,0) to (-1,0) over y = 1, Z from 0 down to -1 (a helix).
       {"HelixInXY", ArcRecord(K::ArcCounterClockwise, NciPlane::XY, 1, 0, 0, -1, 0, -1, 0, 0, 0),
        "top", "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M0,0 L-0.5,1 L-1,0\n"},
       {"XZ", ArcRecord(K::ArcCounterClockwise, NciPlane::XZ, 1, 0, 0, -1, 0, 0, 0, 0, 0), "front",
-       "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M1,0 L0,0\n"},
+       "t0 M1,0 A1,0,1>-1,0\n", "side", "t0 M0,0 L1,0\n"},
       // Drawn Z right and Y up, the YZ plane is mirrored: counter-clockwise
       // becomes the negative sweep.
       {"YZ", ArcRecord(K::ArcCounterClockwise, NciPlane::YZ, 0, 1, 0, 0, -1, 0, 0, 0, 0), "side",
        "t0 M0,1 A1,0,0>0,-1\n", "top", "t0 M0,1 L0,-1\n"},
       {"FullCircleInTwoHalves", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 0, 0, 1, 0, 0, 0, 0, 0),
-       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M-1,0 L1,0\n"},
+       "top", "t0 M1,0 A1,0,0>-1,0 A1,0,0>1,0\n", "front", "t0 M1,0 L-1,0\n"},
   };
   for (const Case& c : cases) {
     StringPlot plot;
@@ -292,6 +291,33 @@ TEST(SvgPlot, MergesMovesBelowAPixelAndLeavesOutWhatIsDrawn) {
   square.Finish();
   EXPECT_EQ(Described(square.View("top")), "t0 M4,0 L4,4 L0,4 L0,0\nt1 M0,0 L4,0\n");
   EXPECT_GE(SvgCounts(square.plot).hiddenMoves, 49 * 4 + 1);
+}
+
+// A line along a row within the lines just drawn along it is left out
+// while converting; once anything else is drawn over the row in between,
+// it is drawn again (it shows over that).
+TEST(SvgPlot, ALineBackAlongARowIsDrawnAgainOverWhatCameBetween) {
+  struct Case {
+    const char* name;
+    NciRecord between;
+    std::string top;
+  };
+  const Case cases[] = {
+      {"Nothing", MoveRecord(K::Linear, 1, 4, 0, 0, 4, 0, 0), "t0 M0,0 L4,0\n"},
+      {"Line", MoveRecord(K::Linear, 1, 2, 1, 0, 2, -1, 0), "t0 M0,0 L4,0 M2,1 L2,-1 M1,0 L3,0\n"},
+      {"Arc", ArcRecord(K::ArcClockwise, NciPlane::XY, 1, 1, 0, 3, 1, 0, 2, 1, 0),
+       "t0 M0,0 L4,0 M1,1 A1,0,0>3,1 M1,0 L3,0\n"},
+  };
+  for (const Case& c : cases) {
+    StringPlot plot;
+    plot.Add({MoveRecord(K::Linear, 1, 0, 0, 0, 4, 0, 0), c.between,
+              MoveRecord(K::Linear, 1, 1, 0, 0, 3, 0, 0),
+              // A point far off sets a scale where these are many pixels long.
+              MoveRecord(K::Rapid, 1, 8, 8, 8, 8, 8, 8)});
+    plot.Finish();
+    std::string top = Described(plot.View("top"));
+    EXPECT_EQ(top.substr(0, top.find("r M")), c.top) << c.name;
+  }
 }
 
 TEST(SvgPlot, MarkersAreCappedAndTheLegendCountsThemAll) {
@@ -364,8 +390,9 @@ TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
   memory.Add(records);
   ASSERT_GT(memory.views[1].size(), 2 * SvgStreamMemory);
   std::string expected = memory.Finish("same");
-  // All but the last tool's last pass, in each of the three views.
-  EXPECT_GE(SvgCounts(memory.plot).hiddenMoves, 3 * 79'000);
+  // All but the last tool's last pass, in the top and the front view (the
+  // side view sees them all along one line: merged while converting).
+  EXPECT_GE(SvgCounts(memory.plot).hiddenMoves, 2 * 79'000);
 
   testing_support::TempDir dir;
   std::string path = dir.File("large.svg");

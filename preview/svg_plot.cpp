@@ -495,7 +495,8 @@ bool WalkArc(const RasterCells& grid, double centreH, double centreV, double sta
   return LeaveOut(ink, samples + 1);
 }
 
-void StartPiece(ViewStream& stream, int64_t tolerance, uint8_t style, int64_t h, int64_t v) {
+[[gnu::always_inline]] inline void StartPiece(ViewStream& stream, int64_t tolerance, uint8_t style,
+                                              int64_t h, int64_t v) {
   bool sameStyle = stream.open && stream.style == style;
   bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= tolerance &&
                std::llabs(v - stream.lastV) <= tolerance;

@@ -87,15 +87,17 @@ bool IndexPlainLine(const TextString& line, TextString& block, BlockWords& words
   // bytes past the line's length count for nothing.
   for (int at = 0; at < length; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-    // Bytes from 0x80 up compare as negative: no kind has them.
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
-                                         _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), bytes));
+    // A range of bytes from low on: shifted so that low becomes -128, the
+    // range's bytes are the smallest, below -128 + its size.
+    auto inRange = [bytes](char low, char high) {
+      const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(-128 - low)));
+      return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + (high - low + 1))), shifted);
+    };
+    const __m128i letter = inRange('A', 'Z');
     // "-" to "9" but "/": digits, minus signs and points (a line with a
     // plus sign goes the long way).
     const __m128i number =
-        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
-                         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('-' - 1)),
-                                       _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), bytes)));
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), inRange('-', '9'));
     const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
     letters |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(letter))) << at;
     numbers |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(number))) << at;
@@ -114,29 +116,31 @@ bool IndexPlainLine(const TextString& line, TextString& block, BlockWords& words
   // bytes, and the word and its place lie in their first 64).
   const uint64_t wordEnds = letters | blanks | (uint64_t{1} << length);
   char* out = block.chars;
-  int at = 0;  // the block text's length so far
+  unsigned at = 0;  // the block text's length so far
   uint32_t present = 0;
   uint32_t repeated = 0;
   for (uint64_t rest = letters; rest != 0; rest &= rest - 1) {
-    const int letterAt = __builtin_ctzll(rest);
-    const int size = 1 + __builtin_ctzll(wordEnds >> (letterAt + 1));
-    int k = 0;
-    do {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + k),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + letterAt + k)));
-      k += 16;
-    } while (k < size);
-    const int n = in[letterAt] - 'A';
+    const unsigned letterAt = static_cast<unsigned>(__builtin_ctzll(rest));
+    const unsigned size = 1 + static_cast<unsigned>(__builtin_ctzll(wordEnds >> (letterAt + 1)));
+    const char* from = in + letterAt;
+    char* to = out + at;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    for (unsigned k = 16; k < size; k += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    }
+    const unsigned n = static_cast<unsigned char>(*from) - 'A';
     const uint32_t bit = 1u << n;
     const uint32_t seen = present & bit;
     repeated |= seen;
     present |= bit;
-    const int slot = seen ? OtherWordSlot : n;
+    const unsigned slot = seen ? OtherWordSlot : n;
     words.start[slot] = static_cast<uint8_t>(at + 1);
     words.length[slot] = static_cast<uint8_t>(size - 1);
     at += size;
   }
-  block.length = at;
+  block.length = static_cast<int>(at);
   words.present = present;
   words.repeated = repeated;
   words.marked = false;

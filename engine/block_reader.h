@@ -101,16 +101,23 @@ bool ReadLongMagnitude(const char* digits, const char* end, double& magnitude);
 // True when the four characters at p are digits; value is then their
 // number. Most coordinates have four decimals: this reads them in a few
 // steps on one 32-bit word instead of four rounds of a loop.
+// Among the characters of a word text (digits, "+", "-", ".") the digits
+// alone have the bit 0x10, so WordAlphabet texts are told by that bit.
+template <bool WordAlphabet = false>
 inline bool ReadFourDigits(const char* p, uint32_t& value) {
   uint32_t chunk;
   std::memcpy(&chunk, p, 4);
   if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap32(chunk);
-  // The first character is now the low byte. A digit (0x30 to 0x39) has the
-  // high nibble 3, and still has it after adding 6.
-  if (((chunk & 0xF0F0F0F0u) | (((chunk + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) {
-    return false;
+  if constexpr (WordAlphabet) {
+    if ((chunk & 0x10101010u) != 0x10101010u) return false;
+  } else {
+    // The first character is now the low byte. A digit (0x30 to 0x39) has
+    // the high nibble 3, and still has it after adding 6.
+    if (((chunk & 0xF0F0F0F0u) | (((chunk + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) {
+      return false;
+    }
   }
-  uint32_t digits = chunk - 0x30303030u;         // bytes a, b, c, d, each 0 to 9
+  uint32_t digits = chunk & 0x0F0F0F0Fu;         // bytes a, b, c, d, each 0 to 9
   uint32_t pairs = digits * 10 + (digits >> 8);  // byte 0 is 10a + b, byte 2 is 10c + d
   value = (pairs & 0xFFu) * 100 + ((pairs >> 16) & 0xFFu);
   return true;
@@ -124,12 +131,22 @@ inline bool ReadFourDigits(const char* p, uint32_t& value) {
 // a text to fill, the NCI text of a short decimal is taken from its digits.
 // ReadRealValue is this without a text, ReadRealTextWithNci with one; the
 // interpreter, which reads several words a line, has it inline.
-template <bool WithText>
+// With WordAlphabet the text holds nothing but digits, signs and points
+// (a word text of a block), and the tests need fewer steps.
+template <bool WithText, bool WordAlphabet = false>
 [[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
   const char* p = text.data();
   const char* end = p + text.size();
+  // A digit, told apart from the other characters of the text's kind.
+  auto isDigit = [](char c) {
+    if constexpr (WordAlphabet) {
+      return c >= '0';
+    } else {
+      return IsDigit(c);
+    }
+  };
   bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
+  if (p < end && (WordAlphabet ? *p <= '-' : (*p == '+' || *p == '-'))) {
     negative = *p == '-';
     ++p;
   }
@@ -138,19 +155,19 @@ template <bool WithText>
   int digitCount = 0;
   int fractionDigits = 0;
   bool point = false;
-  for (; p < end && IsDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  for (; p < end && isDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
   const int integerDigits = digitCount;
 
   if (p < end && *p == '.') {
     point = true;
     ++p;
     uint32_t four;
-    if (end - p >= 4 && ReadFourDigits(p, four)) {
+    if (end - p >= 4 && ReadFourDigits<WordAlphabet>(p, four)) {
       mantissa = mantissa * 10000 + four;
       p += 4;
       fractionDigits = 4;
     }
-    for (; p < end && IsDigit(*p); ++p, ++fractionDigits) {
+    for (; p < end && isDigit(*p); ++p, ++fractionDigits) {
       mantissa = mantissa * 10 + (*p - '0');
     }
     digitCount += fractionDigits;
@@ -174,7 +191,8 @@ template <bool WithText>
     // two overlapping copies.
     size_t size = text.size();
     const char* chars = text.data();
-    if (point && digitCount <= 11 && magnitude != 0 && integerDigits >= 1 &&
+    // (Up to 11 digits the mantissa is exact: it is 0 where the value is.)
+    if (point && digitCount <= 11 && mantissa != 0 && integerDigits >= 1 &&
         (integerDigits == 1 || digitsStart[0] != '0') && end[-1] != '0' && chars[0] != '+') {
       char* out = nciText->chars;
       if (size >= 8) {

@@ -222,9 +222,10 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     }
   };
   // An axis word also keeps its NCI text, for the writer.
-  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText) __attribute__((always_inline)) {
+  auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText)
+      __attribute__((always_inline)) {
     if (!HasWord(words, letter)) return;
-    RealReading reading = ReadReal<true>(WordText(block, words, letter), &nciText);
+    RealReading reading = ReadReal<true, true>(WordText(block, words, letter), &nciText);
     if (reading.present) {
       field = reading.value;
     } else {
@@ -242,24 +243,24 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   readAxis('X', modal.x, result.readX);
   readAxis('Y', modal.y, result.readY);
   readAxis('Z', modal.z, result.readZ);
-  // The move in the plane, and the arc.
-  double startA, startB, startN, endA, endB;
-  unsigned char letterA, letterB;
-  switch (modal.plane) {
-    case Plane::XZ:
-      startA = result.startX, startB = result.startZ, startN = result.startY;
-      endA = modal.x, endB = modal.z, letterA = 'I', letterB = 'K';
-      break;
-    case Plane::YZ:
-      startA = result.startY, startB = result.startZ, startN = result.startX;
-      endA = modal.y, endB = modal.z, letterA = 'J', letterB = 'K';
-      break;
-    default:
-      startA = result.startX, startB = result.startY, startN = result.startZ;
-      endA = modal.x, endB = modal.y, letterA = 'I', letterB = 'J';
-      break;
-  }
+  // The arc, on the plane's axes.
   if (IsArc(modal.motion)) {
+    double startA, startB, startN, endA, endB;
+    unsigned char letterA, letterB;
+    switch (modal.plane) {
+      case Plane::XZ:
+        startA = result.startX, startB = result.startZ, startN = result.startY;
+        endA = modal.x, endB = modal.z, letterA = 'I', letterB = 'K';
+        break;
+      case Plane::YZ:
+        startA = result.startY, startB = result.startZ, startN = result.startX;
+        endA = modal.y, endB = modal.z, letterA = 'J', letterB = 'K';
+        break;
+      default:
+        startA = result.startX, startB = result.startY, startN = result.startZ;
+        endA = modal.x, endB = modal.y, letterA = 'I', letterB = 'J';
+        break;
+    }
     // The move's direction (an arc tangent) is only needed for the arc.
     PlaneMove move = MoveGeometry(startA, startB, endA, endB);
     result.moveAngle = move.angle;

@@ -121,7 +121,8 @@ TEST(IndexBlock, AgreesWithThePlainStepsOnManyLines) {
   std::uniform_int_distribution<int> digit('0', '9');
   // Or lines as programs write them: capital letters, each with a number,
   // parted by blanks, now and then with a slip (a blank inside a number, a
-  // number first, a plus sign, a small letter, a tab), up to about 70 bytes.
+  // number first, a plus sign, a small letter, a tab, any byte), up to
+  // about 70 bytes.
   const std::string letters = "NGXYZIJKFRMST";
   const std::string slips = " +x\t1.-";
   std::uniform_int_distribution<size_t> pickLetter(0, letters.size() - 1);
@@ -136,6 +137,9 @@ TEST(IndexBlock, AgreesWithThePlainStepsOnManyLines) {
       for (int k = percent(random) % 6; k > 0; --k) line += static_cast<char>(digit(random));
       if (percent(random) < 5)
         line.insert(percent(random) % (line.size() + 1), 1, slips[pickSlip(random)]);
+      if (percent(random) < 2) {
+        line.insert(percent(random) % (line.size() + 1), 1, static_cast<char>(anyByte(random)));
+      }
       line.append(percent(random) % 3, ' ');
     }
     return line;
@@ -276,6 +280,18 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
     double value = ReadReal(text);
     ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(ReadRealPlainly(text)))
         << text << " read as " << value;
+    // The reader for word texts alone gives the same, its NCI text too.
+    NumberMemo general, words;
+    double generalValue = 0;
+    bool present = ReadRealTextWithNci(text, generalValue, general);
+    RealReading reading = ReadReal<true, true>(text, &words);
+    ASSERT_EQ(reading.present, present) << text;
+    if (!present) continue;
+    ASSERT_EQ(std::bit_cast<uint64_t>(reading.value), std::bit_cast<uint64_t>(generalValue))
+        << text;
+    ASSERT_EQ(std::string_view(words.chars, words.length),
+              std::string_view(general.chars, general.length))
+        << text;
   }
 }
 

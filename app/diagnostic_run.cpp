@@ -78,22 +78,17 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line) 
       run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
   run.lineFullLength = fullLength;
   c.lineOpen = true;
+  // With the records in numbers, the usual line was closed inline.
+  if (!c.recordsCounted && c.recordNotes == ArcRecordNote && !result.marked && c.endCode == 0 &&
+      fullLength <= 255) {
+    CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
+                 result.arcRadius);
+    c.recordNotes = 0;
+    return;
+  }
   if (CloseCommentLine(c, line)) {
     c.scanned = false;
     return;
-  }
-  if (!c.recordsCounted) {
-    bool marked = result.marked;
-    if (CloseLineQuickly(c, marked, result.motionCode, fullLength)) {
-      c.recordNotes = 0;
-      return;
-    }
-    if (c.recordNotes == ArcRecordNote && !marked && c.endCode == 0 && fullLength <= 255) {
-      CloseArcLine(c, line, result.motionCode, result.arcOffsetA, result.arcOffsetB,
-                   result.arcRadius);
-      c.recordNotes = 0;
-      return;
-    }
   }
   NoteLineRecords(run);
   CloseLineDiagnostics(c, line, HintsOf(run));

@@ -75,16 +75,26 @@ void CloseDiagnosedLineSlowly(DiagnosedConversion& run, const TextString& line);
   run.lineOpen = false;
   DiagnosticCollector& c = run.collector;
   const LineResult& result = run.conversion->line;
-  // A line cut to 255 bytes is as long: only such a line can have been cut.
-  if (c.recordsCounted && line.length < MaxTextLength) {
-    switch (CloseCountedLineQuickly(c, result.marked, result.motionCode)) {
-      case CountedClose::Closed:
-        return;
-      case CountedClose::ArcLine:
-        CloseArcLineFrom(c, line, run.conversion->modal, result);
-        return;
-      case CountedClose::Full:
-        break;
+  if (c.recordsCounted) {
+    // A line cut to 255 bytes is as long: only such a line can have been cut.
+    if (line.length < MaxTextLength) {
+      switch (CloseCountedLineQuickly(c, result.marked, result.motionCode)) {
+        case CountedClose::Closed:
+          return;
+        case CountedClose::ArcLine:
+          CloseArcLineFrom(c, line, run.conversion->modal, result);
+          return;
+        case CountedClose::Full:
+          break;
+      }
+    }
+  } else {
+    // The records come in numbers.
+    uint64_t fullLength =
+        run.source != nullptr ? static_cast<uint64_t>(run.source->lastLineLength) : 0;
+    if (CloseLineQuickly(c, result.marked, result.motionCode, fullLength)) {
+      c.recordNotes = 0;
+      return;
     }
   }
   CloseDiagnosedLineSlowly(run, line);

@@ -348,3 +348,13 @@ bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciTe
   if (reading.present) value = reading.value;
   return reading.present;
 }
+
+RealReading ReadWordValue(std::string_view text) {
+  return ReadReal<false, true>(text, nullptr);
+}
+
+bool ReadWordTextWithNci(std::string_view text, double& value, NumberMemo& nciText) {
+  RealReading reading = ReadReal<true, true>(text, &nciText);
+  if (reading.present) value = reading.value;
+  return reading.present;
+}

@@ -84,6 +84,10 @@ inline bool ReadRealText(std::string_view text, double& value) {
 // NciNumberCharsFromDigits), that text with the value in nciText; otherwise
 // nciText stays as it was (a text kept with its value stays right).
 bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciText);
+// The same for a word text of a block (digits, signs and points only),
+// in fewer steps.
+RealReading ReadWordValue(std::string_view text);
+bool ReadWordTextWithNci(std::string_view text, double& value, NumberMemo& nciText);
 // Digits only (signs and points are dropped, their neighbours join); the low
 // 16 bits of the number. False when there is no digit, when the number is
 // beyond 32-bit range, and when the 16 bits make -32000.

@@ -12,10 +12,16 @@ int ErrorNumber() {
   return errno != 0 ? errno : EIO;
 }
 
+// Keeps the first failure.
+void Fail(SvgPlotFile& file, int error) {
+  int none = 0;
+  file.error.compare_exchange_strong(none, error);
+}
+
 void WriteToFile(void* context, const char* bytes, size_t count) {
   auto* sink = static_cast<SvgFileSink*>(context);
   if (sink->owner->error != 0) return;
-  if (std::fwrite(bytes, 1, count, sink->file) != count) sink->owner->error = ErrorNumber();
+  if (std::fwrite(bytes, 1, count, sink->file) != count) Fail(*sink->owner, ErrorNumber());
 }
 
 // A view's stream: into its memory while that has room, then (everything
@@ -32,7 +38,7 @@ void WriteToStream(void* context, const char* bytes, size_t count) {
     errno = 0;
     sink->file = std::tmpfile();
     if (sink->file == nullptr) {
-      sink->owner->error = ErrorNumber();
+      Fail(*sink->owner, ErrorNumber());
       return;
     }
   }
@@ -47,7 +53,7 @@ void CopyStream(void* context, int stream, const PlotSink& out) {
   std::FILE* source = sink.file;
   if (source == nullptr) return;
   if (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0) {
-    file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
     return;
   }
   char buffer[1 << 15];
@@ -55,7 +61,7 @@ void CopyStream(void* context, int stream, const PlotSink& out) {
   while ((count = std::fread(buffer, 1, sizeof buffer, source)) > 0) {
     out.write(out.context, buffer, count);
   }
-  if (std::ferror(source) && file.error == 0) file.error = ErrorNumber();
+  if (std::ferror(source)) Fail(file, ErrorNumber());
 }
 
 // A stretch of a stream read or written in place: its first bytes are in
@@ -78,13 +84,13 @@ bool StreamBytes(void* context, int stream, size_t offset, char* bytes, size_t c
   if (sink.file == nullptr) return false;
   errno = 0;
   if (std::fseek(sink.file, static_cast<long>(offset - sink.held), SEEK_SET) != 0) {
-    file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
     return false;
   }
   size_t done = access == StreamAccess::Read ? std::fread(bytes, 1, count, sink.file)
                                              : std::fwrite(bytes, 1, count, sink.file);
   if (done != count) {
-    file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
     return false;
   }
   return true;
@@ -144,12 +150,13 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
   errno = 0;
   std::FILE* out = file.error == 0 ? std::fopen(path, "wb") : nullptr;
   if (out == nullptr) {
-    if (file.error == 0) file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
   } else {
     SvgFileSink outSink{out, &file};
-    SvgFinish(file.plot, {&outSink, WriteToFile}, {&file, CopyStream, StreamBytes}, title);
+    SvgFinish(file.plot, {&outSink, WriteToFile}, {&file, CopyStream, StreamBytes, file.oneThread},
+              title);
     errno = 0;
-    if (std::fclose(out) != 0 && file.error == 0) file.error = ErrorNumber();
+    if (std::fclose(out) != 0) Fail(file, ErrorNumber());
   }
   int error = file.error;
   AbandonSvgPlotFile(file);

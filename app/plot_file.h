@@ -5,6 +5,7 @@
 // pictures from a conversion, and where --plot puts each SVG file.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,7 +33,10 @@ struct SvgPlotFile {
   SvgPlot plot;
   std::unique_ptr<char[]> memory;  // SvgStreamCount * SvgStreamMemory
   SvgFileSink sinks[SvgStreamCount];
-  int error = 0;  // the first failed read or write (an errno value)
+  // The first failed read or write (an errno value): the views are
+  // finished on threads of their own.
+  std::atomic<int> error{0};
+  bool oneThread = false;  // finish the views on the caller's thread
 };
 
 // Starts the drawing and its streams' memory; returns 0 (a temporary file

@@ -6,6 +6,7 @@
 #include "engine/arc_geometry.h"
 #include "engine/block_reader.h"
 #include "engine/codes.h"
+#include "engine/plain_line.h"
 
 namespace {
 
@@ -209,7 +210,11 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   // The block text, and where its words are. An empty block changes nothing.
   TextString& block = result.block;
   BlockWords words;
+#if defined(__SSE2__)
+  if (!IndexPlainLine(line, block, words)) IndexBlock(line, block, words);
+#else
   IndexBlock(line, block, words);
+#endif
   result.marked = words.marked;
   result.motionCode = -1;
   result.empty = block.length == 0;

@@ -76,7 +76,8 @@ constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
 // one run of bytes between blanks. The bytes' kinds are found sixteen at a
 // time as bit masks, and each run is copied whole: no step waits on the
 // byte before it. False (nothing done) for any other line, and in place.
-bool IndexPlainLine(const TextString& line, TextString& block, BlockWords& words) {
+[[gnu::always_inline]] inline bool IndexPlainLine(const TextString& line, TextString& block,
+                                                  BlockWords& words) {
   const int length = line.length;
   if (length == 0 || length > 63 || &line == &block) return false;
   const char* in = line.chars;

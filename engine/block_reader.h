@@ -155,7 +155,14 @@ template <bool WithText, bool WordAlphabet = false>
   int digitCount = 0;
   int fractionDigits = 0;
   bool point = false;
-  for (; p < end && isDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  // Most have one digit before the point.
+  if (end - p >= 2 && p[1] == '.' && isDigit(p[0])) {
+    mantissa = static_cast<uint64_t>(p[0] - '0');
+    ++p;
+    digitCount = 1;
+  } else {
+    for (; p < end && isDigit(*p); ++p, ++digitCount) mantissa = mantissa * 10 + (*p - '0');
+  }
   const int integerDigits = digitCount;
 
   if (p < end && *p == '.') {
@@ -183,7 +190,7 @@ template <bool WithText, bool WordAlphabet = false>
     return {0.0, false};
   }
   double signedValue = negative ? -magnitude : magnitude;
-  if (signedValue == AbsentRealValue) return {0.0, false};
+  if (negative && signedValue == AbsentRealValue) return {0.0, false};
   if constexpr (WithText) {
     // Most words are written as the NCI text writes them (a point, no
     // leading zero but the units, no trailing zero, at most 11 digits, not

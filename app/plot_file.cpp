@@ -110,7 +110,9 @@ void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
 void OnRecord(void* context, const NciRecord& record) {
   PlotWatcher& watcher = *static_cast<PlotWatcher*>(context);
   if (watcher.svg != nullptr) {
-    if (watcher.diagnostics != nullptr) MarkPlotDiagnostics(watcher);
+    if (watcher.diagnostics != nullptr && watcher.diagnosticsMarked < watcher.diagnostics->size()) {
+      MarkPlotDiagnostics(watcher);
+    }
     AddSvgPlotRecord(*watcher.svg, record);
   }
   if (watcher.dots != nullptr) DotAddRecord(*watcher.dots, record);

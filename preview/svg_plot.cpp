@@ -495,7 +495,8 @@ bool WalkArc(const RasterCells& grid, double centreH, double centreV, double sta
   return LeaveOut(ink, samples + 1);
 }
 
-void StartPiece(ViewStream& stream, int64_t tolerance, uint8_t style, int64_t h, int64_t v) {
+[[gnu::always_inline]] inline void StartPiece(ViewStream& stream, int64_t tolerance, uint8_t style,
+                                              int64_t h, int64_t v) {
   bool sameStyle = stream.open && stream.style == style;
   bool atPen = !stream.broken && std::llabs(h - stream.lastH) <= tolerance &&
                std::llabs(v - stream.lastV) <= tolerance;
@@ -1124,8 +1125,11 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
   if (stream.chunksLost) return;
   size_t offset = 0;
   for (int k = 0; k < stream.chunkCount; ++k) offset += stream.chunks[k].bytes;
-  auto cellH = [&](int64_t h) { return (static_cast<double>(h) * Quantum - c.minH) * c.scale + 1; };
-  auto cellV = [&](int64_t v) { return (static_cast<double>(v) * Quantum - c.minV) * c.scale + 1; };
+  // Quanta to cells: q * perQuantum + offset.
+  const double perQuantum = Quantum * c.scale;
+  const double offsetH = 1 - c.minH * c.scale, offsetV = 1 - c.minV * c.scale;
+  auto cellH = [&](int64_t h) { return static_cast<double>(h) * perQuantum + offsetH; };
+  auto cellV = [&](int64_t v) { return static_cast<double>(v) * perQuantum + offsetV; };
   const double lastH = static_cast<double>(c.grid.width - 1),
                lastV = static_cast<double>(c.grid.height - 1);
   auto clampH = [&](double h) { return h < 0 ? 0 : h > lastH ? lastH : h; };

@@ -84,9 +84,10 @@ constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
   uint64_t letters = 0;
   uint64_t numbers = 0;
   uint64_t blanks = 0;
-  // The line's array holds 256 bytes: the chunks stay inside it, and the
-  // bytes past the line's length count for nothing.
-  for (int at = 0; at < length; at += 16) {
+  // The sixteen bytes from at on. The line's array holds 256 bytes: the
+  // chunks stay inside it, and the bytes past the line's length count for
+  // nothing.
+  auto chunk = [&](int at) __attribute__((always_inline)) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
     // A range of bytes from low on: shifted so that low becomes -128, the
     // range's bytes are the smallest, below -128 + its size.
@@ -103,6 +104,14 @@ constexpr std::array<unsigned char, 256> stepTable = MakeStepTable();
     letters |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(letter))) << at;
     numbers |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(number))) << at;
     blanks |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << at;
+  };
+  chunk(0);
+  if (length > 16) {
+    chunk(16);
+    if (length > 32) {
+      chunk(32);
+      if (length > 48) chunk(48);
+    }
   }
   const uint64_t inLine = (uint64_t{1} << length) - 1;
   letters &= inLine;

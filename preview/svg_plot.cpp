@@ -176,6 +176,7 @@ struct SvgPlotState {
   int16_t slotTools[SvgMaxToolSlots];
   int64_t slotMoves[SvgMaxToolSlots];
   int slotCount = 0;
+  int lastSlot = 0;          // the slot ToolSlot found last
   bool markPending = false;  // the last tool change waits for its first move
   ToolChangeMark toolChanges[SvgMaxToolChangeMarks];
   DiagnosticMark diagnostics[SvgMaxDiagnosticMarks];
@@ -259,13 +260,15 @@ int64_t Quantise(double value) {
 }
 
 int ToolSlot(SvgPlotState& state, int16_t tool) {
+  // Most records carry the tool of the one before.
+  if (state.slotCount > 0 && state.slotTools[state.lastSlot] == tool) return state.lastSlot;
   for (int i = 0; i < state.slotCount; ++i) {
-    if (state.slotTools[i] == tool) return i;
+    if (state.slotTools[i] == tool) return state.lastSlot = i;
   }
   if (state.slotCount < SvgMaxToolSlots) {
     state.slotTools[state.slotCount] = tool;
     state.slotMoves[state.slotCount] = 0;
-    return state.slotCount++;
+    return state.lastSlot = state.slotCount++;
   }
   return SvgMaxToolSlots - 1;
 }
@@ -998,11 +1001,12 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
     return;
   }
   PlotPoint start = RecordStart(record), end = RecordEnd(record);
-  IncludePoint(state.box, start);
+  // The start is the last move's end (in the box already), nearly always.
+  const bool fromLast = state.lastEndValid && state.lastEnd.x == start.x &&
+                        state.lastEnd.y == start.y && state.lastEnd.z == start.z;
+  if (!fromLast) IncludePoint(state.box, start);
   IncludePoint(state.box, end);
-  // A move starts where the last ended: its point is rounded once.
-  const bool fromLast = state.lastEnd.x == start.x && state.lastEnd.y == start.y &&
-                        state.lastEnd.z == start.z && state.lastEndValid;
+  // A move that starts where the last ended has its point rounded already.
   const QuantPoint from = fromLast ? state.lastQuantEnd : QuantiseAll(start);
   const QuantPoint to = QuantiseAll(end);
   DrawLines(state, from, to, style);

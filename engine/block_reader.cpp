@@ -45,9 +45,9 @@ constexpr std::array<unsigned char, 256> normalTable = MakeNormalTable();
 
 // The same for the indexer's loop, where every byte's kept character is
 // stored and the text moves on by the byte's step (0 for a dropped byte):
-// the characters from SpecialFrom up need more, the letters (indexed) and
+// the characters from LetterOrCodeFrom up need more, the letters (indexed) and
 // two codes that stand in for no character of block text.
-constexpr unsigned char SpecialFrom = 'A';
+constexpr unsigned char LetterOrCodeFrom = 'A';
 constexpr unsigned char MarkedCode = 'Z' + 1;   // a dropped byte the diagnostics look at
 constexpr unsigned char CommentCode = 'Z' + 2;  // a comment start
 
@@ -186,7 +186,7 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   // A letter, or a code for no character; true at a comment start, which
   // ends the block text. A letter's index entries are put in without a
   // branch.
-  auto takeSpecial = [&](unsigned char kept) {
+  auto takeLetterOrCode = [&](unsigned char kept) {
     if (kept > 'Z') [[unlikely]] {
       marked = true;
       return kept == CommentCode;
@@ -211,8 +211,8 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   auto take = [&](unsigned char byte) __attribute__((always_inline)) {
     unsigned char kept = keptTable[byte];
     *out = static_cast<char>(kept);
-    if (kept >= SpecialFrom) [[unlikely]] {
-      return takeSpecial(kept);
+    if (kept >= LetterOrCodeFrom) [[unlikely]] {
+      return takeLetterOrCode(kept);
     }
     out += stepTable[byte];
     return false;
@@ -345,6 +345,16 @@ RealReading ReadRealValue(std::string_view text) {
 
 bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciText) {
   RealReading reading = ReadReal<true>(text, &nciText);
+  if (reading.present) value = reading.value;
+  return reading.present;
+}
+
+RealReading ReadWordValue(std::string_view text) {
+  return ReadReal<false, true>(text, nullptr);
+}
+
+bool ReadWordTextWithNci(std::string_view text, double& value, NumberMemo& nciText) {
+  RealReading reading = ReadReal<true, true>(text, &nciText);
   if (reading.present) value = reading.value;
   return reading.present;
 }

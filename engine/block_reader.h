@@ -84,6 +84,10 @@ inline bool ReadRealText(std::string_view text, double& value) {
 // NciNumberCharsFromDigits), that text with the value in nciText; otherwise
 // nciText stays as it was (a text kept with its value stays right).
 bool ReadRealTextWithNci(std::string_view text, double& value, NumberMemo& nciText);
+// The same for a word text of a block (digits, signs and points only),
+// in fewer steps.
+RealReading ReadWordValue(std::string_view text);
+bool ReadWordTextWithNci(std::string_view text, double& value, NumberMemo& nciText);
 // Digits only (signs and points are dropped, their neighbours join); the low
 // 16 bits of the number. False when there is no digit, when the number is
 // beyond 32-bit range, and when the 16 bits make -32000.
@@ -100,9 +104,9 @@ bool ReadLongMagnitude(const char* digits, const char* end, double& magnitude);
 
 // True when the four characters at p are digits; value is then their
 // number. Most coordinates have four decimals: this reads them in a few
-// steps on one 32-bit word instead of four rounds of a loop.
-// Among the characters of a word text (digits, "+", "-", ".") the digits
-// alone have the bit 0x10, so WordAlphabet texts are told by that bit.
+// steps on one 32-bit word instead of four rounds of a loop. Among the
+// characters of a word text (digits, "+", "-", ".") the digits alone have
+// the bit 0x10: with WordAlphabet (p lies in such a text) that bit decides.
 template <bool WordAlphabet = false>
 inline bool ReadFourDigits(const char* p, uint32_t& value) {
   uint32_t chunk;
@@ -132,7 +136,7 @@ inline bool ReadFourDigits(const char* p, uint32_t& value) {
 // ReadRealValue is this without a text, ReadRealTextWithNci with one; the
 // interpreter, which reads several words a line, has it inline.
 // With WordAlphabet the text holds nothing but digits, signs and points
-// (a word text of a block), and the tests need fewer steps.
+// (a word text of a block), and a character is told by fewer steps.
 template <bool WithText, bool WordAlphabet = false>
 [[gnu::always_inline]] inline RealReading ReadReal(std::string_view text, NumberMemo* nciText) {
   const char* p = text.data();

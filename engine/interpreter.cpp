@@ -217,7 +217,11 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   ApplyCodeWords(block, words, modal, result);
 
   auto readReal = [&](unsigned char letter, double& field) {
-    if (HasWord(words, letter) && !ReadRealText(WordText(block, words, letter), field)) {
+    if (!HasWord(words, letter)) return;
+    RealReading reading = ReadWordValue(WordText(block, words, letter));
+    if (reading.present) {
+      field = reading.value;
+    } else {
       result.marked = true;
     }
   };
@@ -283,7 +287,7 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   }
   // F is not modal.
   result.hasFeed = HasWord(words, 'F') &&
-                   ReadRealTextWithNci(WordText(block, words, 'F'), result.feed, result.readFeed);
+                   ReadWordTextWithNci(WordText(block, words, 'F'), result.feed, result.readFeed);
   // (N is not used.) Most blocks hold none of these words, nor of the next
   // step's, so one test passes over each step.
   constexpr uint32_t integerLetters =

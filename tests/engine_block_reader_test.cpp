@@ -280,13 +280,15 @@ TEST(ReadRealText, AgreesWithThePlainReadingOnManyTexts) {
     double value = ReadReal(text);
     ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(ReadRealPlainly(text)))
         << text << " read as " << value;
-    // The reader for word texts alone gives the same, its NCI text too.
+    // The readers for word texts alone give the same, the NCI text too.
     NumberMemo general, words;
-    double generalValue = 0;
+    double generalValue = 0, wordValue = 0;
     bool present = ReadRealTextWithNci(text, generalValue, general);
-    RealReading reading = ReadReal<true, true>(text, &words);
+    ASSERT_EQ(ReadWordTextWithNci(text, wordValue, words), present) << text;
+    RealReading reading = ReadWordValue(text);
     ASSERT_EQ(reading.present, present) << text;
     if (!present) continue;
+    ASSERT_EQ(std::bit_cast<uint64_t>(wordValue), std::bit_cast<uint64_t>(generalValue)) << text;
     ASSERT_EQ(std::bit_cast<uint64_t>(reading.value), std::bit_cast<uint64_t>(generalValue))
         << text;
     ASSERT_EQ(std::string_view(words.chars, words.length),

@@ -165,6 +165,7 @@ void IndexBlock(const TextString& line, TextString& block, BlockWords& words) {
   words.present = present;
   words.repeated = repeated;
   words.marked = marked;
+  words.lineNumbersLeftOut = false;
 }
 
 // As IndexBlock, byte by byte, where a "(" comment ends at its ")" and ";"
@@ -221,6 +222,7 @@ void IndexBlockClosedComments(const TextString& line, TextString& block, BlockWo
   words.present = present;
   words.repeated = repeated;
   words.marked = marked;
+  words.lineNumbersLeftOut = false;
 }
 
 bool ReadIntegerText(std::string_view text, int16_t& value) {

@@ -16,6 +16,9 @@
 // one run of bytes between blanks. The bytes' kinds are found sixteen at a
 // time as bit masks, and each run is copied whole: no step waits on the
 // byte before it. False (nothing done) for any other line, and in place.
+// With LeaveOutLineNumbers the N words are left out of the block text and
+// the index (see BlockWords).
+template <bool LeaveOutLineNumbers = false>
 [[gnu::always_inline]] inline bool IndexPlainLine(const TextString& line, TextString& block,
                                                   BlockWords& words) {
   const int length = line.length;
@@ -24,6 +27,7 @@
   uint64_t letters = 0;
   uint64_t numbers = 0;
   uint64_t blanks = 0;
+  uint64_t lineNumbers = 0;
   // The sixteen bytes from at on. The line's array holds 256 bytes: the
   // chunks stay inside it, and the bytes past the line's length count for
   // nothing.
@@ -44,6 +48,11 @@
     letters |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(letter))) << at;
     numbers |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(number))) << at;
     blanks |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << at;
+    if constexpr (LeaveOutLineNumbers) {
+      lineNumbers |= static_cast<uint64_t>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('N')))))
+                     << at;
+    }
   };
   chunk(0);
   if (length > 16) {
@@ -69,7 +78,7 @@
   unsigned at = 0;  // the block text's length so far
   uint32_t present = 0;
   uint32_t repeated = 0;
-  for (uint64_t rest = letters; rest != 0; rest &= rest - 1) {
+  for (uint64_t rest = letters & ~lineNumbers; rest != 0; rest &= rest - 1) {
     const unsigned letterAt = static_cast<unsigned>(__builtin_ctzll(rest));
     const unsigned size = 1 + static_cast<unsigned>(__builtin_ctzll(wordEnds >> (letterAt + 1)));
     const char* from = in + letterAt;
@@ -94,6 +103,7 @@
   words.present = present;
   words.repeated = repeated;
   words.marked = false;
+  words.lineNumbersLeftOut = (letters & lineNumbers) != 0;
   return true;
 }
 #endif

@@ -37,7 +37,8 @@ struct DiagnosedConversion {
   DiagnosticCollector collector;
   const Conversion* conversion = nullptr;
   // The NC file the lines come from, for the length of each line before it
-  // was cut (taken when the line arrives); null for another source.
+  // was cut (taken when the line arrives, or, through DiagnosingSource, when
+  // it is closed: the file still holds it); null for another source.
   const TextFile* source = nullptr;
   uint64_t lineFullLength = 0;
   // The line, for an observer that sees it only before it is converted.

@@ -40,6 +40,10 @@ struct BlockWords {
   // dropped (";", "#", "[", "]", "^", "@", a control other than tab and
   // form feed, DEL): the line may hold something the diagnostics report.
   bool marked;
+  // The N words (line numbers, which nothing reads) were left out of the
+  // block text and the index: the quick road for the interpreter only
+  // (engine/plain_line.h).
+  bool lineNumbersLeftOut;
 };
 
 constexpr uint32_t LetterBit(unsigned char letter) {

@@ -1,5 +1,6 @@
 #include "engine/diagnostic_collector.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -413,6 +414,12 @@ double Larger(double a, double b) {
   return a > b ? a : b;
 }
 
+// Whether a or b is other than zero (a NaN is), as a != 0 || b != 0 tells,
+// from their bits: shifted left, only a zero of either sign leaves none.
+bool NotZero(double a, double b) {
+  return ((std::bit_cast<uint64_t>(a) | std::bit_cast<uint64_t>(b)) << 1) != 0;
+}
+
 // An arc's figures reported, out of the checks' way.
 [[gnu::noinline]] void ReportArc(DiagnosticCollector& c, DiagnosticForm form, double value1,
                                  double value2) {
@@ -438,7 +445,7 @@ double Larger(double a, double b) {
 [[gnu::always_inline]] inline void CheckPlaneArc(DiagnosticCollector& c, const PlaneArc& arc) {
   double tolerance = c.arcTolerance;
   bool centreReported = false;
-  if ((arc.hasA && arc.offsetA != 0) || (arc.hasB && arc.offsetB != 0)) {
+  if (NotZero(arc.hasA ? arc.offsetA : 0.0, arc.hasB ? arc.offsetB : 0.0)) {
     double givenA = arc.startA + arc.offsetA;
     double givenB = arc.startB + arc.offsetB;
     double startRadius = Hypot(arc.startA - givenA, arc.startB - givenB);
@@ -767,7 +774,6 @@ void CloseArcLineFrom(DiagnosticCollector& c, const TextString& line, const Moda
   arc.radius = result.arcRadius;
   arc.hasA = arc.hasB = true;
   CheckPlaneArc(c, arc);
-  c.recordNotes = 0;
 }
 
 void AddConversionDiagnostic(DiagnosticCollector& c, const Diagnostic& diagnostic) {

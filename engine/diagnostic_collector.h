@@ -5,11 +5,16 @@
 // keeps the summary too. Pure: the diagnostics go to a sink it is handed.
 //
 // The calls for each line: OpenLineDiagnostics, then DiagnoseRecord for each
-// of its records, then CloseLineDiagnostics with the line as read.
+// of its records, then CloseLineDiagnostics with the line as read. Or, with
+// recordsCounted (the default reading, no record wanted in numbers), no
+// DiagnoseRecord: the writer's counts of its records tell what the line
+// wrote (CloseCountedLineQuickly, NoteCountedRecords).
 //
 // The cost stays off the conversion: a line is read again (ScanLine) only
-// when its hints say it may hold something to report, or when it writes an
-// arc or a cycle cancel; every other line costs a copy and a few tests.
+// when its hints say it may hold something to report, or when it writes a
+// cycle cancel on a marked line; an arc line is checked from the arc words
+// and centre the conversion read and used; every other line costs a few
+// tests.
 #pragma once
 
 #include <cstdint>

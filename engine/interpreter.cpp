@@ -6,6 +6,7 @@
 #include "engine/arc_geometry.h"
 #include "engine/block_reader.h"
 #include "engine/codes.h"
+#include "engine/plain_line.h"
 
 namespace {
 
@@ -146,7 +147,8 @@ bool CodeWordsLeaveNoTrace(const TextString& block, const BlockWords& words) {
 // only read and the text and its index stay as they are (no later step reads
 // a G or an M word); otherwise they leave the text and the block is indexed
 // again.
-void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal, LineResult& result) {
+void ApplyCodeWords(const TextString& line, TextString& block, BlockWords& words, ModalState& modal,
+                    LineResult& result) {
   bool hasG = HasWord(words, 'G');
   bool hasM = HasWord(words, 'M');
   if (!hasG && !hasM) return;
@@ -156,6 +158,8 @@ void ApplyCodeWords(TextString& block, BlockWords& words, ModalState& modal, Lin
     return;
   }
   result.marked = true;
+  // The removals work on the whole block text, line numbers and all.
+  if (words.lineNumbersLeftOut) IndexBlock(line, block, words);
   if (hasG) {
     if (HasPlaneOrCompensationText(block)) {
       ApplyPlaneWords(block, modal);
@@ -209,12 +213,17 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   // The block text, and where its words are. An empty block changes nothing.
   TextString& block = result.block;
   BlockWords words;
+#if defined(__SSE2__)
+  if (!IndexPlainLine<true>(line, block, words)) IndexBlock(line, block, words);
+#else
   IndexBlock(line, block, words);
+#endif
   result.marked = words.marked;
   result.motionCode = -1;
-  result.empty = block.length == 0;
+  // (A line of line numbers alone is no empty block.)
+  result.empty = block.length == 0 && !words.lineNumbersLeftOut;
   if (result.empty) return;
-  ApplyCodeWords(block, words, modal, result);
+  ApplyCodeWords(line, block, words, modal, result);
 
   auto readReal = [&](unsigned char letter, double& field) {
     if (!HasWord(words, letter)) return;

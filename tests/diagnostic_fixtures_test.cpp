@@ -137,6 +137,9 @@ const Fixture fixtures[] = {
      "arc-radius:2:0 arc-centre:2:0", "arc-radius:2:0"},
     {"R shorter than half the chord", "G1 X0 Y0 F100\nG2 X10 Y0 R3\n", "arc-radius:2:11",
      "arc-radius:2:11"},
+    // Offsets of zero of either sign are no centre: the radius decides.
+    {"R arcs with zero offsets", "G1 X0 Y0 F100\nG2 X10 Y0 I-0 J-0. R3\nG2 X20 Y0 I0 J-0.0 R-5\n",
+     "arc-radius:2:20 arc-centre:3:0", "arc-radius:2:20"},
     {"arc without radius data", "G1 X0 Y0 F100\nG2 X10 Y0\n", "arc-linear:2:1", "arc-linear:2:1"},
     {"G0 after a cycle", "G81 X1 Y1 Z-1 R1 F10\nG0 X5 Y5\n", "cycle-rapid:2:1", ""},
     {"G0 and G80 in one block", "G81 X1 Y1 Z-1 R1 F10\nG0 G80 X5\n", "cycle-rapid:2:1", ""},

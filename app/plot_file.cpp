@@ -97,7 +97,7 @@ bool StreamBytes(void* context, int stream, size_t offset, char* bytes, size_t c
 }
 
 void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
-  if (SvgCounts(watcher.svg->plot).diagnostics >= SvgMaxDiagnosticMarks) {
+  if (watcher.svg->diagnosticsAdded >= SvgMaxDiagnosticMarks) {
     // Past the markers' cap a diagnostic is only counted.
     AddSvgPlotDiagnostic(*watcher.svg, PlotDiagnostic{});
     return;
@@ -130,9 +130,92 @@ void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
   if (watcher.svg != nullptr) MarkDiagnostic(watcher, diagnostic);
 }
 
+void DrawBlock(SvgPlot& plot, PlotBlock& block) {
+  for (int i = 0; i < block.recordCount; ++i) SvgAddRecord(plot, block.records[i]);
+  for (int i = 0; i < block.diagnosticCount; ++i) {
+    const PlotHeldDiagnostic& held = block.diagnostics[i];
+    SvgAddDiagnostic(plot, {held.line, held.column, held.name, held.sentence, held.position});
+  }
+  block.recordCount = 0;
+  block.diagnosticCount = 0;
+}
+
+// The drawing's thread: draws the blocks handed over, oldest first, until
+// it is told to end and none is left.
+void DrawBlocks(SvgPlotFile& file) {
+  PlotDrawer& drawer = *file.drawer;
+  std::unique_lock<std::mutex> hold(drawer.lock);
+  for (;;) {
+    drawer.changed.wait(hold, [&] { return drawer.handed > 0 || drawer.ending; });
+    if (drawer.handed == 0 || drawer.dropping) return;
+    PlotBlock& block = drawer.blocks[drawer.drawing];
+    hold.unlock();
+    DrawBlock(file.plot, block);
+    hold.lock();
+    drawer.drawing = (drawer.drawing + 1) % PlotBlockCount;
+    --drawer.handed;
+    drawer.changed.notify_all();
+  }
+}
+
+// Ends the drawing's thread: the block being filled is handed over first
+// when draw is set, else what is left undrawn is dropped.
+void StopDrawer(SvgPlotFile& file, bool draw) {
+  PlotDrawer* drawer = file.drawer.get();
+  if (drawer == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(drawer->lock);
+    PlotBlock& last = drawer->blocks[drawer->filling];
+    if (!draw) {
+      drawer->dropping = true;
+    } else if (last.recordCount > 0 || last.diagnosticCount > 0) {
+      ++drawer->handed;  // never one handed over: the caller holds it
+    }
+    drawer->ending = true;
+    drawer->changed.notify_all();
+  }
+  drawer->thread.join();
+  file.drawer.reset();
+}
+
 }  // namespace
 
+void HandOverPlotBlock(SvgPlotFile& file) {
+  PlotDrawer& drawer = *file.drawer;
+  std::unique_lock<std::mutex> hold(drawer.lock);
+  ++drawer.handed;
+  drawer.changed.notify_all();
+  drawer.changed.wait(hold, [&] { return drawer.handed < PlotBlockCount; });
+  drawer.filling = (drawer.filling + 1) % PlotBlockCount;
+}
+
+void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagnostic) {
+  ++file.diagnosticsAdded;
+  PlotDrawer* drawer = file.drawer.get();
+  if (drawer == nullptr) {
+    SvgAddDiagnostic(file.plot, diagnostic);
+    return;
+  }
+  PlotBlock& block = drawer->blocks[drawer->filling];
+  PlotHeldDiagnostic& held = block.diagnostics[block.diagnosticCount++];
+  held.line = diagnostic.line;
+  held.column = diagnostic.column;
+  std::snprintf(held.name, sizeof held.name, "%s", diagnostic.name);
+  std::snprintf(held.sentence, sizeof held.sentence, "%s", diagnostic.sentence);
+  held.position = diagnostic.position;
+  if (block.diagnosticCount == PlotBlockDiagnostics) HandOverPlotBlock(file);
+}
+
+void DrainSvgPlotFile(SvgPlotFile& file) {
+  StopDrawer(file, true);
+}
+
+SvgPlotFile::~SvgPlotFile() {
+  AbandonSvgPlotFile(*this);
+}
+
 int BeginSvgPlotFile(SvgPlotFile& file) {
+  StopDrawer(file, false);
   file.error = 0;
   // Reserved, not touched: only the bytes the streams use are ever paged in.
   file.memory.reset(new char[SvgStreamCount * SvgStreamMemory]);
@@ -142,10 +225,17 @@ int BeginSvgPlotFile(SvgPlotFile& file) {
     sinks[v] = {&file.sinks[v], WriteToStream};
   }
   SvgBegin(file.plot, sinks);
+  file.diagnosticsAdded = 0;
+  if (!file.oneThread) {
+    file.drawer.reset(new PlotDrawer);
+    file.drawer->blocks.reset(new PlotBlock[PlotBlockCount]);
+    file.drawer->thread = std::thread([&file] { DrawBlocks(file); });
+  }
   return 0;
 }
 
 int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
+  DrainSvgPlotFile(file);
   SvgFlushViews(file.plot);
   errno = 0;
   std::FILE* out = file.error == 0 ? std::fopen(path, "wb") : nullptr;
@@ -164,6 +254,7 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
 }
 
 void AbandonSvgPlotFile(SvgPlotFile& file) {
+  StopDrawer(file, false);
   for (SvgFileSink& sink : file.sinks) {
     if (sink.file != nullptr) std::fclose(sink.file);
     sink = {};

@@ -453,8 +453,8 @@ TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
     for (bool oneThread : {false, true}) {
       std::string path = dir.File(oneThread ? "one.svg" : "threads.svg");
       SvgPlotFile file;
-      ASSERT_EQ(BeginSvgPlotFile(file), 0);
       file.oneThread = oneThread;
+      ASSERT_EQ(BeginSvgPlotFile(file), 0);
       for (const NciRecord& record : c.records) AddSvgPlotRecord(file, record);
       ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
       EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected) << path;

@@ -65,9 +65,10 @@ TEST(SvgPlotThreads, GiveTheDocumentOfOneThread) {
   for (int oneThread = 0; oneThread < 2; ++oneThread) {
     std::string path = std::string(folder) + (oneThread ? "/one.svg" : "/threads.svg");
     SvgPlotFile file;
-    ASSERT_EQ(BeginSvgPlotFile(file), 0);
     file.oneThread = oneThread == 1;
+    ASSERT_EQ(BeginSvgPlotFile(file), 0);
     for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
+    DrainSvgPlotFile(file);
     SvgFlushViews(file.plot);
     EXPECT_NE(file.sinks[1].file, nullptr);  // the top view's feed moves: in a temporary file
     ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "rings"), 0);

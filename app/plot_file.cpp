@@ -130,7 +130,19 @@ void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
   if (watcher.svg != nullptr) MarkDiagnostic(watcher, diagnostic);
 }
 
-void DrawBlock(SvgPlot& plot, PlotBlock& block) {
+// The hidden pass, on the drawing's thread once the last record is drawn;
+// the streams' files are left at their ends.
+void CullAtEnd(SvgPlotFile& file) {
+  SvgCullViews(file.plot, {&file, CopyStream, StreamBytes, false});
+  for (SvgFileSink& sink : file.sinks) {
+    if (sink.file != nullptr && std::fseek(sink.file, 0, SEEK_END) != 0) Fail(file, ErrorNumber());
+  }
+}
+
+// Draws a block; true when it ends with the conversion's last record.
+bool DrawBlock(SvgPlot& plot, PlotBlock& block) {
+  const bool last =
+      block.recordCount > 0 && block.records[block.recordCount - 1].kind == NciRecordKind::End;
   for (int i = 0; i < block.recordCount; ++i) SvgAddRecord(plot, block.records[i]);
   for (int i = 0; i < block.diagnosticCount; ++i) {
     const PlotHeldDiagnostic& held = block.diagnostics[i];
@@ -138,6 +150,7 @@ void DrawBlock(SvgPlot& plot, PlotBlock& block) {
   }
   block.recordCount = 0;
   block.diagnosticCount = 0;
+  return last;
 }
 
 // The drawing's thread: draws the blocks handed over, oldest first, until
@@ -150,7 +163,7 @@ void DrawBlocks(SvgPlotFile& file) {
     if (drawer.handed == 0 || drawer.dropping) return;
     PlotBlock& block = drawer.blocks[drawer.drawing];
     hold.unlock();
-    DrawBlock(file.plot, block);
+    if (DrawBlock(file.plot, block)) CullAtEnd(file);
     hold.lock();
     drawer.drawing = (drawer.drawing + 1) % PlotBlockCount;
     --drawer.handed;

@@ -102,7 +102,11 @@ inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
   }
   PlotBlock& block = drawer->blocks[drawer->filling];
   block.records[block.recordCount++] = record;
-  if (block.recordCount == PlotBlockRecords) HandOverPlotBlock(file);
+  // After the last record the hidden pass begins at once (while the NCI
+  // file is closed).
+  if (block.recordCount == PlotBlockRecords || record.kind == NciRecordKind::End) {
+    HandOverPlotBlock(file);
+  }
 }
 void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagnostic);
 // Waits until everything added is drawn and ends the drawing's thread

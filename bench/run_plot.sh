@@ -2,7 +2,8 @@
 # The cost of the SVG preview (--plot) on the generated 1,000,000-line
 # program: the unattended conversion timed with and without it, alternating
 # so that a swing in the machine's speed hits both alike, the SVG's size,
-# and the peak memory of both runs. Then the pictures on their own
+# and the peak memory and the processor time (user and system, over all the
+# drawing's threads) of both runs. Then the pictures on their own
 # (millnci_plot_speed, fed the same kind of toolpath without a conversion).
 #
 #   bench/run_plot.sh [BUILD_DIR] [RUNS]
@@ -36,9 +37,11 @@ awk -v pm="$(median "${plain[@]}")" -v qm="$(median "${plotted[@]}")" \
          (qm-pm)/1e6, (qm-pm)/pm, (qb-pb)/1e6, (qb-pb)/pb }'
 echo "SVG: $(($(stat -c %s "$work/big.svg") / 1024)) KiB"
 xmllint --noout "$work/big.svg" 2>/dev/null && echo "SVG: well-formed (xmllint)"
-mem_plain=$(/usr/bin/time -f %M "$millnci" -q -y "$work/big.nc" "$work/out" 1 2>&1 </dev/null >/dev/null | tail -1)
-mem_plot=$(/usr/bin/time -f %M "$millnci" -q -y "$work/big.nc" "$work/out" 1 --plot="$work/big.svg" \
-  2>&1 </dev/null >/dev/null | tail -1)
+read -r mem_plain cpu_plain < <(/usr/bin/time -f "%M %U %S" "$millnci" -q -y "$work/big.nc" \
+  "$work/out" 1 2>&1 </dev/null >/dev/null | tail -1 | awk '{print $1, $2 + $3}')
+read -r mem_plot cpu_plot < <(/usr/bin/time -f "%M %U %S" "$millnci" -q -y "$work/big.nc" \
+  "$work/out" 1 --plot="$work/big.svg" 2>&1 </dev/null >/dev/null | tail -1 | awk '{print $1, $2 + $3}')
 echo "peak memory (max RSS): conversion $mem_plain KiB, with --plot $mem_plot KiB"
+echo "processor time (user + system, one run): conversion $cpu_plain s, with --plot $cpu_plot s"
 echo "pictures alone, 1,000,000 records:"
 "$pictures" 1000000 "$work/alone.svg" | sed 's/^/  /'

@@ -184,6 +184,8 @@ struct SvgPlotState {
   bool markPending = false;  // the last tool change waits for its first move
   ToolChangeMark toolChanges[SvgMaxToolChangeMarks];
   DiagnosticMark diagnostics[SvgMaxDiagnosticMarks];
+  // What the views hide is left out already (SvgCullViews).
+  bool viewsCulled = false;
 };
 
 namespace {
@@ -1545,15 +1547,20 @@ void PassViewText(ViewText& text, const PlotSink& out) {
   }
 }
 
+void CullOneView(SvgPlotState& state, const Layout& layout, const SvgStreamAccess& streams, int v,
+                 int64_t& culled) {
+  Culler culler;
+  StartCuller(culler);
+  CullView(culler, state, layout, v, streams.bytes, streams.context, culled);
+}
+
 // One view finished: what it hides left out (with bytes), then its streams
 // written as SVG path text to out, the rapid moves first, the feed moves
 // over them.
 void FinishView(SvgPlotState& state, const Layout& layout, const SvgStreamAccess& streams, int v,
                 const PlotSink& out, int64_t& culled) {
-  if (streams.bytes != nullptr) {
-    Culler culler;
-    StartCuller(culler);
-    CullView(culler, state, layout, v, streams.bytes, streams.context, culled);
+  if (streams.bytes != nullptr && !state.viewsCulled) {
+    CullOneView(state, layout, streams, v, culled);
   }
   for (int layer = 0; layer < 2; ++layer) {
     Rewriter rewriter;
@@ -1565,6 +1572,31 @@ void FinishView(SvgPlotState& state, const Layout& layout, const SvgStreamAccess
 }
 
 }  // namespace
+
+void SvgCullViews(SvgPlot& plot, const SvgStreamAccess& streams) {
+  if (!plot.state || plot.state->viewsCulled || streams.bytes == nullptr) return;
+  SvgFlushViews(plot);
+  SvgPlotState& state = *plot.state;
+  const Layout layout = MakeLayout(state.box);
+  int64_t culled[PlotViewCount] = {};
+  std::thread threads[PlotViewCount];
+  // Each view on a thread of its own, the top view on this one.
+  for (int v = 0; v < PlotViewCount; ++v) {
+    if (v == 0 || streams.oneThread) continue;
+    threads[v] = std::thread([&state, &layout, &streams, &culled, v] {
+      CullOneView(state, layout, streams, v, culled[v]);
+    });
+  }
+  for (int v = 0; v < PlotViewCount; ++v) {
+    if (threads[v].joinable()) {
+      threads[v].join();
+    } else {
+      CullOneView(state, layout, streams, v, culled[v]);
+    }
+  }
+  for (int64_t count : culled) state.counts.hiddenMoves += count;
+  state.viewsCulled = true;
+}
 
 void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
                const char* title) {

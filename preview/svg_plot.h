@@ -104,6 +104,10 @@ constexpr size_t SvgViewTextMemory = size_t{1} << 18;
 // Flushes the streams (call before copying them back), then writes the
 // whole document to out, copying each stream with copyStream.
 void SvgFlushViews(SvgPlot& plot);
+// Leaves out what the finished drawing hides (flushing the streams first),
+// as SvgFinish does, once no record is to come: SvgFinish then only writes.
+// (Pieces added after it are all drawn.)
+void SvgCullViews(SvgPlot& plot, const SvgStreamAccess& streams);
 void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
                const char* title);
 

@@ -424,8 +424,9 @@ std::vector<NciRecord> StrokesSeenFromTheFront() {
   return records;
 }
 
-// The views are finished on threads of their own: the document and the
-// counts are those of one thread, in memory and in files alike.
+// The views are finished on threads of their own (in a file from the
+// conversion's last record on): the document and the counts are those of
+// one thread, in memory and in files alike.
 TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
   struct Case {
     const char* name;
@@ -439,15 +440,17 @@ TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
   testing_support::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<NciRecord> records = c.records;
+    records.push_back(MoveRecord(K::End, 1, 0, 0, 0, 0, 0, 0));
     StringPlot one;
-    one.Add(c.records);
+    one.Add(records);
     const std::string expected = one.Finish("same", true);
     const SvgPlotCounts counts = SvgCounts(one.plot);
     if (c.largeView != nullptr) {
       ASSERT_GT(one.View(c.largeView).size(), SvgViewTextMemory);
     }
     StringPlot threaded;
-    threaded.Add(c.records);
+    threaded.Add(records);
     EXPECT_TRUE(threaded.Finish("same") == expected);
     EXPECT_EQ(SvgCounts(threaded.plot).hiddenMoves, counts.hiddenMoves);
     for (bool oneThread : {false, true}) {
@@ -455,7 +458,7 @@ TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
       SvgPlotFile file;
       file.oneThread = oneThread;
       ASSERT_EQ(BeginSvgPlotFile(file), 0);
-      for (const NciRecord& record : c.records) AddSvgPlotRecord(file, record);
+      for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
       ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
       EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected) << path;
     }

@@ -1,6 +1,6 @@
 // The SVG preview's threads: a drawing whose streams go on in temporary
-// files, with lines, arcs, holes and several tools, finished on the views'
-// threads gives the document finished on one thread. Built on its own under
+// files, with lines, arcs, holes and several tools, drawn and finished on
+// threads of its own gives the document drawn on one thread. Built on its own under
 // ThreadSanitizer by tests/tsan/run_tsan.sh, where a data race between the
 // threads fails it.
 #include <gtest/gtest.h>
@@ -54,6 +54,7 @@ std::vector<NciRecord> RingsAndSpokes() {
     hole.cycleType = 81;
     records.push_back(hole);
   }
+  records.push_back(MoveRecord(K::End, 5, 0, 0, 1, 0, 0, 1));
   return records;
 }
 

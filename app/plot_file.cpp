@@ -12,10 +12,16 @@ int ErrorNumber() {
   return errno != 0 ? errno : EIO;
 }
 
+// Keeps the first failure.
+void Fail(SvgPlotFile& file, int error) {
+  int none = 0;
+  file.error.compare_exchange_strong(none, error);
+}
+
 void WriteToFile(void* context, const char* bytes, size_t count) {
   auto* sink = static_cast<SvgFileSink*>(context);
   if (sink->owner->error != 0) return;
-  if (std::fwrite(bytes, 1, count, sink->file) != count) sink->owner->error = ErrorNumber();
+  if (std::fwrite(bytes, 1, count, sink->file) != count) Fail(*sink->owner, ErrorNumber());
 }
 
 // A view's stream: into its memory while that has room, then (everything
@@ -32,7 +38,7 @@ void WriteToStream(void* context, const char* bytes, size_t count) {
     errno = 0;
     sink->file = std::tmpfile();
     if (sink->file == nullptr) {
-      sink->owner->error = ErrorNumber();
+      Fail(*sink->owner, ErrorNumber());
       return;
     }
   }
@@ -47,7 +53,7 @@ void CopyStream(void* context, int stream, const PlotSink& out) {
   std::FILE* source = sink.file;
   if (source == nullptr) return;
   if (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0) {
-    file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
     return;
   }
   char buffer[1 << 15];
@@ -55,7 +61,7 @@ void CopyStream(void* context, int stream, const PlotSink& out) {
   while ((count = std::fread(buffer, 1, sizeof buffer, source)) > 0) {
     out.write(out.context, buffer, count);
   }
-  if (std::ferror(source) && file.error == 0) file.error = ErrorNumber();
+  if (std::ferror(source)) Fail(file, ErrorNumber());
 }
 
 // A stretch of a stream read or written in place: its first bytes are in
@@ -78,20 +84,20 @@ bool StreamBytes(void* context, int stream, size_t offset, char* bytes, size_t c
   if (sink.file == nullptr) return false;
   errno = 0;
   if (std::fseek(sink.file, static_cast<long>(offset - sink.held), SEEK_SET) != 0) {
-    file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
     return false;
   }
   size_t done = access == StreamAccess::Read ? std::fread(bytes, 1, count, sink.file)
                                              : std::fwrite(bytes, 1, count, sink.file);
   if (done != count) {
-    file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
     return false;
   }
   return true;
 }
 
 void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
-  if (SvgCounts(watcher.svg->plot).diagnostics >= SvgMaxDiagnosticMarks) {
+  if (watcher.svg->diagnosticsAdded >= SvgMaxDiagnosticMarks) {
     // Past the markers' cap a diagnostic is only counted.
     AddSvgPlotDiagnostic(*watcher.svg, PlotDiagnostic{});
     return;
@@ -124,9 +130,92 @@ void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
   if (watcher.svg != nullptr) MarkDiagnostic(watcher, diagnostic);
 }
 
+void DrawBlock(SvgPlot& plot, PlotBlock& block) {
+  for (int i = 0; i < block.recordCount; ++i) SvgAddRecord(plot, block.records[i]);
+  for (int i = 0; i < block.diagnosticCount; ++i) {
+    const PlotHeldDiagnostic& held = block.diagnostics[i];
+    SvgAddDiagnostic(plot, {held.line, held.column, held.name, held.sentence, held.position});
+  }
+  block.recordCount = 0;
+  block.diagnosticCount = 0;
+}
+
+// The drawing's thread: draws the blocks handed over, oldest first, until
+// it is told to end and none is left.
+void DrawBlocks(SvgPlotFile& file) {
+  PlotDrawer& drawer = *file.drawer;
+  std::unique_lock<std::mutex> hold(drawer.lock);
+  for (;;) {
+    drawer.changed.wait(hold, [&] { return drawer.handed > 0 || drawer.ending; });
+    if (drawer.handed == 0 || drawer.dropping) return;
+    PlotBlock& block = drawer.blocks[drawer.drawing];
+    hold.unlock();
+    DrawBlock(file.plot, block);
+    hold.lock();
+    drawer.drawing = (drawer.drawing + 1) % PlotBlockCount;
+    --drawer.handed;
+    drawer.changed.notify_all();
+  }
+}
+
+// Ends the drawing's thread: the block being filled is handed over first
+// when draw is set, else what is left undrawn is dropped.
+void StopDrawer(SvgPlotFile& file, bool draw) {
+  PlotDrawer* drawer = file.drawer.get();
+  if (drawer == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(drawer->lock);
+    PlotBlock& last = drawer->blocks[drawer->filling];
+    if (!draw) {
+      drawer->dropping = true;
+    } else if (last.recordCount > 0 || last.diagnosticCount > 0) {
+      ++drawer->handed;  // never one handed over: the caller holds it
+    }
+    drawer->ending = true;
+    drawer->changed.notify_all();
+  }
+  drawer->thread.join();
+  file.drawer.reset();
+}
+
 }  // namespace
 
+void HandOverPlotBlock(SvgPlotFile& file) {
+  PlotDrawer& drawer = *file.drawer;
+  std::unique_lock<std::mutex> hold(drawer.lock);
+  ++drawer.handed;
+  drawer.changed.notify_all();
+  drawer.changed.wait(hold, [&] { return drawer.handed < PlotBlockCount; });
+  drawer.filling = (drawer.filling + 1) % PlotBlockCount;
+}
+
+void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagnostic) {
+  ++file.diagnosticsAdded;
+  PlotDrawer* drawer = file.drawer.get();
+  if (drawer == nullptr) {
+    SvgAddDiagnostic(file.plot, diagnostic);
+    return;
+  }
+  PlotBlock& block = drawer->blocks[drawer->filling];
+  PlotHeldDiagnostic& held = block.diagnostics[block.diagnosticCount++];
+  held.line = diagnostic.line;
+  held.column = diagnostic.column;
+  std::snprintf(held.name, sizeof held.name, "%s", diagnostic.name);
+  std::snprintf(held.sentence, sizeof held.sentence, "%s", diagnostic.sentence);
+  held.position = diagnostic.position;
+  if (block.diagnosticCount == PlotBlockDiagnostics) HandOverPlotBlock(file);
+}
+
+void DrainSvgPlotFile(SvgPlotFile& file) {
+  StopDrawer(file, true);
+}
+
+SvgPlotFile::~SvgPlotFile() {
+  AbandonSvgPlotFile(*this);
+}
+
 int BeginSvgPlotFile(SvgPlotFile& file) {
+  StopDrawer(file, false);
   file.error = 0;
   // Reserved, not touched: only the bytes the streams use are ever paged in.
   file.memory.reset(new char[SvgStreamCount * SvgStreamMemory]);
@@ -136,20 +225,28 @@ int BeginSvgPlotFile(SvgPlotFile& file) {
     sinks[v] = {&file.sinks[v], WriteToStream};
   }
   SvgBegin(file.plot, sinks);
+  file.diagnosticsAdded = 0;
+  if (!file.oneThread) {
+    file.drawer.reset(new PlotDrawer);
+    file.drawer->blocks.reset(new PlotBlock[PlotBlockCount]);
+    file.drawer->thread = std::thread([&file] { DrawBlocks(file); });
+  }
   return 0;
 }
 
 int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
+  DrainSvgPlotFile(file);
   SvgFlushViews(file.plot);
   errno = 0;
   std::FILE* out = file.error == 0 ? std::fopen(path, "wb") : nullptr;
   if (out == nullptr) {
-    if (file.error == 0) file.error = ErrorNumber();
+    Fail(file, ErrorNumber());
   } else {
     SvgFileSink outSink{out, &file};
-    SvgFinish(file.plot, {&outSink, WriteToFile}, {&file, CopyStream, StreamBytes}, title);
+    SvgFinish(file.plot, {&outSink, WriteToFile}, {&file, CopyStream, StreamBytes, file.oneThread},
+              title);
     errno = 0;
-    if (std::fclose(out) != 0 && file.error == 0) file.error = ErrorNumber();
+    if (std::fclose(out) != 0) Fail(file, ErrorNumber());
   }
   int error = file.error;
   AbandonSvgPlotFile(file);
@@ -157,6 +254,7 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
 }
 
 void AbandonSvgPlotFile(SvgPlotFile& file) {
+  StopDrawer(file, false);
   for (SvgFileSink& sink : file.sinks) {
     if (sink.file != nullptr) std::fclose(sink.file);
     sink = {};

@@ -5,10 +5,14 @@
 // pictures from a conversion, and where --plot puts each SVG file.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/conversion_seams.h"
@@ -28,26 +32,87 @@ struct SvgFileSink {
   size_t held = 0;
 };
 
+// While the conversion runs, the drawing is done on a thread of its own:
+// the conversion's thread only copies the records (and the diagnostics)
+// into a block, and hands each full block over. PlotBlockCount blocks,
+// allocated once, go round: the conversion waits while all are handed over.
+constexpr int PlotBlockRecords = 2048;
+constexpr int PlotBlockDiagnostics = 16;
+constexpr int PlotBlockCount = 3;
+
+// A diagnostic's marker as the drawing keeps it (PlotDiagnostic's texts
+// copied).
+struct PlotHeldDiagnostic {
+  int32_t line = 0;
+  int32_t column = 0;
+  char name[32] = {};
+  char sentence[160] = {};
+  PlotPoint position;
+};
+
+struct PlotBlock {
+  NciRecord records[PlotBlockRecords];
+  PlotHeldDiagnostic diagnostics[PlotBlockDiagnostics];
+  int recordCount = 0;
+  int diagnosticCount = 0;
+};
+
+struct PlotDrawer {
+  std::unique_ptr<PlotBlock[]> blocks;  // PlotBlockCount
+  std::mutex lock;
+  std::condition_variable changed;
+  int handed = 0;         // blocks handed over and not yet drawn
+  int drawing = 0;        // the oldest of them (the drawing thread's)
+  bool ending = false;    // draw what is handed over, then end
+  bool dropping = false;  // end after the block being drawn
+  int filling = 0;        // the block the conversion's thread fills
+  std::thread thread;
+};
+
 struct SvgPlotFile {
   SvgPlot plot;
   std::unique_ptr<char[]> memory;  // SvgStreamCount * SvgStreamMemory
   SvgFileSink sinks[SvgStreamCount];
-  int error = 0;  // the first failed read or write (an errno value)
+  // The first failed read or write (an errno value): the streams are
+  // written on the drawing's thread, the views finished on threads of
+  // their own.
+  std::atomic<int> error{0};
+  // Everything on the caller's thread (set before BeginSvgPlotFile).
+  bool oneThread = false;
+  // The drawing's thread, while it runs.
+  std::unique_ptr<PlotDrawer> drawer;
+  int32_t diagnosticsAdded = 0;  // on the caller's thread
+  SvgPlotFile() = default;
+  SvgPlotFile(const SvgPlotFile&) = delete;
+  SvgPlotFile& operator=(const SvgPlotFile&) = delete;
+  ~SvgPlotFile();
 };
 
-// Starts the drawing and its streams' memory; returns 0 (a temporary file
-// that cannot be opened later is reported by FinishSvgPlotFile).
+// Starts the drawing, its thread and its streams' memory; returns 0 (a
+// temporary file that cannot be opened later is reported by
+// FinishSvgPlotFile).
 int BeginSvgPlotFile(SvgPlotFile& file);
+// Hands a full block to the drawing's thread and takes the next.
+void HandOverPlotBlock(SvgPlotFile& file);
 inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
-  SvgAddRecord(file.plot, record);
+  PlotDrawer* drawer = file.drawer.get();
+  if (drawer == nullptr) {
+    SvgAddRecord(file.plot, record);
+    return;
+  }
+  PlotBlock& block = drawer->blocks[drawer->filling];
+  block.records[block.recordCount++] = record;
+  if (block.recordCount == PlotBlockRecords) HandOverPlotBlock(file);
 }
-inline void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagnostic) {
-  SvgAddDiagnostic(file.plot, diagnostic);
-}
+void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagnostic);
+// Waits until everything added is drawn and ends the drawing's thread
+// (then file.plot may be read); FinishSvgPlotFile begins with it.
+void DrainSvgPlotFile(SvgPlotFile& file);
 // Writes the document to path and closes everything; returns 0 or the
 // errno of the first failure (the file is then incomplete).
 int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title);
-// Closes the temporary files without writing a document.
+// Ends the drawing's thread and closes the temporary files without writing
+// a document (also when the file goes out of scope).
 void AbandonSvgPlotFile(SvgPlotFile& file);
 
 // Feeds the pictures a conversion is drawn into (either may be null): each

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   maker = RecordMaker{};
   started = std::chrono::steady_clock::now();
   for (long i = 0; i < count; ++i) AddSvgPlotRecord(file, maker.Next());
+  DrainSvgPlotFile(file);  // the drawing's thread done
   double streaming = Seconds(started);
   SvgPlotCounts counts = SvgCounts(file.plot);
   started = std::chrono::steady_clock::now();

@@ -1,10 +1,14 @@
 #include "preview/svg_plot.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -1211,41 +1215,43 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
   }
 }
 
-void CullViews(SvgPlotState& state, const Layout& layout, SvgStreamBytes streamBytes,
-               void* context) {
-  Culler c;
+// The raster and the chunk's pieces of one view's hidden pass (each view
+// has its own: the views are culled on threads of their own).
+void StartCuller(Culler& c) {
   c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
   c.fullBlocks.reset(new uint8_t[SvgMaxGridCells / BlockCells + 65536]);
   c.bytes.reset(new uint8_t[StreamBufferSize]);
   c.offsets.reset(new uint32_t[MaxChunkPieces]);
   c.ops.reset(new uint8_t[MaxChunkPieces]);
   c.pens.reset(new double[2 * MaxChunkPieces + 2]);
-  for (int v = 0; v < PlotViewCount; ++v) {
-    PlotView view = static_cast<PlotView>(v);
-    // A pixel to spare on every side.
-    const double cells = view == PlotView::Top ? TopCells : SideCells;
-    c.scale = layout.scale * cells;
-    RasterCells& grid = c.grid;
-    grid.cells = c.cells.get();
-    grid.width = static_cast<int64_t>(std::ceil(layout.width[v] * cells)) + 3;
-    grid.height = static_cast<int64_t>(std::ceil(layout.height[v] * cells)) + 3;
-    grid.transposed = view == PlotView::Side;
-    if (grid.width * grid.height > SvgMaxGridCells) continue;
-    std::memset(grid.cells, 0, static_cast<size_t>(grid.width * grid.height) + 8);
-    // The views from the side have their moves at one Z along the rows.
-    grid.fullBlocks = nullptr;
-    if (view != PlotView::Top) {
-      const int64_t rows = grid.transposed ? grid.width : grid.height;
-      const int64_t rowCells = grid.transposed ? grid.height : grid.width;
-      grid.rowBlocks = (rowCells >> BlockShift) + 1;
-      grid.fullBlocks = c.fullBlocks.get();
-      std::memset(grid.fullBlocks, 0, static_cast<size_t>(rows * grid.rowBlocks));
-    }
-    ViewOrigin(layout, view, c.minH, c.minV);
-    for (int layer = 1; layer >= 0; --layer) {
-      CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context,
-                 state.counts.hiddenMoves);
-    }
+}
+
+// Leaves out what one view hides; counts the pieces left out in culled.
+void CullView(Culler& c, SvgPlotState& state, const Layout& layout, int v,
+              SvgStreamBytes streamBytes, void* context, int64_t& culled) {
+  PlotView view = static_cast<PlotView>(v);
+  // A pixel to spare on every side.
+  const double cells = view == PlotView::Top ? TopCells : SideCells;
+  c.scale = layout.scale * cells;
+  RasterCells& grid = c.grid;
+  grid.cells = c.cells.get();
+  grid.width = static_cast<int64_t>(std::ceil(layout.width[v] * cells)) + 3;
+  grid.height = static_cast<int64_t>(std::ceil(layout.height[v] * cells)) + 3;
+  grid.transposed = view == PlotView::Side;
+  if (grid.width * grid.height > SvgMaxGridCells) return;
+  std::memset(grid.cells, 0, static_cast<size_t>(grid.width * grid.height) + 8);
+  // The views from the side have their moves at one Z along the rows.
+  grid.fullBlocks = nullptr;
+  if (view != PlotView::Top) {
+    const int64_t rows = grid.transposed ? grid.width : grid.height;
+    const int64_t rowCells = grid.transposed ? grid.height : grid.width;
+    grid.rowBlocks = (rowCells >> BlockShift) + 1;
+    grid.fullBlocks = c.fullBlocks.get();
+    std::memset(grid.fullBlocks, 0, static_cast<size_t>(rows * grid.rowBlocks));
+  }
+  ViewOrigin(layout, view, c.minH, c.minV);
+  for (int layer = 1; layer >= 0; --layer) {
+    CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context, culled);
   }
 }
 
@@ -1498,6 +1504,66 @@ void EndRewrite(Rewriter& r) {
   if (r.used > 0) RewriterFlush(r);
 }
 
+// A view's SVG text, written on a thread of its own while the document is
+// still at an earlier view: held here (at most SvgViewTextMemory bytes, the
+// thread waits while it is full) until the document reaches the view.
+struct ViewText {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::unique_ptr<char[]> bytes;
+  size_t used = 0;
+  bool done = false;
+};
+
+void HoldViewText(void* context, const char* bytes, size_t count) {
+  ViewText& text = *static_cast<ViewText*>(context);
+  std::unique_lock<std::mutex> hold(text.lock);
+  while (count > 0) {
+    text.changed.wait(hold, [&] { return text.used < SvgViewTextMemory; });
+    size_t here = std::min(count, SvgViewTextMemory - text.used);
+    std::memcpy(text.bytes.get() + text.used, bytes, here);
+    text.used += here, bytes += here, count -= here;
+    text.changed.notify_all();
+  }
+}
+
+void EndViewText(ViewText& text) {
+  std::lock_guard<std::mutex> hold(text.lock);
+  text.done = true;
+  text.changed.notify_all();
+}
+
+// Passes a view's text on to out as it comes, until its thread is done.
+void PassViewText(ViewText& text, const PlotSink& out) {
+  std::unique_lock<std::mutex> hold(text.lock);
+  for (;;) {
+    text.changed.wait(hold, [&] { return text.used > 0 || text.done; });
+    if (text.used == 0) return;
+    out.write(out.context, text.bytes.get(), text.used);
+    text.used = 0;
+    text.changed.notify_all();
+  }
+}
+
+// One view finished: what it hides left out (with bytes), then its streams
+// written as SVG path text to out, the rapid moves first, the feed moves
+// over them.
+void FinishView(SvgPlotState& state, const Layout& layout, const SvgStreamAccess& streams, int v,
+                const PlotSink& out, int64_t& culled) {
+  if (streams.bytes != nullptr) {
+    Culler culler;
+    StartCuller(culler);
+    CullView(culler, state, layout, v, streams.bytes, streams.context, culled);
+  }
+  for (int layer = 0; layer < 2; ++layer) {
+    Rewriter rewriter;
+    rewriter.out = out;
+    rewriter.factor = layout.unitQuanta;
+    streams.copy(streams.context, 2 * v + layer, {&rewriter, Rewrite});
+    EndRewrite(rewriter);
+  }
+}
+
 }  // namespace
 
 void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& streams,
@@ -1505,24 +1571,42 @@ void SvgFinish(SvgPlot& plot, const PlotSink& out, const SvgStreamAccess& stream
   if (!plot.state) return;
   SvgFlushViews(plot);
   SvgPlotState& state = *plot.state;
-  Layout layout = MakeLayout(state.box);
-  if (streams.bytes != nullptr) CullViews(state, layout, streams.bytes, streams.context);
+  const Layout layout = MakeLayout(state.box);
+  // The views are independent: each but the first is finished on a thread
+  // of its own, its text held until the document reaches it; the first is
+  // finished on this one, straight into the document.
+  struct ViewJob {
+    int64_t culled = 0;
+    ViewText text;
+    std::thread thread;
+  };
+  ViewJob jobs[PlotViewCount];
+  const bool threaded = !streams.oneThread;
+  if (threaded) {
+    for (int v = 1; v < PlotViewCount; ++v) {
+      ViewJob& job = jobs[v];
+      job.text.bytes.reset(new char[SvgViewTextMemory]);
+      job.thread = std::thread([&state, &layout, &streams, &job, v] {
+        FinishView(state, layout, streams, v, {&job.text, HoldViewText}, job.culled);
+        EndViewText(job.text);
+      });
+    }
+  }
   Document doc;
   doc.out = out;
   WriteHeader(doc, state, layout, title);
   for (int v = 0; v < PlotViewCount; ++v) {
     OpenView(doc, layout, static_cast<PlotView>(v));
     DocFlush(doc);
-    // The rapid moves first, the feed moves over them.
-    for (int layer = 0; layer < 2; ++layer) {
-      Rewriter rewriter;
-      rewriter.out = out;
-      rewriter.factor = layout.unitQuanta;
-      streams.copy(streams.context, 2 * v + layer, {&rewriter, Rewrite});
-      EndRewrite(rewriter);
+    if (threaded && v > 0) {
+      PassViewText(jobs[v].text, out);
+      jobs[v].thread.join();
+    } else {
+      FinishView(state, layout, streams, v, out, jobs[v].culled);
     }
     DocPrint(doc, "</g>\n");
   }
+  for (const ViewJob& job : jobs) state.counts.hiddenMoves += job.culled;
   WriteMarks(doc, state, layout);
   WriteLegend(doc, state, layout);
   WriteFooter(doc, state, layout);

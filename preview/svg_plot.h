@@ -87,12 +87,19 @@ using SvgStreamBytes = bool (*)(void* context, int stream, size_t offset, char* 
                                 StreamAccess access);
 // How the finished drawing gets at the streams its sinks were given. With
 // bytes, what the finished drawing hides is left out first; without it
-// everything the streams hold is written.
+// everything the streams hold is written. The views are finished on
+// threads of their own: copy and bytes are called at once for streams of
+// different views (never for one stream at once). With oneThread all is
+// done on the caller's thread (the document is the same).
 struct SvgStreamAccess {
   void* context = nullptr;
   SvgCopyStream copy = nullptr;
   SvgStreamBytes bytes = nullptr;
+  bool oneThread = false;
 };
+// A view's text finished on a thread of its own is held in this many bytes
+// until the document reaches the view (the thread waits while they are full).
+constexpr size_t SvgViewTextMemory = size_t{1} << 18;
 
 // Flushes the streams (call before copying them back), then writes the
 // whole document to out, copying each stream with copyStream.

@@ -38,7 +38,7 @@ struct StringPlot {
   void Add(const std::vector<NciRecord>& records) {
     for (const NciRecord& record : records) SvgAddRecord(plot, record);
   }
-  const std::string& Finish(const char* title = "test") {
+  const std::string& Finish(const char* title = "test", bool oneThread = false) {
     auto copy = [](void* context, int stream, const PlotSink& out) {
       const std::string& text = static_cast<StringPlot*>(context)->views[stream];
       out.write(out.context, text.data(), text.size());
@@ -54,7 +54,7 @@ struct StringPlot {
       }
       return true;
     };
-    SvgFinish(plot, {&document, AppendToString}, {this, copy, bytes}, title);
+    SvgFinish(plot, {&document, AppendToString}, {this, copy, bytes, oneThread}, title);
     return document;
   }
   // The body of one view's group in the finished document.
@@ -375,17 +375,23 @@ TEST(SvgPlotFile, WritesAWellFormedFileAndReportsAFullDisk) {
   EXPECT_EQ(FinishSvgPlotFile(missing, dir.File("no/such/dir.svg").c_str(), "x"), ENOENT);
 }
 
-// A drawing whose streams outgrow their memory goes on in temporary files,
-// and what later moves hide is left out there too: the file is the same
-// as the drawing held in memory.
-TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
+// Four tools in turn over the same hundred lines, two hundred times each:
+// the top view's feed stream outgrows its memory.
+std::vector<NciRecord> FourToolsOverOneHundredLines() {
   std::vector<NciRecord> records;
-  // Four tools in turn over the same hundred lines, two hundred times each.
   for (int i = 0; i < 80'000; ++i) {
     double x = (i % 100) * 0.1;
     records.push_back(
         MoveRecord(K::Linear, static_cast<int16_t>(1 + i / 20'000), x, 0, 0, x + 0.05, 5, 0));
   }
+  return records;
+}
+
+// A drawing whose streams outgrow their memory goes on in temporary files,
+// and what later moves hide is left out there too: the file is the same
+// as the drawing held in memory.
+TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
+  std::vector<NciRecord> records = FourToolsOverOneHundredLines();
   StringPlot memory;
   memory.Add(records);
   ASSERT_GT(memory.views[1].size(), 2 * SvgStreamMemory);
@@ -402,6 +408,58 @@ TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
   ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
   EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected);
   EXPECT_EQ(Count(expected, "<path class=\"t0\""), 0);  // the first tool is hidden everywhere
+}
+
+// Short slanted strokes on a grid in the front view (XZ), none over
+// another: its text outgrows what is held for a view finished on a thread
+// of its own, while the top view is still being written.
+std::vector<NciRecord> StrokesSeenFromTheFront() {
+  std::vector<NciRecord> records;
+  for (int i = 0; i < 200; ++i) {
+    for (int j = 0; j < 200; ++j) {
+      double x = i * 0.05, z = j * 0.05;
+      records.push_back(MoveRecord(K::Linear, 1, x, 0, z, x + 0.02, 0, z + 0.02));
+    }
+  }
+  return records;
+}
+
+// The views are finished on threads of their own: the document and the
+// counts are those of one thread, in memory and in files alike.
+TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
+  struct Case {
+    const char* name;
+    std::vector<NciRecord> records;
+    const char* largeView;  // whose text is past SvgViewTextMemory
+  };
+  const Case cases[] = {
+      {"streams in temporary files", FourToolsOverOneHundredLines(), nullptr},
+      {"a view's text past what is held", StrokesSeenFromTheFront(), "front"},
+  };
+  testing_support::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringPlot one;
+    one.Add(c.records);
+    const std::string expected = one.Finish("same", true);
+    const SvgPlotCounts counts = SvgCounts(one.plot);
+    if (c.largeView != nullptr) {
+      ASSERT_GT(one.View(c.largeView).size(), SvgViewTextMemory);
+    }
+    StringPlot threaded;
+    threaded.Add(c.records);
+    EXPECT_TRUE(threaded.Finish("same") == expected);
+    EXPECT_EQ(SvgCounts(threaded.plot).hiddenMoves, counts.hiddenMoves);
+    for (bool oneThread : {false, true}) {
+      std::string path = dir.File(oneThread ? "one.svg" : "threads.svg");
+      SvgPlotFile file;
+      file.oneThread = oneThread;
+      ASSERT_EQ(BeginSvgPlotFile(file), 0);
+      for (const NciRecord& record : c.records) AddSvgPlotRecord(file, record);
+      ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
+      EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected) << path;
+    }
+  }
 }
 
 }  // namespace

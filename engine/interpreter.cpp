@@ -237,10 +237,20 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   if (result.empty) return;
   if (ApplyCodeWords(line, *source, block, words, modal, result)) source = &block;
   const TextString& text = *source;
+  // The index as plain locals: the number readers store characters, which
+  // could alias any field read back through a reference.
+  const uint32_t present = words.present;
+  const char* const chars = text.chars;
+  auto has = [present](unsigned char letter) { return ((present >> (letter - 'A')) & 1u) != 0; };
+  // The number text of a letter that has a word.
+  auto wordText = [&](unsigned char letter) {
+    int n = letter - 'A';
+    return std::string_view(chars + words.start[n], words.length[n]);
+  };
 
   auto readReal = [&](unsigned char letter, double& field) {
-    if (!HasWord(words, letter)) return;
-    RealReading reading = ReadWordValue(WordText(text, words, letter));
+    if (!has(letter)) return;
+    RealReading reading = ReadWordValue(wordText(letter));
     if (reading.present) {
       field = reading.value;
     } else {
@@ -250,8 +260,8 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   // An axis word also keeps its NCI text, for the writer.
   auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText)
       __attribute__((always_inline)) {
-    if (!HasWord(words, letter)) return;
-    RealReading reading = ReadReal<true, true>(WordText(text, words, letter), &nciText);
+    if (!has(letter)) return;
+    RealReading reading = ReadReal<true, true>(wordText(letter), &nciText);
     if (reading.present) {
       field = reading.value;
     } else {
@@ -259,7 +269,7 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     }
   };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
-    if (HasWord(words, letter)) ReadIntegerText(WordText(text, words, letter), field);
+    if (has(letter)) ReadIntegerText(wordText(letter), field);
   };
 
   // The axis words.
@@ -308,13 +318,12 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     result.arcCentre1 = result.arcCentre2 = result.arcNormalStart = 0.0;
   }
   // F is not modal.
-  result.hasFeed = HasWord(words, 'F') &&
-                   ReadWordTextWithNci(WordText(text, words, 'F'), result.feed, result.readFeed);
+  result.hasFeed = has('F') && ReadWordTextWithNci(wordText('F'), result.feed, result.readFeed);
   // (N is not used.) Most blocks hold none of these words, nor of the next
   // step's, so one test passes over each step.
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
-  if (words.present & integerLetters) {
+  if (present & integerLetters) {
     result.marked = true;
     readInteger('D', modal.diameterOffset);
     readInteger('H', modal.lengthOffset);
@@ -323,8 +332,8 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     readInteger('T', modal.toolNumber);
   }
   // R is the canned-cycle level in arc blocks too.
-  if (words.present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
-    if (HasWord(words, 'P')) result.marked = true;
+  if (present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
+    if (has('P')) result.marked = true;
     readReal('P', modal.dwellP);
     readReal('Q', modal.peckQ);
     readReal('R', modal.levelR);

@@ -120,6 +120,7 @@ struct Echo {
   const ConversionObserver* observer = nullptr;  // no one watches the records
   unsigned keptLines = 0;                        // the lines since the window was written
   TextString kept[RingSlots];
+  bool attached = TerminalAttached();  // a terminal shows the echo while it runs
 
   void OnLine(const TextString& line, uint32_t) {
     TextString& slot = kept[keptLines++ & (RingSlots - 1)];
@@ -131,7 +132,10 @@ struct Echo {
       std::memcpy(slot.chars, line.chars, static_cast<size_t>(line.length));
     }
     // Also before the input is read from the file again: on a pipe that read
-    // may wait, and the screen should show what came so far.
+    // may wait, and the screen should show what came so far. Without a
+    // terminal at the start nothing reads the cells before the echo ends, so
+    // no line needs these checks.
+    if (!attached) return;
     if (++linesSincePresent == PresentEveryLines || ReadBufferEmpty(ncFile)) {
       linesSincePresent = 0;
       // Without a terminal nothing reads the cells before the echo ends;

@@ -147,19 +147,22 @@ bool CodeWordsLeaveNoTrace(const TextString& block, const BlockWords& words) {
 // only read and the text and its index stay as they are (no later step reads
 // a G or an M word); otherwise they leave the text and the block is indexed
 // again.
-void ApplyCodeWords(const TextString& line, TextString& block, BlockWords& words, ModalState& modal,
-                    LineResult& result) {
+// The words are read from source: the block text, or the line itself when
+// the index gives the words' places there; true when they are read from the
+// block text afterwards.
+bool ApplyCodeWords(const TextString& line, const TextString& source, TextString& block,
+                    BlockWords& words, ModalState& modal, LineResult& result) {
   bool hasG = HasWord(words, 'G');
   bool hasM = HasWord(words, 'M');
-  if (!hasG && !hasM) return;
-  if (CodeWordsLeaveNoTrace(block, words)) {
-    if (hasG) ApplyOneGText(WordText(block, words, 'G'), modal, result);
-    if (hasM && !ApplyMText(WordText(block, words, 'M'), modal)) result.marked = true;
-    return;
+  if (!hasG && !hasM) return false;
+  if (CodeWordsLeaveNoTrace(source, words)) {
+    if (hasG) ApplyOneGText(WordText(source, words, 'G'), modal, result);
+    if (hasM && !ApplyMText(WordText(source, words, 'M'), modal)) result.marked = true;
+    return false;
   }
   result.marked = true;
   // The removals work on the whole block text, line numbers and all.
-  if (words.lineNumbersLeftOut) IndexBlock(line, block, words);
+  if (&source != &block || words.lineNumbersLeftOut) IndexBlock(line, block, words);
   if (hasG) {
     if (HasPlaneOrCompensationText(block)) {
       ApplyPlaneWords(block, modal);
@@ -169,6 +172,7 @@ void ApplyCodeWords(const TextString& line, TextString& block, BlockWords& words
   }
   if (hasM) ApplyCoolantWords(block, modal);
   IndexBlock(block, block, words);
+  return true;
 }
 
 }  // namespace
@@ -213,21 +217,40 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   // The block text, and where its words are. An empty block changes nothing.
   TextString& block = result.block;
   BlockWords words;
+  // A plain line's words are read where they are in the line (its block
+  // text is never made); any other line's from its block text.
+  const TextString* source = &block;
 #if defined(__SSE2__)
-  if (!IndexPlainLine<true>(line, block, words)) IndexBlock(line, block, words);
+  if (IndexPlainLine<true, true>(line, block, words)) {
+    source = &line;
+  } else {
+    IndexBlock(line, block, words);
+  }
 #else
   IndexBlock(line, block, words);
 #endif
   result.marked = words.marked;
   result.motionCode = -1;
   // (A line of line numbers alone is no empty block.)
-  result.empty = block.length == 0 && !words.lineNumbersLeftOut;
+  result.empty =
+      (source == &line ? words.present == 0 : block.length == 0) && !words.lineNumbersLeftOut;
   if (result.empty) return;
-  ApplyCodeWords(line, block, words, modal, result);
+  if (ApplyCodeWords(line, *source, block, words, modal, result)) source = &block;
+  const TextString& text = *source;
+  // The index as plain locals: the number readers store characters, which
+  // could alias any field read back through a reference.
+  const uint32_t present = words.present;
+  const char* const chars = text.chars;
+  auto has = [present](unsigned char letter) { return ((present >> (letter - 'A')) & 1u) != 0; };
+  // The number text of a letter that has a word.
+  auto wordText = [&](unsigned char letter) {
+    int n = letter - 'A';
+    return std::string_view(chars + words.start[n], words.length[n]);
+  };
 
   auto readReal = [&](unsigned char letter, double& field) {
-    if (!HasWord(words, letter)) return;
-    RealReading reading = ReadWordValue(WordText(block, words, letter));
+    if (!has(letter)) return;
+    RealReading reading = ReadWordValue(wordText(letter));
     if (reading.present) {
       field = reading.value;
     } else {
@@ -237,8 +260,8 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
   // An axis word also keeps its NCI text, for the writer.
   auto readAxis = [&](unsigned char letter, double& field, NumberMemo& nciText)
       __attribute__((always_inline)) {
-    if (!HasWord(words, letter)) return;
-    RealReading reading = ReadReal<true, true>(WordText(block, words, letter), &nciText);
+    if (!has(letter)) return;
+    RealReading reading = ReadReal<true, true>(wordText(letter), &nciText);
     if (reading.present) {
       field = reading.value;
     } else {
@@ -246,7 +269,7 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     }
   };
   auto readInteger = [&](unsigned char letter, int16_t& field) {
-    if (HasWord(words, letter)) ReadIntegerText(WordText(block, words, letter), field);
+    if (has(letter)) ReadIntegerText(wordText(letter), field);
   };
 
   // The axis words.
@@ -295,13 +318,12 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     result.arcCentre1 = result.arcCentre2 = result.arcNormalStart = 0.0;
   }
   // F is not modal.
-  result.hasFeed = HasWord(words, 'F') &&
-                   ReadWordTextWithNci(WordText(block, words, 'F'), result.feed, result.readFeed);
+  result.hasFeed = has('F') && ReadWordTextWithNci(wordText('F'), result.feed, result.readFeed);
   // (N is not used.) Most blocks hold none of these words, nor of the next
   // step's, so one test passes over each step.
   constexpr uint32_t integerLetters =
       LetterBit('D') | LetterBit('H') | LetterBit('O') | LetterBit('S') | LetterBit('T');
-  if (words.present & integerLetters) {
+  if (present & integerLetters) {
     result.marked = true;
     readInteger('D', modal.diameterOffset);
     readInteger('H', modal.lengthOffset);
@@ -310,8 +332,8 @@ void InterpretLine(const TextString& line, ModalState& modal, LineResult& result
     readInteger('T', modal.toolNumber);
   }
   // R is the canned-cycle level in arc blocks too.
-  if (words.present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
-    if (HasWord(words, 'P')) result.marked = true;
+  if (present & (LetterBit('P') | LetterBit('Q') | LetterBit('R'))) {
+    if (has('P')) result.marked = true;
     readReal('P', modal.dwellP);
     readReal('Q', modal.peckQ);
     readReal('R', modal.levelR);

@@ -44,7 +44,9 @@ struct ModalState {
 struct LineResult {
   bool empty = false;
 
-  // The block text left after the code words were taken out.
+  // The block text left after the code words were taken out (the
+  // interpreter's own: a plain line's words are read where they are in the
+  // line, and this then holds what it held).
   TextString block;
 
   // The position before the line.

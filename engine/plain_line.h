@@ -17,8 +17,12 @@
 // time as bit masks, and each run is copied whole: no step waits on the
 // byte before it. False (nothing done) for any other line, and in place.
 // With LeaveOutLineNumbers the N words are left out of the block text and
-// the index (see BlockWords).
-template <bool LeaveOutLineNumbers = false>
+// the index (see BlockWords). With InPlace nothing is copied and block is
+// not touched: the index gives the words' places in the line itself, whose
+// words' texts are those of the block text (for a reader that only reads
+// the words; the line is empty when no word is present and no N word was
+// left out).
+template <bool LeaveOutLineNumbers = false, bool InPlace = false>
 [[gnu::always_inline]] inline bool IndexPlainLine(const TextString& line, TextString& block,
                                                   BlockWords& words) {
   const int length = line.length;
@@ -82,12 +86,16 @@ template <bool LeaveOutLineNumbers = false>
     const unsigned letterAt = static_cast<unsigned>(__builtin_ctzll(rest));
     const unsigned size = 1 + static_cast<unsigned>(__builtin_ctzll(wordEnds >> (letterAt + 1)));
     const char* from = in + letterAt;
-    char* to = out + at;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    for (unsigned k = 16; k < size; k += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    if constexpr (InPlace) {
+      at = letterAt;
+    } else {
+      char* to = out + at;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+      for (unsigned k = 16; k < size; k += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+      }
     }
     const unsigned n = static_cast<unsigned char>(*from) - 'A';
     const uint32_t bit = 1u << n;
@@ -99,7 +107,7 @@ template <bool LeaveOutLineNumbers = false>
     words.length[slot] = static_cast<uint8_t>(size - 1);
     at += size;
   }
-  block.length = static_cast<int>(at);
+  if constexpr (!InPlace) block.length = static_cast<int>(at);
   words.present = present;
   words.repeated = repeated;
   words.marked = false;

@@ -9,6 +9,7 @@
 
 #include "engine/block_reader.h"
 #include "engine/machine_state.h"
+#include "engine/plain_line.h"
 
 namespace {
 
@@ -182,6 +183,25 @@ TEST(IndexBlock, AgreesWithThePlainStepsOnManyLines) {
       ASSERT_EQ(WordText(block, words, letter), expected) << line << " " << letter;
       ASSERT_EQ(WordText(again, wordsAgain, letter), expected) << line << " " << letter;
     }
+#if defined(__SSE2__)
+    // The interpreter's quick road, which reads a plain line's words where
+    // they are in the line and leaves the N words out: the same words and
+    // texts, the block untouched.
+    TextString untouched;
+    BlockWords inLine;
+    if (!IndexPlainLine<true, true>(text, untouched, inLine)) continue;
+    ASSERT_EQ(untouched.length, 0) << line;
+    ASSERT_FALSE(inLine.marked) << line;
+    ASSERT_EQ(inLine.lineNumbersLeftOut, HasWord(words, 'N')) << line;
+    ASSERT_EQ(inLine.present == 0 && !inLine.lineNumbersLeftOut, plain.text.empty()) << line;
+    ASSERT_EQ(inLine.present, words.present & ~LetterBit('N')) << line;
+    ASSERT_EQ(inLine.repeated, words.repeated & ~LetterBit('N')) << line;
+    for (unsigned char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (letter == 'N' || !HasWord(words, letter)) continue;
+      ASSERT_EQ(WordText(text, inLine, letter), WordText(block, words, letter))
+          << line << " " << letter;
+    }
+#endif
   }
 }
 

@@ -56,9 +56,12 @@ $expected"
 [[ $(dpkg-deb -f "$deb" Package) == millnci ]] || fail "Package field"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6; do
+for library in libc6; do
   [[ $depends == *"$library"* ]] || fail "Depends '$depends' lacks $library"
 done
+# The program carries its C++ runtime: the package needs no libstdc++6.
+[[ $depends == *libstdc++* ]] && fail "Depends '$depends' names the C++ runtime"
+readelf -d "$build/millnci" | grep -q 'NEEDED.*libstdc++' && fail "the program links the shared libstdc++"
 
 # Unpacked into a scratch root: stripped, runs, its changelog names the version.
 dpkg-deb -x "$deb" "$scratch/root"

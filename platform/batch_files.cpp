@@ -23,7 +23,9 @@ bool ProgressLineShown() {
 int OpenReplacing(TextFile& file, SafeOutput& output) {
   BindFile(file, file.name);
   file.writing = true;
-  return OpenSafeOutput(output, CText(file.name), file.fd);
+  int error = OpenSafeOutput(output, CText(file.name), file.fd);
+  file.writesBackEarly = error == 0 && output.kind == OutputKind::Replacement;
+  return error;
 }
 
 int CloseReplacing(TextFile& file, SafeOutput& output) {

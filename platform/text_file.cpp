@@ -13,6 +13,9 @@ namespace {
 
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
+// How many bytes of a replacement are written before the system is asked to
+// start putting them on the disk.
+constexpr long long WriteBackStep = 4 << 20;
 
 // Refills an emptied read buffer; false at the end of the file and after a
 // failed read, whose error number goes to error.
@@ -59,6 +62,15 @@ int DrainToFile(void* context, const char* bytes, int length) {
     }
     done += static_cast<int>(put);
   }
+  if (file.writesBackEarly) {
+    file.bytesWritten += length;
+    if (file.bytesWritten - file.writtenBackTo >= WriteBackStep) {
+      // A hint: a failure to write shows again at the fsync.
+      (void)sync_file_range(file.fd, file.writtenBackTo, file.bytesWritten - file.writtenBackTo,
+                            SYNC_FILE_RANGE_WRITE);
+      file.writtenBackTo = file.bytesWritten;
+    }
+  }
   return 0;
 }
 
@@ -72,6 +84,8 @@ void SetUpSink(TextFile& file) {
   file.output.capacity = TextFileBufferSize;
   file.output.drain = DrainToFile;
   file.output.context = &file;
+  file.writesBackEarly = false;
+  file.bytesWritten = file.writtenBackTo = 0;
 }
 
 int Open(TextFile& file, int flags) {
@@ -132,7 +146,9 @@ int CreateReplacing(TextFile& file) {
   file.writing = true;
   file.lineGiven = false;
   SetUpSink(file);
-  return OpenSafeOutput(CText(file.name), file.fd);
+  int error = OpenSafeOutput(CText(file.name), file.fd);
+  file.writesBackEarly = error == 0 && SafeOutputKind() == OutputKind::Replacement;
+  return error;
 }
 
 namespace {

@@ -39,6 +39,14 @@ struct TextFile {
   bool readToEnd = false;
   // Reading: the bytes of the last line read before it was cut to 255.
   long long lastLineLength = 0;
+  // Writing a file that is made durable when it is closed (the temporary
+  // file of a replacement): the system is asked to start putting its bytes on
+  // the disk every few megabytes while the conversion goes on, so that the
+  // closing fsync waits for the last few only. The bytes written, and how
+  // far that was asked for.
+  bool writesBackEarly = false;
+  long long bytesWritten = 0;
+  long long writtenBackTo = 0;
   unsigned char buffer[TextFileBufferSize];
 };
 

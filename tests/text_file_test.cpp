@@ -200,6 +200,36 @@ TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
   EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), expected);
 }
 
+// A replacement of many megabytes has its bytes started on their way to the
+// disk while it is written; what arrives is every byte, once the commit put
+// it in the old file's place. A device is written as it is, with no such hint.
+TEST(TextFile, LargeReplacementIsWrittenBackOnTheWayAndArrivesWhole) {
+  TempDir dir;
+  WriteFileBytes(dir.File("out.nci"), "old contents");
+  TextFile nciFile;
+  BindFile(nciFile, MakeText(dir.File("out.nci")));
+  ASSERT_EQ(CreateReplacing(nciFile), 0);
+  EXPECT_TRUE(nciFile.writesBackEarly);
+  std::string expected;
+  std::mt19937 random(7);
+  for (int i = 0; expected.size() < 13u << 20; ++i) {
+    std::string line = "1\r\n" + std::to_string(random()) + " " + std::to_string(i) + "\r\n";
+    Put(FileSink(nciFile), line);
+    expected += line;
+  }
+  EXPECT_GT(nciFile.writtenBackTo, 8 << 20);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), "old contents");
+  EXPECT_EQ(CloseFile(nciFile), 0);
+  EXPECT_TRUE(ReadFileBytes(dir.File("out.nci")) == expected);
+
+  BindFile(nciFile, MakeText("/dev/null"));
+  ASSERT_EQ(CreateReplacing(nciFile), 0);
+  EXPECT_FALSE(nciFile.writesBackEarly);
+  Put(FileSink(nciFile), std::string(5 << 20, 'x'));
+  EXPECT_EQ(nciFile.writtenBackTo, 0);
+  EXPECT_EQ(CloseFile(nciFile), 0);
+}
+
 TEST(TextFile, CreateEmptiesAnExistingFile) {
   TextFile nciFile;
   TempDir dir;

@@ -20,7 +20,9 @@
 // - tool-change markers are kept up to SvgMaxToolChangeMarks, diagnostic
 //   markers up to SvgMaxDiagnosticMarks (the legend counts the rest), tools
 //   in the legend up to SvgMaxToolSlots (later tools share the last slot).
-// Nothing here touches the operating system: the caller's sink functions do.
+// The views are finished on threads of their own (std::thread; see
+// SvgStreamAccess). Nothing else here touches the operating system: the
+// caller's sink functions do.
 #pragma once
 
 #include <cstddef>

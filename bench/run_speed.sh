@@ -26,12 +26,17 @@ convert() { rm -f "$work/out.NCI"; "$millnci" "$1" "$work/out" 1 </dev/null >/de
 copy() { "$copier" "$1" "$work/copy.txt"; }
 
 # Alternate the two so that a swing in the machine's speed hits both alike.
+# Each starts with nothing waiting to be written (sync, not timed): the
+# copier leaves its 30 MB for the system to write later, and the
+# conversion, which puts its file on the disk before it ends, would otherwise
+# wait for those bytes as well as its own.
 convert_times=()
 copy_times=()
 for ((i = 0; i < runs; i++)); do
-  t0=$(now); copy "$work/big.nc"; t1=$(now); convert "$work/big.nc"; t2=$(now)
+  sync; t0=$(now); copy "$work/big.nc"; t1=$(now)
+  sync; t2=$(now); convert "$work/big.nc"; t3=$(now)
   copy_times+=($(((t1 - t0) / 1000)))
-  convert_times+=($(((t2 - t1) / 1000)))
+  convert_times+=($(((t3 - t2) / 1000)))
 done
 cm=$(median "${convert_times[@]}"); pm=$(median "${copy_times[@]}")
 cb=$(best "${convert_times[@]}"); pb=$(best "${copy_times[@]}")

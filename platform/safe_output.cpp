@@ -24,10 +24,17 @@ constexpr size_t TemporaryNameKept = 200;
 // Many outputs at once: a signal handler finds each live temporary file
 // here. A slot holds an output from its temporary file's creation until the
 // file is renamed or removed; the outputs outlive the threads that use them.
-constexpr int RegistrySlots = 1100;
+// Room for the NCI file and the preview of each of up to 1,024 threads
+// converting at once, and the program's own two.
+constexpr int RegistrySlots = 2100;
 std::atomic<SafeOutput*> registry[RegistrySlots];
 
+// A signal handler reads them: they must need no lock.
+static_assert(std::atomic<OutputKind>::is_always_lock_free);
+static_assert(std::atomic<SafeOutput*>::is_always_lock_free);
+
 SafeOutput programOutput;
+SafeOutput previewOutput;
 std::atomic<unsigned> temporaryCounter{0};
 
 void Register(SafeOutput& output) {
@@ -275,6 +282,19 @@ int SafeOutputFd() {
 
 const char* SafeOutputShownName() {
   return programOutput.shownName;
+}
+
+SafeOutput& ProgramPreviewOutput() {
+  return previewOutput;
+}
+
+void AbandonProgramOutputs() {
+  AbandonSafeOutput(programOutput);
+  AbandonSafeOutput(previewOutput);
+}
+
+const SafeOutput& ShownOutput() {
+  return programOutput.kind != OutputKind::None ? programOutput : previewOutput;
 }
 
 const char* SafeOutputTemporaryPath() {

@@ -163,10 +163,15 @@ int OpenSafeOutput(SafeOutput& output, const char* name, int& fd) {
   if (shown.size() >= SafeOutput::ShownNameRoom) shown.resize(SafeOutput::ShownNameRoom - 1);
   std::memcpy(output.shownName, shown.c_str(), shown.size() + 1);
   output.target = name;
+  // A device or pipe, whatever its links look like (/dev/stdout names a
+  // pipe by a link whose text is no path), is opened by its name.
+  struct stat info;
+  if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+    return OpenDirect(output, OutputKind::Direct, fd);
+  }
   if (!FollowLinks(output.target)) output.target = name;
   output.folder = FolderOf(output.target);
 
-  struct stat info;
   if (stat(output.target.c_str(), &info) != 0) {
     // A new file; where the folder takes no new file, or the name cannot
     // be reached, the direct opening reports why as it always did.

@@ -99,7 +99,10 @@ int CreateTemporary(SafeOutput& output) {
     char mark[48];
     std::snprintf(mark, sizeof mark, ".%ld-%u.tmp", static_cast<long>(getpid()),
                   temporaryCounter.fetch_add(1));
-    std::string path = (output.folder == "/" ? "" : output.folder) + "/." + base + mark;
+    // One allocation, whatever the mark's length.
+    std::string path;
+    path.reserve(output.folder.size() + base.size() + sizeof mark + 2);
+    path.append(output.folder == "/" ? "" : output.folder).append("/.").append(base).append(mark);
     if (path.size() >= sizeof output.temporaryPath) {
       errno = ENAMETOOLONG;
       return -1;
@@ -131,8 +134,9 @@ void Forget(SafeOutput& output) {
   Unregister(output);
   output.kind = OutputKind::None;
   output.fd = -1;
-  output.target.clear();
-  output.folder.clear();
+  // Their memory goes too: every opening allocates alike.
+  std::string().swap(output.target);
+  std::string().swap(output.folder);
   output.shownName[0] = '\0';
 }
 

@@ -118,8 +118,8 @@ inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {
           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk))));
     };
     for (int offset = 0; offset < stepsEnd; offset += StepBytes) {
-      uint64_t mask = controls(offset) | controls(offset + 16) << 16 |
-                      controls(offset + 32) << 32 | controls(offset + 48) << 48;
+      uint64_t mask = controls(offset) | controls(offset + 16) << 16 | controls(offset + 32) << 32 |
+                      controls(offset + 48) << 48;
       if (mask == 0) continue;
       int length = offset + __builtin_ctzll(mask);
       if (length >= available) break;  // past the bytes read

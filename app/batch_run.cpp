@@ -160,6 +160,7 @@ struct Worker {
   std::unique_ptr<Conversion> conversion = std::make_unique<Conversion>();
   std::unique_ptr<DiagnosedConversion> diagnosed = std::make_unique<DiagnosedConversion>();
   SafeOutput safeOutput;
+  SafeOutput previewOutput;  // the SVG file's, with --plot
   Worker() { PrepareDiagnosticRoom(*diagnosed); }
 };
 
@@ -227,8 +228,10 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   SvgPlotFile svg;
   PlotWatcher watcher;
   ConversionObserver plotObserver;
+  std::string svgPath;
   if (options.plotGiven) {
-    if (int error = BeginSvgPlotFile(svg); error != 0) {
+    svgPath = PlotPathFor(item.nciPath, options.plotPath);
+    if (int error = BeginSvgPlotFile(svg, svgPath.c_str(), &worker.previewOutput); error != 0) {
       CloseFile(input);
       output.output.error = error;
       CloseReplacing(output, worker.safeOutput);
@@ -291,9 +294,7 @@ FileEnd ConvertItem(BatchState& state, Worker& worker, int thread, const BatchIt
   }
   if (options.plotGiven) {
     MarkPlotDiagnostics(watcher);
-    std::string svgPath = PlotPathFor(item.nciPath, options.plotPath);
-    if (int svgError = FinishSvgPlotFile(svg, svgPath.c_str(), item.ncPath.c_str());
-        svgError != 0) {
+    if (int svgError = FinishSvgPlotFile(svg, item.ncPath.c_str()); svgError != 0) {
       problem = Shown(svgPath) + ": " + std::strerror(svgError);
       return FileEnd::Failed;
     }

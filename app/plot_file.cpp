@@ -1,5 +1,7 @@
 #include "app/plot_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +45,60 @@ void WriteToStream(void* context, const char* bytes, size_t count) {
     }
   }
   WriteToFile(context, bytes, count);
+}
+
+// The document on its way to the SVG file's descriptor, in pieces of
+// DocumentPiece bytes.
+constexpr size_t DocumentPiece = size_t{1} << 16;
+struct DocumentSink {
+  SvgPlotFile* owner = nullptr;
+  int fd = -1;
+  std::unique_ptr<char[]> bytes{new char[DocumentPiece]};
+  size_t used = 0;
+};
+
+void WriteAll(DocumentSink& sink, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t put = write(sink.fd, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      Fail(*sink.owner, put < 0 ? ErrorNumber() : EIO);
+      return;
+    }
+    bytes += put, count -= static_cast<size_t>(put);
+  }
+}
+
+void FlushDocument(DocumentSink& sink) {
+  if (sink.used > 0 && sink.owner->error == 0) WriteAll(sink, sink.bytes.get(), sink.used);
+  sink.used = 0;
+}
+
+void WriteToDocument(void* context, const char* bytes, size_t count) {
+  auto* sink = static_cast<DocumentSink*>(context);
+  if (sink->owner->error != 0) return;
+  if (sink->used + count > DocumentPiece) FlushDocument(*sink);
+  if (count >= DocumentPiece) {
+    WriteAll(*sink, bytes, count);
+    return;
+  }
+  std::memcpy(sink->bytes.get() + sink->used, bytes, count);
+  sink->used += count;
+}
+
+// The SVG file closed: committed when asked and nothing failed, else its
+// temporary file removed.
+void CloseDocument(SvgPlotFile& file, bool commit) {
+  if (file.output == nullptr) return;
+  int fd = file.fd;
+  file.fd = -1;
+  if (commit && file.error == 0 && fd >= 0) {
+    if (int error = CommitSafeOutput(*file.output); error != 0) Fail(file, error);
+  } else {
+    if (fd >= 0) close(fd);
+    AbandonSafeOutput(*file.output);
+  }
+  file.output = nullptr;
 }
 
 void CopyStream(void* context, int stream, const PlotSink& out) {
@@ -227,9 +283,12 @@ SvgPlotFile::~SvgPlotFile() {
   AbandonSvgPlotFile(*this);
 }
 
-int BeginSvgPlotFile(SvgPlotFile& file) {
+int BeginSvgPlotFile(SvgPlotFile& file, const char* path, SafeOutput* output) {
   StopDrawer(file, false);
   file.error = 0;
+  CloseDocument(file, false);
+  file.output = output != nullptr ? output : &file.ownOutput;
+  if (int error = OpenSafeOutput(*file.output, path, file.fd); error != 0) Fail(file, error);
   // Reserved, not touched: only the bytes the streams use are ever paged in.
   file.memory.reset(new char[SvgStreamCount * SvgStreamMemory]);
   PlotSink sinks[SvgStreamCount];
@@ -247,20 +306,18 @@ int BeginSvgPlotFile(SvgPlotFile& file) {
   return 0;
 }
 
-int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
+int FinishSvgPlotFile(SvgPlotFile& file, const char* title) {
   DrainSvgPlotFile(file);
   SvgFlushViews(file.plot);
-  errno = 0;
-  std::FILE* out = file.error == 0 ? std::fopen(path, "wb") : nullptr;
-  if (out == nullptr) {
-    Fail(file, ErrorNumber());
-  } else {
-    SvgFileSink outSink{out, &file};
-    SvgFinish(file.plot, {&outSink, WriteToFile}, {&file, CopyStream, StreamBytes, file.oneThread},
+  if (file.error == 0 && file.fd >= 0) {
+    DocumentSink out;
+    out.owner = &file;
+    out.fd = file.fd;
+    SvgFinish(file.plot, {&out, WriteToDocument}, {&file, CopyStream, StreamBytes, file.oneThread},
               title);
-    errno = 0;
-    if (std::fclose(out) != 0) Fail(file, ErrorNumber());
+    FlushDocument(out);
   }
+  CloseDocument(file, true);
   int error = file.error;
   AbandonSvgPlotFile(file);
   return error;
@@ -268,6 +325,7 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title) {
 
 void AbandonSvgPlotFile(SvgPlotFile& file) {
   StopDrawer(file, false);
+  CloseDocument(file, false);
   for (SvgFileSink& sink : file.sinks) {
     if (sink.file != nullptr) std::fclose(sink.file);
     sink = {};

@@ -1,7 +1,11 @@
 // The SVG preview written to a file: the views' streams are held in memory
 // while the conversion runs, up to SvgStreamMemory bytes each, and what goes
 // beyond that into a temporary file of their own; the finished document
-// (header first) is written to the named file at the end. Also the observer that feeds the
+// (header first) is written at the end. The named file is replaced as the
+// NCI file is (platform/safe_output.h): the document goes into a hidden
+// temporary file beside it, created when the drawing begins, which takes
+// its name once it is complete and synced, so an existing SVG file stays as
+// it was through a failure or a signal. Also the observer that feeds the
 // pictures from a conversion, and where --plot puts each SVG file.
 #pragma once
 
@@ -18,6 +22,7 @@
 #include "engine/conversion_seams.h"
 #include "engine/diagnostics.h"
 #include "engine/nci_record.h"
+#include "platform/safe_output.h"
 #include "preview/dot_plot.h"
 #include "preview/svg_plot.h"
 
@@ -82,16 +87,23 @@ struct SvgPlotFile {
   // The drawing's thread, while it runs.
   std::unique_ptr<PlotDrawer> drawer;
   int32_t diagnosticsAdded = 0;  // on the caller's thread
+  // The SVG file being replaced, opened and committed on the caller's
+  // thread: ownOutput, or the caller's (set by BeginSvgPlotFile).
+  SafeOutput ownOutput;
+  SafeOutput* output = nullptr;
+  int fd = -1;  // the document's, while it is open
   SvgPlotFile() = default;
   SvgPlotFile(const SvgPlotFile&) = delete;
   SvgPlotFile& operator=(const SvgPlotFile&) = delete;
   ~SvgPlotFile();
 };
 
-// Starts the drawing, its thread and its streams' memory; returns 0 (a
-// temporary file that cannot be opened later is reported by
-// FinishSvgPlotFile).
-int BeginSvgPlotFile(SvgPlotFile& file);
+// Starts the drawing, its thread and its streams' memory, and opens the SVG
+// file at path through output (the file's own when null): a temporary file
+// beside it, or the file itself when it is a device or pipe. Returns 0: an
+// opening that failed, like a temporary file that cannot be opened later,
+// is reported by FinishSvgPlotFile.
+int BeginSvgPlotFile(SvgPlotFile& file, const char* path, SafeOutput* output = nullptr);
 // Hands a full block to the drawing's thread and takes the next.
 void HandOverPlotBlock(SvgPlotFile& file);
 inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
@@ -112,11 +124,14 @@ void AddSvgPlotDiagnostic(SvgPlotFile& file, const PlotDiagnostic& diagnostic);
 // Waits until everything added is drawn and ends the drawing's thread
 // (then file.plot may be read); FinishSvgPlotFile begins with it.
 void DrainSvgPlotFile(SvgPlotFile& file);
-// Writes the document to path and closes everything; returns 0 or the
-// errno of the first failure (the file is then incomplete).
-int FinishSvgPlotFile(SvgPlotFile& file, const char* path, const char* title);
+// Writes the document, syncs it and gives it its name, and closes
+// everything; returns 0 or the errno of the first failure (the temporary
+// file is then removed and an existing file left as it was; a device or
+// pipe has an incomplete document).
+int FinishSvgPlotFile(SvgPlotFile& file, const char* title);
 // Ends the drawing's thread and closes the temporary files without writing
-// a document (also when the file goes out of scope).
+// a document, the SVG file's removed (also when the file goes out of
+// scope).
 void AbandonSvgPlotFile(SvgPlotFile& file);
 
 // Feeds the pictures a conversion is drawn into (either may be null): each

@@ -186,7 +186,11 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
   ConversionObserver plotObserver;
   if (plotWanted) {
     svgPath = PlotPathFor(View(nciFile.name), *plots.svgTarget);
-    if (int error = BeginSvgPlotFile(svg); error != 0) RunTimeError(error, svgPath);
+    // Beside the NCI file's, the program's second output: a signal's line
+    // names it once the NCI file is written.
+    if (int error = BeginSvgPlotFile(svg, svgPath.c_str(), &ProgramPreviewOutput()); error != 0) {
+      RunTimeError(error, svgPath);
+    }
   }
   // The backplot is drawn on demand, or for an input that cannot be read
   // again, while converting.
@@ -224,7 +228,7 @@ void ConvertOpenFiles(Screen& screen, Conversion& conversion, ConversionFiles& f
   if (plotWanted) {
     MarkPlotDiagnostics(plot);
     std::string title(View(ncFile.name));
-    if (int error = FinishSvgPlotFile(svg, svgPath.c_str(), title.c_str()); error != 0) {
+    if (int error = FinishSvgPlotFile(svg, title.c_str()); error != 0) {
       RunTimeError(error, svgPath);
     }
   }

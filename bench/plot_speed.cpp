@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   double making = Seconds(started);
 
   SvgPlotFile file;
-  if (int error = BeginSvgPlotFile(file); error != 0) {
+  if (int error = BeginSvgPlotFile(file, argv[2]); error != 0) {
     std::fprintf(stderr, "%s\n", std::strerror(error));
     return 1;
   }
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   double streaming = Seconds(started);
   SvgPlotCounts counts = SvgCounts(file.plot);
   started = std::chrono::steady_clock::now();
-  if (int error = FinishSvgPlotFile(file, argv[2], "generated program"); error != 0) {
+  if (int error = FinishSvgPlotFile(file, "generated program"); error != 0) {
     std::fprintf(stderr, "%s: %s\n", argv[2], std::strerror(error));
     return 1;
   }

@@ -43,7 +43,8 @@ struct Line {
 };
 
 void OnEndingSignal(int signalNumber) {
-  OutputKind kind = SafeOutputKind();
+  const SafeOutput& shown = ShownOutput();
+  OutputKind kind = shown.kind;
   RemoveSafeOutputFromSignal();
   RestoreTerminalFromSignal();
   Line line;
@@ -53,11 +54,11 @@ void OnEndingSignal(int signalNumber) {
   line.Add(SignalName(signalNumber));
   if (kind == OutputKind::Replacement) {
     line.Add(": ");
-    line.Add(SafeOutputShownName());
+    line.Add(shown.shownName);
     line.Add(" was not written; an existing file of that name is unchanged");
   } else if (kind != OutputKind::None) {
     line.Add(": the output ");
-    line.Add(SafeOutputShownName());
+    line.Add(shown.shownName);
     line.Add(" is incomplete");
   }
   line.Add("\n");

@@ -21,13 +21,13 @@ namespace {
 }  // namespace
 
 void ExitProgram(int code) {
-  AbandonSafeOutput();
+  AbandonProgramOutputs();
   RestoreTerminal();
   End(code);
 }
 
 void ExitProgramShowing(const Screen& screen, int code) {
-  AbandonSafeOutput();
+  AbandonProgramOutputs();
   PresentScreen(screen, NoPointer);
   // A normal end has drawn the closing screen: its title block stays on the
   // terminal's normal screen above the shell's prompt.
@@ -44,8 +44,8 @@ std::string FailureText(std::string_view fileName, int errorNumber) {
 }
 
 void RunTimeError(int errorNumber, std::string_view fileName) {
-  // The temporary file goes; an existing NCI file stays as it was.
-  AbandonSafeOutput();
+  // The temporary files go; an existing NCI or SVG file stays as it was.
+  AbandonProgramOutputs();
   RestoreTerminal();
   std::string text = EscapeControls(FailureText(fileName, errorNumber));
   std::fprintf(stderr, "%s\n", text.c_str());

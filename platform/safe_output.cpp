@@ -24,10 +24,17 @@ constexpr size_t TemporaryNameKept = 200;
 // Many outputs at once: a signal handler finds each live temporary file
 // here. A slot holds an output from its temporary file's creation until the
 // file is renamed or removed; the outputs outlive the threads that use them.
-constexpr int RegistrySlots = 1100;
+// Room for the NCI file and the preview of each of up to 1,024 threads
+// converting at once, and the program's own two.
+constexpr int RegistrySlots = 2100;
 std::atomic<SafeOutput*> registry[RegistrySlots];
 
+// A signal handler reads them: they must need no lock.
+static_assert(std::atomic<OutputKind>::is_always_lock_free);
+static_assert(std::atomic<SafeOutput*>::is_always_lock_free);
+
 SafeOutput programOutput;
+SafeOutput previewOutput;
 std::atomic<unsigned> temporaryCounter{0};
 
 void Register(SafeOutput& output) {
@@ -92,7 +99,10 @@ int CreateTemporary(SafeOutput& output) {
     char mark[48];
     std::snprintf(mark, sizeof mark, ".%ld-%u.tmp", static_cast<long>(getpid()),
                   temporaryCounter.fetch_add(1));
-    std::string path = (output.folder == "/" ? "" : output.folder) + "/." + base + mark;
+    // One allocation, whatever the mark's length.
+    std::string path;
+    path.reserve(output.folder.size() + base.size() + sizeof mark + 2);
+    path.append(output.folder == "/" ? "" : output.folder).append("/.").append(base).append(mark);
     if (path.size() >= sizeof output.temporaryPath) {
       errno = ENAMETOOLONG;
       return -1;
@@ -124,8 +134,9 @@ void Forget(SafeOutput& output) {
   Unregister(output);
   output.kind = OutputKind::None;
   output.fd = -1;
-  output.target.clear();
-  output.folder.clear();
+  // Their memory goes too: every opening allocates alike.
+  std::string().swap(output.target);
+  std::string().swap(output.folder);
   output.shownName[0] = '\0';
 }
 
@@ -156,10 +167,15 @@ int OpenSafeOutput(SafeOutput& output, const char* name, int& fd) {
   if (shown.size() >= SafeOutput::ShownNameRoom) shown.resize(SafeOutput::ShownNameRoom - 1);
   std::memcpy(output.shownName, shown.c_str(), shown.size() + 1);
   output.target = name;
+  // A device or pipe, whatever its links look like (/dev/stdout names a
+  // pipe by a link whose text is no path), is opened by its name.
+  struct stat info;
+  if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+    return OpenDirect(output, OutputKind::Direct, fd);
+  }
   if (!FollowLinks(output.target)) output.target = name;
   output.folder = FolderOf(output.target);
 
-  struct stat info;
   if (stat(output.target.c_str(), &info) != 0) {
     // A new file; where the folder takes no new file, or the name cannot
     // be reached, the direct opening reports why as it always did.
@@ -275,6 +291,19 @@ int SafeOutputFd() {
 
 const char* SafeOutputShownName() {
   return programOutput.shownName;
+}
+
+SafeOutput& ProgramPreviewOutput() {
+  return previewOutput;
+}
+
+void AbandonProgramOutputs() {
+  AbandonSafeOutput(programOutput);
+  AbandonSafeOutput(previewOutput);
+}
+
+const SafeOutput& ShownOutput() {
+  return programOutput.kind != OutputKind::None ? programOutput : previewOutput;
 }
 
 const char* SafeOutputTemporaryPath() {

@@ -1,8 +1,9 @@
-// The NCI file of a conversion, replaced safely: the records go into a new
-// temporary file in the target's folder, which takes the target's name only
-// once everything has been written, flushed and synced. Until then an
-// existing file of that name stays as it was, and a failed or interrupted
-// conversion leaves no temporary file behind.
+// The NCI file of a conversion (and the SVG file of its preview), replaced
+// safely: the bytes go into a new temporary file in the target's folder,
+// which takes the target's name only once everything has been written,
+// flushed and synced. Until then an existing file of that name stays as it
+// was, and a failed or interrupted conversion leaves no temporary file
+// behind.
 //
 // Not every output can be replaced so:
 // - a symbolic link: the file it points to is replaced, the link is kept
@@ -27,12 +28,13 @@ enum class OutputKind {
 };
 
 // One output being replaced. The functions without one work on the
-// program's own output; many files converted at once each have their own,
-// one a thread. Every temporary file of every output is removed by
+// program's own output (its NCI file); many files converted at once each
+// have their own, one a thread, and each SVG preview has its own beside
+// its NCI file's. Every temporary file of every output is removed by
 // RemoveSafeOutputFromSignal.
 struct SafeOutput {
   static constexpr size_t ShownNameRoom = 1024;
-  OutputKind kind = OutputKind::None;
+  std::atomic<OutputKind> kind{OutputKind::None};  // read by a signal handler too
   int fd = -1;
   std::string target;  // the file that is replaced (links followed)
   std::string folder;
@@ -63,8 +65,19 @@ int CommitSafeOutput();
 // Forgets the output; a temporary file is removed (the descriptor is the
 // caller's to close). Used on every end that is not a commit.
 void AbandonSafeOutput();
-// The same for a signal handler: only removes the temporary file.
+// The same for a signal handler: only removes the temporary files, those
+// of every output open at the moment (async-signal-safe).
 void RemoveSafeOutputFromSignal();
+
+// The program's second output: the SVG preview of its one conversion,
+// written beside the NCI file (both are open while the conversion runs).
+SafeOutput& ProgramPreviewOutput();
+// Forgets both of the program's outputs, removing their temporary files
+// (the program's every end that is not a commit).
+void AbandonProgramOutputs();
+// The output the line of a signal handler names: the program's output
+// while it is open, else its preview's (kind None when neither is).
+const SafeOutput& ShownOutput();
 
 OutputKind SafeOutputKind();
 int SafeOutputFd();

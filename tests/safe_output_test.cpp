@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_probe.h"
+#include "platform/interrupt.h"
 #include "platform/report_text.h"
 #include "tests/test_support.h"
 
@@ -145,10 +146,15 @@ TEST_F(SafeOutput, HardLinkedTargetGetsANewFileAndTheOtherNameKeepsTheOld) {
 
 TEST_F(SafeOutput, DevicesAreWrittenDirectlyAndFailuresLeaveTheTargetAlone) {
   struct Device {
-    const char* path;
+    std::string path;
     int commitError;  // what the write or the commit reports
   };
-  for (const Device& device : {Device{"/dev/null", 0}, Device{"/dev/full", ENOSPC}}) {
+  // A pipe as /dev/stdout names it: by a link whose text is no path.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const Device devices[] = {
+      {"/dev/null", 0}, {"/dev/full", ENOSPC}, {"/proc/self/fd/" + std::to_string(pipeEnds[1]), 0}};
+  for (const Device& device : devices) {
     std::string link = dir.File("device.NCI");
     std::filesystem::remove(link);
     std::filesystem::create_symlink(device.path, link);
@@ -164,6 +170,11 @@ TEST_F(SafeOutput, DevicesAreWrittenDirectlyAndFailuresLeaveTheTargetAlone) {
     EXPECT_EQ(error, device.commitError) << device.path;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << device.path;
   }
+  char got = 0;
+  EXPECT_EQ(read(pipeEnds[0], &got, 1), 1);
+  EXPECT_EQ(got, 'x');
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 
   // A folder in the target's place, a missing folder: today's errors.
   std::filesystem::create_directory(dir.File("folder.NCI"));
@@ -178,6 +189,49 @@ TEST_F(SafeOutput, DevicesAreWrittenDirectlyAndFailuresLeaveTheTargetAlone) {
   std::filesystem::remove_all(dir.File("gone"));
   EXPECT_EQ(CommitSafeOutput(), ENOENT);
   EXPECT_STREQ(SafeOutputTemporaryPath(), "");
+}
+
+// A signal while several outputs are open at once (the program's NCI file,
+// its preview's SVG file, and one of the many a batch has): every
+// temporary file goes, every old file stays, and the line names the NCI
+// file while it is open, else the SVG file.
+TEST_F(SafeOutput, ASignalRemovesTheTemporaryFileOfEveryOpenOutput) {
+  struct Case {
+    bool nciOpen;
+    const char* named;
+  };
+  for (const Case& c : {Case{true, "out.NCI"}, Case{false, "out.svg"}}) {
+    SCOPED_TRACE(c.named);
+    for (const char* name : {"out.NCI", "out.svg", "other.svg"})
+      WriteFileBytes(dir.File(name), "old");
+    std::string said = dir.File("said");
+    pid_t child = fork();
+    if (child == 0) {
+      CatchEndingSignals();
+      int fd = -1;
+      int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(100);
+      static ::SafeOutput other;
+      if (c.nciOpen && OpenSafeOutput(dir.File("out.NCI").c_str(), fd) != 0) _exit(101);
+      if (OpenSafeOutput(ProgramPreviewOutput(), dir.File("out.svg").c_str(), fd) != 0) _exit(102);
+      if (OpenSafeOutput(other, dir.File("other.svg").c_str(), fd) != 0) _exit(103);
+      if (write(fd, "partial", 7) != 7) _exit(104);
+      raise(SIGTERM);
+      _exit(105);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(Listing(dir.path),
+              (std::vector<std::string>{"other.svg", "out.NCI", "out.svg", "said"}));
+    for (const char* name : {"out.NCI", "out.svg", "other.svg"}) {
+      EXPECT_EQ(ReadFileBytes(dir.File(name)), "old") << name;
+    }
+    EXPECT_EQ(ReadFileBytes(said),
+              "millnci: ended by SIGTERM: " + dir.File(c.named) +
+                  " was not written; an existing file of that name is unchanged\n");
+  }
 }
 
 // Runs the body in a child process as an ordinary user (when the tests run

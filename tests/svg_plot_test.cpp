@@ -354,25 +354,25 @@ TEST(SvgPlotFile, WritesAWellFormedFileAndReportsAFullDisk) {
   testing_support::TempDir dir;
   std::string path = dir.File("pocket.svg");
   SvgPlotFile file;
-  ASSERT_EQ(BeginSvgPlotFile(file), 0);
+  ASSERT_EQ(BeginSvgPlotFile(file, path.c_str()), 0);
   for (const NciRecord& record : testing_support::PocketFixtureRecords()) {
     AddSvgPlotRecord(file, record);
   }
-  ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "pocket"), 0);
+  ASSERT_EQ(FinishSvgPlotFile(file, "pocket"), 0);
   std::string svg = testing_support::ReadFileBytes(path);
   EXPECT_NE(svg.find("<g id=\"view-top\""), std::string::npos);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
 
   SvgPlotFile full;
-  ASSERT_EQ(BeginSvgPlotFile(full), 0);
+  ASSERT_EQ(BeginSvgPlotFile(full, "/dev/full"), 0);
   for (const NciRecord& record : testing_support::PocketFixtureRecords()) {
     AddSvgPlotRecord(full, record);
   }
-  EXPECT_EQ(FinishSvgPlotFile(full, "/dev/full", "pocket"), ENOSPC);
+  EXPECT_EQ(FinishSvgPlotFile(full, "pocket"), ENOSPC);
   SvgPlotFile missing;
-  ASSERT_EQ(BeginSvgPlotFile(missing), 0);
-  EXPECT_EQ(FinishSvgPlotFile(missing, dir.File("no/such/dir.svg").c_str(), "x"), ENOENT);
+  ASSERT_EQ(BeginSvgPlotFile(missing, dir.File("no/such/dir.svg").c_str()), 0);
+  EXPECT_EQ(FinishSvgPlotFile(missing, "x"), ENOENT);
 }
 
 // Four tools in turn over the same hundred lines, two hundred times each:
@@ -403,9 +403,9 @@ TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
   testing_support::TempDir dir;
   std::string path = dir.File("large.svg");
   SvgPlotFile file;
-  ASSERT_EQ(BeginSvgPlotFile(file), 0);
+  ASSERT_EQ(BeginSvgPlotFile(file, path.c_str()), 0);
   for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
-  ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
+  ASSERT_EQ(FinishSvgPlotFile(file, "same"), 0);
   EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected);
   EXPECT_EQ(Count(expected, "<path class=\"t0\""), 0);  // the first tool is hidden everywhere
 }
@@ -457,9 +457,9 @@ TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
       std::string path = dir.File(oneThread ? "one.svg" : "threads.svg");
       SvgPlotFile file;
       file.oneThread = oneThread;
-      ASSERT_EQ(BeginSvgPlotFile(file), 0);
+      ASSERT_EQ(BeginSvgPlotFile(file, path.c_str()), 0);
       for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
-      ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "same"), 0);
+      ASSERT_EQ(FinishSvgPlotFile(file, "same"), 0);
       EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected) << path;
     }
   }

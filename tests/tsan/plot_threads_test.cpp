@@ -67,12 +67,12 @@ TEST(SvgPlotThreads, GiveTheDocumentOfOneThread) {
     std::string path = std::string(folder) + (oneThread ? "/one.svg" : "/threads.svg");
     SvgPlotFile file;
     file.oneThread = oneThread == 1;
-    ASSERT_EQ(BeginSvgPlotFile(file), 0);
+    ASSERT_EQ(BeginSvgPlotFile(file, path.c_str()), 0);
     for (const NciRecord& record : records) AddSvgPlotRecord(file, record);
     DrainSvgPlotFile(file);
     SvgFlushViews(file.plot);
     EXPECT_NE(file.sinks[1].file, nullptr);  // the top view's feed moves: in a temporary file
-    ASSERT_EQ(FinishSvgPlotFile(file, path.c_str(), "rings"), 0);
+    ASSERT_EQ(FinishSvgPlotFile(file, "rings"), 0);
     documents[oneThread] = ReadBytes(path);
     unlink(path.c_str());
   }

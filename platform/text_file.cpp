@@ -22,8 +22,9 @@ constexpr long long WriteBackStep = 4 << 20;
 bool Fill(TextFile& file, int& error) {
   if (file.ended) return false;
   for (;;) {
-    // The last 16 bytes stay free for the line scanner's wide loads.
-    ssize_t got = read(file.fd, file.buffer, sizeof file.buffer - 16);
+    // The last 16 bytes of the buffer's size (and the room beyond it) stay
+    // free for the line scanners' wide loads.
+    ssize_t got = read(file.fd, file.buffer, TextFileBufferSize - 16);
     if (got > 0) {
       file.position = 0;
       file.filled = static_cast<int>(got);

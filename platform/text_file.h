@@ -7,6 +7,8 @@
 // error number, and the caller, who knows the file's name, reports it.
 #pragma once
 
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +17,7 @@
 #include "base/text_seams.h"
 
 inline constexpr int TextFileBufferSize = 64 * 1024;
+inline constexpr int TextFileLoadRoom = 48;
 // The byte that ends the input wherever it stands (code 26).
 inline constexpr unsigned char EndOfFileMark = 26;
 static_assert(TextFileBufferSize >= TextSinkMinimumCapacity);
@@ -47,7 +50,9 @@ struct TextFile {
   bool writesBackEarly = false;
   long long bytesWritten = 0;
   long long writtenBackTo = 0;
-  unsigned char buffer[TextFileBufferSize];
+  // Beyond the bytes a read may fill (all but the buffer's last 16), room
+  // for the line reader's wide loads.
+  unsigned char buffer[TextFileBufferSize + TextFileLoadRoom];
 };
 
 // The NC input and the NCI output of one conversion: the caller's (the
@@ -89,8 +94,10 @@ inline bool ReadBufferEmpty(const TextFile& file) {
 // Most lines lie whole in the buffer with their line end: after the first
 // line, a line of at most 255 characters and no control characters, ended
 // by an LF, or by a CR whose next byte is read too. Such a line is found
-// sixteen bytes at a time, each chunk copied into the line as it is looked
-// at (the 256 bytes of the line's room take sixteen chunks).
+// sixty-four bytes at a time (four chunks of sixteen, copied into the line as
+// they are looked at; the 256 bytes of the line's room take four steps), so
+// that the lines most programs are made of end in the first step, whatever
+// their length.
 inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {
 #if defined(__SSE2__)
   int start = file.position;
@@ -98,17 +105,23 @@ inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {
     const unsigned char* bytes = file.buffer + start;
     int available = file.filled - start;
     const __m128i limit = _mm_set1_epi8(static_cast<char>(EndOfFileMark));
-    // The chunks start before the bytes read end, and within the line's room.
-    constexpr int LastChunkStart = MaxTextLength + 1 - 16;
-    int chunksEnd = available <= LastChunkStart ? available : LastChunkStart + 1;
-    for (int offset = 0; offset < chunksEnd; offset += 16) {
+    // The steps start before the bytes read end, and within the line's room.
+    constexpr int StepBytes = 64;
+    static_assert((MaxTextLength + 1) % StepBytes == 0);
+    int stepsEnd = available < MaxTextLength + 1 ? available : MaxTextLength + 1;
+    // Unsigned c <= 26 exactly where min(c, 26) == c: the line ends, the end
+    // mark and the other control characters.
+    auto controls = [&](int offset) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line.chars + offset), chunk);
-      // Unsigned c <= 26 exactly where min(c, 26) == c: the line ends, the
-      // end mark and the other control characters.
-      int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
+      return static_cast<uint64_t>(static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk))));
+    };
+    for (int offset = 0; offset < stepsEnd; offset += StepBytes) {
+      uint64_t mask = controls(offset) | controls(offset + 16) << 16 | controls(offset + 32) << 32 |
+                      controls(offset + 48) << 48;
       if (mask == 0) continue;
-      int length = offset + __builtin_ctz(static_cast<unsigned>(mask));
+      int length = offset + __builtin_ctzll(mask);
       if (length >= available) break;  // past the bytes read
       int end = length + 1;
       if (bytes[length] == '\r') {

@@ -204,27 +204,30 @@ template <bool WithText, bool WordAlphabet = false>
     // leading zero but the units, no trailing zero, at most 11 digits, not
     // zero, no plus sign): their text is the word's text itself, put in with
     // two overlapping copies, without the zeros at its end.
-    // The zeros that end the fraction carry nothing: up to three of them are
-    // left off here, found without a loop or a branch (a tenth of the
-    // coordinates written with four places end in a zero), and a text that
-    // still ends in a zero goes the long road.
     const char* chars = text.data();
-    static constexpr char noZeros[4] = {'1', '1', '1', '1'};
-    uint32_t lastFour;
-    std::memcpy(&lastFour, text.size() >= 4 ? end - 4 : noZeros, 4);
-    if constexpr (std::endian::native == std::endian::big) lastFour = __builtin_bswap32(lastFour);
-    // The text is a number now: every byte is a digit, a sign or the point,
-    // and the "0"s alone become 0 here (the others 1 to 0x1E), so adding 0x7F
-    // gives the others their high bit and carries into no other byte. The
-    // last character is the high byte: the zero bytes above the highest of
-    // the others count, and they never reach past the point.
-    const uint32_t nonZeroBytes = ((lastFour ^ 0x30303030u) + 0x7F7F7F7Fu) & 0x80808080u;
-    const int endZeros = __builtin_clz(nonZeroBytes | 1u) >> 3;
-    const size_t size = text.size() - static_cast<size_t>(endZeros);
+    size_t size = text.size();
     // (Up to 11 digits the mantissa is exact: it is 0 where the value is.)
-    if (point && digitCount <= 11 && mantissa != 0 && integerDigits >= 1 &&
-        (integerDigits == 1 || digitsStart[0] != '0') && chars[size - 1] != '0' &&
-        chars[0] != '+') {
+    bool quick = point && digitCount <= 11 && mantissa != 0 && integerDigits >= 1 &&
+                 (integerDigits == 1 || digitsStart[0] != '0') && chars[0] != '+';
+    if (quick && end[-1] == '0') {
+      // The zeros that end the fraction carry nothing: up to three of them
+      // are left off, found without a loop (a tenth of the coordinates
+      // written with four places end in a zero), and a text that still ends
+      // in a zero goes the long road.
+      static constexpr char noZeros[4] = {'1', '1', '1', '1'};
+      uint32_t lastFour;
+      std::memcpy(&lastFour, size >= 4 ? end - 4 : noZeros, 4);
+      if constexpr (std::endian::native == std::endian::big) lastFour = __builtin_bswap32(lastFour);
+      // The text is a number: every byte is a digit, a sign or the point,
+      // and the "0"s alone become 0 here (the others 1 to 0x1E), so adding
+      // 0x7F gives the others their high bit and carries into no other
+      // byte. The last character is the high byte: the zero bytes above the
+      // highest of the others count, and they never reach past the point.
+      const uint32_t nonZeroBytes = ((lastFour ^ 0x30303030u) + 0x7F7F7F7Fu) & 0x80808080u;
+      size -= static_cast<size_t>(__builtin_clz(nonZeroBytes | 1u) >> 3);
+      quick = chars[size - 1] != '0';
+    }
+    if (quick) {
       char* out = nciText->chars;
       if (size >= 8) {
         std::memcpy(out, chars, 8);

@@ -13,7 +13,8 @@
 #include "engine/block_reader.h"
 #include "engine/plain_line.h"
 #include "platform/text_file.h"
-#include "test_support.h"
+#include "tests/file_reading.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -32,34 +33,6 @@ std::vector<std::string> ProgramsAtHand() {
     }
   }
   return files;
-}
-
-struct Reading {
-  std::vector<std::string> lines;
-  std::vector<long long> fullLengths;
-  long long bytesRead = 0;
-  long long bytesAfterEndMark = 0;
-  bool readToEnd = false;
-  bool operator==(const Reading&) const = default;
-};
-
-template <typename Read>
-Reading ReadAllLines(const std::string& path, Read read) {
-  TextFile file;
-  BindFile(file, MakeText(path));
-  EXPECT_EQ(OpenForReading(file), 0) << path;
-  Reading reading;
-  TextString line;
-  bool got = false;
-  while (read(file, line, got) == 0 && got) {
-    reading.lines.push_back(std::string(View(line)));
-    reading.fullLengths.push_back(file.lastLineLength);
-  }
-  reading.bytesRead = file.bytesRead;
-  reading.bytesAfterEndMark = BytesAfterEndMark(file);
-  reading.readToEnd = file.readToEnd;
-  CloseFile(file);
-  return reading;
 }
 
 // The block text and the first word of each letter, as the index gives them.
@@ -104,8 +77,11 @@ TEST(QuickRoads, ReadAndIndexEveryProgramAsTheGeneralReaders) {
   ASSERT_FALSE(files.empty());
   [[maybe_unused]] long long plainLines = 0;
   for (const std::string& path : files) {
-    Reading quick = ReadAllLines(path, ReadNextLine);
-    Reading full = ReadAllLines(path, ReadNextLineInFull);
+    TextFile quickFile, fullFile;
+    testing_support::FileReading quick =
+        testing_support::ReadEveryLine(quickFile, path, ReadNextLine);
+    testing_support::FileReading full =
+        testing_support::ReadEveryLine(fullFile, path, ReadNextLineInFull);
     ASSERT_TRUE(quick == full) << path;
     for (const std::string& original : full.lines) {
       std::string lower = original;

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_reading.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using testing_support::FileReading;
 using testing_support::LinesOf;
+using testing_support::ReadEveryLine;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -94,36 +97,6 @@ TEST(TextFile, LineEndsAndEndMarksAtEveryPlaceAroundARefill) {
     EXPECT_EQ(LinesOf(head + "\n\x1aMORE\n"), (std::vector<std::string>{longLine})) << at;
     EXPECT_EQ(LinesOf(head + "\x1a\nMORE\n"), (std::vector<std::string>{longLine})) << at;
   }
-}
-
-// What reading a file line by line gives, with the figures the changed-file
-// notice and the diagnostics take from it.
-struct FileReading {
-  std::vector<std::string> lines;
-  std::vector<long long> fullLengths;
-  long long bytesRead = 0;
-  long long bytesAfterEndMark = 0;
-  bool readToEnd = false;
-  bool operator==(const FileReading&) const = default;
-};
-// The file is read through ncFile, which may have read another file before
-// (the program reads file after file through one TextFile).
-template <typename Read>
-FileReading ReadEveryLine(TextFile& ncFile, const std::string& path, Read read) {
-  BindFile(ncFile, MakeText(path));
-  EXPECT_EQ(OpenForReading(ncFile), 0);
-  FileReading reading;
-  TextString line;
-  bool got = false;
-  while (read(ncFile, line, got) == 0 && got) {
-    reading.lines.push_back(std::string(View(line)));
-    reading.fullLengths.push_back(ncFile.lastLineLength);
-  }
-  reading.bytesRead = ncFile.bytesRead;
-  reading.bytesAfterEndMark = BytesAfterEndMark(ncFile);
-  reading.readToEnd = ncFile.readToEnd;
-  CloseFile(ncFile);
-  return reading;
 }
 
 // Reads the bytes both ways, each through a TextFile that read before what

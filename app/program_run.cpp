@@ -299,6 +299,9 @@ void RunProgram(int argc, char** argv, Negotiation negotiation, DiagnosticRun& d
   Conversion conversion;
   conversion.options = options;
   ConversionFiles files;
+  // A large file is read and written on threads of its own while it is
+  // converted.
+  files.nc.usesThreads = files.nci.usesThreads = true;
   // F2 at a prompt lists the last conversion's diagnostics; with a terminal
   // F8 draws its top view.
   bool attached = TerminalAttached();

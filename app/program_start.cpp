@@ -62,6 +62,7 @@ TextString FinalName(const std::string& given, bool nciForm) {
   ConversionFiles files;
   TextFile& ncFile = files.nc;
   TextFile& nciFile = files.nci;
+  ncFile.usesThreads = nciFile.usesThreads = true;
   if (options.ncFromStandardInput) {
     AttachStandardInput(ncFile);
   } else {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,7 +23,16 @@ inline constexpr int TextFileLoadRoom = 48;
 inline constexpr unsigned char EndOfFileMark = 26;
 static_assert(TextFileBufferSize >= TextSinkMinimumCapacity);
 
+// Writing a large regular file: a thread of the file's own that writes the
+// filled buffers while the conversion fills the next (platform/text_file.cpp).
+struct WriteBehind;
+// Reading a large regular file: a thread of the file's own that reads on
+// into free buffers while the conversion reads lines from the last one.
+struct ReadAhead;
+
 struct TextFile {
+  TextFile();
+  ~TextFile();
   TextString name;
   int fd = -1;  // none until the file is opened (0 would be standard input)
   bool writing = false;
@@ -50,6 +60,23 @@ struct TextFile {
   bool writesBackEarly = false;
   long long bytesWritten = 0;
   long long writtenBackTo = 0;
+  // Writing a regular file: from its first full buffer on, the buffers are
+  // written on a thread of their own (made once, kept for the file's next
+  // openings); none for a pipe, a device or a terminal.
+  bool mayWriteBehind = false;
+  bool writesBehind = false;
+  std::unique_ptr<WriteBehind> behind;
+  // Reading a regular file: from its first full buffer on, the next ones are
+  // read ahead on a thread of their own, and bytes is the one taken last
+  // (else the file's own buffer).
+  bool mayReadAhead = false;
+  bool readsAhead = false;
+  std::unique_ptr<ReadAhead> ahead;
+  unsigned char* bytes = buffer;
+  // Set by the owner before the opening: the file may be read or written on
+  // a thread of its own (a single conversion; the many files of a batch take
+  // the cores already).
+  bool usesThreads = false;
   // Beyond the bytes a read may fill (all but the buffer's last 16), room
   // for the line reader's wide loads.
   unsigned char buffer[TextFileBufferSize + TextFileLoadRoom];
@@ -102,7 +129,7 @@ inline int ReadNextLine(TextFile& file, TextString& line, bool& got) {
 #if defined(__SSE2__)
   int start = file.position;
   if (file.lineGiven && start < file.filled) {
-    const unsigned char* bytes = file.buffer + start;
+    const unsigned char* bytes = file.bytes + start;
     int available = file.filled - start;
     const __m128i limit = _mm_set1_epi8(static_cast<char>(EndOfFileMark));
     // The steps start before the bytes read end, and within the line's room.

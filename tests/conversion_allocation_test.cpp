@@ -27,6 +27,14 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
   return operator new(size);
 }
+// The forms that give nullptr instead of failing are counted too.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (countingAllocations) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+  return operator new(size, nothrow);
+}
 void operator delete(void* block) noexcept {
   std::free(block);
 }
@@ -103,18 +111,26 @@ TEST(ConversionLoop, AllocatesNothingWhileConverting) {
   }
   program += std::string(300, 'X') + "\n\r\n\x1a";
   testing_support::WriteFileBytes(dir.File("in.nc"), program);
-  BindFile(ncFile, MakeText(dir.File("in.nc")));
-  BindFile(nciFile, MakeText(dir.File("out.NCI")));
-  ASSERT_EQ(OpenForReading(ncFile), 0);
-  ASSERT_EQ(CreateForWriting(nciFile), 0);
-  Conversion conversion;
-  Screen screen;
-  allocations = 0;
-  countingAllocations = true;
-  ConvertOpenFiles(screen, conversion, files, diagnostics);
-  countingAllocations = false;
-  EXPECT_EQ(allocations, 0);
-  EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);
+  // Read and written on threads too: their buffers are made once for the
+  // files (at the first conversion, not counted) and kept for the next.
+  for (bool threads : {false, true}) {
+    ncFile.usesThreads = nciFile.usesThreads = threads;
+    for (int run = 0; run < (threads ? 2 : 1); ++run) {
+      BindFile(ncFile, MakeText(dir.File("in.nc")));
+      BindFile(nciFile, MakeText(dir.File("out.NCI")));
+      ASSERT_EQ(OpenForReading(ncFile), 0);
+      ASSERT_EQ(CreateForWriting(nciFile), 0);
+      Conversion conversion;
+      Screen screen;
+      allocations = 0;
+      countingAllocations = true;
+      ConvertOpenFiles(screen, conversion, files, diagnostics);
+      countingAllocations = false;
+      EXPECT_EQ(ncFile.ahead && nciFile.behind, threads);
+    }
+    EXPECT_EQ(allocations, 0) << threads;
+    EXPECT_GT(testing_support::ReadFileBytes(dir.File("out.NCI")).size(), 100000u);
+  }
 }
 
 }  // namespace

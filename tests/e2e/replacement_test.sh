@@ -33,29 +33,33 @@ temporary_in() {  # folder
 seq 1 20000 | sed 's/.*/G1 X&. Y1. F10./' >"$WORK/BIG.NC"
 printf y >"$WORK/yes"
 
-# --- A full disk.
+# --- A full disk: at the first buffer written (64 KiB), and later, while the
+# conversion goes on and the file is written behind it (256 KiB).
 DISK=$WORK/disk
 mkdir "$DISK"
-if mount -t tmpfs -o size=64k tmpfs "$DISK" 2>/dev/null; then
+disk_tried=""
+for size in 64k 256k; do
+  mount -t tmpfs -o size=$size tmpfs "$DISK" 2>/dev/null || break
   MOUNTED=$DISK
+  disk_tried="$disk_tried $size"
   echo old >"$DISK/out.NCI"
   printf y | "$EXE" "$WORK/BIG.NC" "$DISK/out" 1 2>"$WORK/err" >/dev/null
   code=$?
-  [ "$code" = 28 ] || fail "full disk: exit $code, not 28 (ENOSPC)"
-  [ "$(cat "$DISK/out.NCI")" = old ] || fail "full disk: the old NCI file was changed"
-  listing_is "$DISK" "out.NCI " || fail "full disk: left $(ls -A "$DISK")"
+  [ "$code" = 28 ] || fail "full disk $size: exit $code, not 28 (ENOSPC)"
+  [ "$(cat "$DISK/out.NCI")" = old ] || fail "full disk $size: the old NCI file was changed"
+  listing_is "$DISK" "out.NCI " || fail "full disk $size: left $(ls -A "$DISK")"
   [ "$(tail -n 1 "$WORK/err")" = "millnci: $DISK/out.NCI: No space left on device" ] ||
-    fail "full disk: reason not reported: $(cat "$WORK/err")"
+    fail "full disk $size: reason not reported: $(cat "$WORK/err")"
   # No old file: nothing at all is left.
   rm "$DISK/out.NCI"
   "$EXE" "$WORK/BIG.NC" "$DISK/new" 1 </dev/null 2>/dev/null >/dev/null
   code=$?
-  [ "$code" = 28 ] || fail "full disk, new file: exit $code, not 28"
-  listing_is "$DISK" "" || fail "full disk, new file: left $(ls -A "$DISK")"
+  [ "$code" = 28 ] || fail "full disk $size, new file: exit $code, not 28"
+  listing_is "$DISK" "" || fail "full disk $size, new file: left $(ls -A "$DISK")"
   umount "$DISK" && MOUNTED=""
-else
-  echo "SKIP: full disk: mounting a 64 KiB tmpfs is not allowed here (needs root)"
-fi
+done
+[ -n "$disk_tried" ] ||
+  echo "SKIP: full disk: mounting a small tmpfs is not allowed here (needs root)"
 
 # --- The output folder removed while the conversion runs.
 mkfifo "$WORK/slow.NC"

@@ -554,8 +554,9 @@ inline QuantPoint QuantiseAll(const PlotPoint& point) {
 }
 
 // A line from (fromH, fromV) to (h, v) in quanta of the view.
-void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH, int64_t fromV, int64_t h,
-                  int64_t v, uint8_t style) {
+[[gnu::always_inline]] inline void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH,
+                                                int64_t fromV, int64_t h, int64_t v,
+                                                uint8_t style) {
   ViewStream& stream = LayerOf(state, view, style);
   const int64_t tolerance = state.tolerance;
   if (std::llabs(h - fromH) <= tolerance && std::llabs(v - fromV) <= tolerance) {

@@ -1123,15 +1123,27 @@ size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
 // one that shows no more than SkipCells pixels that nothing after it
 // covers is left out (its byte marked HiddenOp, the stream written back).
 // A stream too long for its chunk table is left as it is.
+// One chunk of a stream read back, and its pieces.
+struct ChunkPieces {
+  std::unique_ptr<uint8_t[]> bytes;     // the chunk
+  std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
+  std::unique_ptr<uint8_t[]> ops;       // their StreamOp
+  std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
+  size_t count = 0;                     // pieces
+  size_t offset = 0;                    // the chunk's place in the stream
+  uint32_t size = 0;
+  bool changed = false;  // a piece newly left out: the chunk is to be written back
+};
+
 struct Culler {
   RasterCells grid;
   std::unique_ptr<uint8_t[]> cells;       // SvgMaxGridCells and a word to spare
   std::unique_ptr<uint8_t[]> fullBlocks;  // SvgMaxGridCells / BlockCells and a block a row
   double scale = 1, minH = 0, minV = 0;
-  std::unique_ptr<uint8_t[]> bytes;     // one chunk
-  std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
-  std::unique_ptr<uint8_t[]> ops;       // their StreamOp
-  std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
+  // A chunk's pieces; with two, one chunk is read (and the one before
+  // written back) on a thread of its own while the other is walked.
+  ChunkPieces pieces[2];
+  int pieceBuffers = 1;
 };
 
 // The raster's cells a pixel each way: a piece is hidden when what it would
@@ -1145,102 +1157,216 @@ constexpr uint8_t HoleMark = 2;
 // Pieces a chunk may hold at most (the shortest takes 3 bytes).
 constexpr size_t MaxChunkPieces = StreamBufferSize / 3 + 1;
 
-void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamBytes, void* context,
-                int64_t& culled) {
-  if (stream.chunksLost) return;
-  size_t offset = 0;
-  for (int k = 0; k < stream.chunkCount; ++k) offset += stream.chunks[k].bytes;
-  // Quanta to cells: q * perQuantum + offset.
-  const double perQuantum = Quantum * c.scale;
-  const double offsetH = 1 - c.minH * c.scale, offsetV = 1 - c.minV * c.scale;
-  auto cellH = [&](int64_t h) { return static_cast<double>(h) * perQuantum + offsetH; };
-  auto cellV = [&](int64_t v) { return static_cast<double>(v) * perQuantum + offsetV; };
-  const double lastH = static_cast<double>(c.grid.width - 1),
-               lastV = static_cast<double>(c.grid.height - 1);
-  auto clampH = [&](double h) { return h < 0 ? 0 : h > lastH ? lastH : h; };
-  auto clampV = [&](double v) { return v < 0 ? 0 : v > lastV ? lastV : v; };
-  for (int k = stream.chunkCount - 1; k >= 0; --k) {
-    const StreamChunk& chunk = stream.chunks[k];
-    offset -= chunk.bytes;
-    char* text = reinterpret_cast<char*>(c.bytes.get());
-    if (!streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Read)) return;
-    const uint8_t* end = c.bytes.get() + chunk.bytes;
-    size_t count = 0;
-    int64_t penH = chunk.penH, penV = chunk.penV;
-    c.pens[0] = clampH(cellH(penH)), c.pens[1] = clampV(cellV(penV));
-    for (const uint8_t* p = c.bytes.get(); p < end && count < MaxChunkPieces;) {
-      if ((*p & ShortOp) != 0 && end - p >= 5) {
-        // Nearly every piece: a byte and two 16-bit numbers from the pen.
-        int16_t pair[2];
-        std::memcpy(pair, p + 1, sizeof pair);
-        c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
-        c.ops[count] = static_cast<uint8_t>(*p & ~ShortOp);
-        ++count;
-        if ((*p & ~(ShortOp | HiddenOp)) != OpHole) penH += pair[0], penV += pair[1];
-        c.pens[2 * count] = clampH(cellH(penH)), c.pens[2 * count + 1] = clampV(cellV(penV));
-        p += 5;
-        continue;
-      }
-      Piece piece;
-      size_t used = ReadPiece(p, end, piece);
-      if (used == 0) return;  // not a stream of this drawing's: left alone
-      c.offsets[count] = static_cast<uint32_t>(p - c.bytes.get());
-      c.ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
+// Quanta to cells (q * perQuantum + offset), clamped to the raster.
+struct CellPlace {
+  double perQuantum, offsetH, offsetV, lastH, lastV;
+  explicit CellPlace(const Culler& c)
+      : perQuantum(Quantum * c.scale),
+        offsetH(1 - c.minH * c.scale),
+        offsetV(1 - c.minV * c.scale),
+        lastH(static_cast<double>(c.grid.width - 1)),
+        lastV(static_cast<double>(c.grid.height - 1)) {}
+  double H(int64_t h) const {
+    double cell = static_cast<double>(h) * perQuantum + offsetH;
+    return cell < 0 ? 0 : cell > lastH ? lastH : cell;
+  }
+  double V(int64_t v) const {
+    double cell = static_cast<double>(v) * perQuantum + offsetV;
+    return cell < 0 ? 0 : cell > lastV ? lastV : cell;
+  }
+};
+
+// Reads the chunk k of a stream (at offset) into the pieces, and where each
+// piece begins and the pen before it; false when it cannot be read or is
+// not a stream of this drawing's (it is then left alone from there on).
+bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, int index, int k,
+               size_t offset, SvgStreamBytes streamBytes, void* context) {
+  const StreamChunk& chunk = stream.chunks[k];
+  pieces.offset = offset;
+  pieces.size = chunk.bytes;
+  pieces.changed = false;
+  pieces.count = 0;
+  char* text = reinterpret_cast<char*>(pieces.bytes.get());
+  if (!streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Read)) return false;
+  const CellPlace place(c);
+  const uint8_t* const bytes = pieces.bytes.get();
+  const uint8_t* end = bytes + chunk.bytes;
+  uint32_t* offsets = pieces.offsets.get();
+  uint8_t* ops = pieces.ops.get();
+  double* pens = pieces.pens.get();
+  size_t count = 0;
+  int64_t penH = chunk.penH, penV = chunk.penV;
+  pens[0] = place.H(penH), pens[1] = place.V(penV);
+  for (const uint8_t* p = bytes; p < end && count < MaxChunkPieces;) {
+    if ((*p & ShortOp) != 0 && end - p >= 5) {
+      // Nearly every piece: a byte and two 16-bit numbers from the pen.
+      int16_t pair[2];
+      std::memcpy(pair, p + 1, sizeof pair);
+      offsets[count] = static_cast<uint32_t>(p - bytes);
+      ops[count] = static_cast<uint8_t>(*p & ~ShortOp);
       ++count;
-      if (piece.op == OpPath) {
-        penH = piece.h, penV = piece.v;
-      } else if (piece.op != OpHole) {
-        penH += piece.h, penV += piece.v;
-      }
-      c.pens[2 * count] = clampH(cellH(penH)), c.pens[2 * count + 1] = clampV(cellV(penV));
-      p += used;
+      if ((*p & ~(ShortOp | HiddenOp)) != OpHole) penH += pair[0], penV += pair[1];
+      pens[2 * count] = place.H(penH), pens[2 * count + 1] = place.V(penV);
+      p += 5;
+      continue;
     }
-    bool changed = false;
-    for (size_t i = count; i-- > 0;) {
-      const uint8_t op = c.ops[i] & ~HiddenOp;
-      if (op != OpLine && op != OpArc && op != OpHole) continue;
-      uint8_t* at = c.bytes.get() + c.offsets[i];
-      const double* pen = c.pens.get() + 2 * i;
-      bool hidden;
-      Piece piece;
-      if (op == OpLine) {
-        hidden = WalkLine(c.grid, pen[0], pen[1], pen[2], pen[3], 1);
-      } else if (ReadPiece(at, end, piece); op == OpHole) {
-        // A hole's mark over another's at the same pixel is left out.
-        auto h = static_cast<int64_t>(clampH(cellH(piece.h)));
-        auto v = static_cast<int64_t>(clampV(cellV(piece.v)));
-        uint8_t& cell =
-            c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
-        hidden = cell == HoleMark;
-        cell = HoleMark;
-      } else {
-        // From the centre to the start, in cells.
-        double toCells = Quantum * c.scale;
-        double startH = static_cast<double>(-piece.centreH) * toCells;
-        double startV = static_cast<double>(-piece.centreV) * toCells;
-        hidden = WalkArc(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep, 1);
-      }
-      if (hidden && (c.ops[i] & HiddenOp) == 0) {
-        *at |= HiddenOp;
-        changed = true;
-        ++culled;
-      }
+    Piece piece;
+    size_t used = ReadPiece(p, end, piece);
+    if (used == 0) return false;  // not a stream of this drawing's: left alone
+    offsets[count] = static_cast<uint32_t>(p - bytes);
+    ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
+    ++count;
+    if (piece.op == OpPath) {
+      penH = piece.h, penV = piece.v;
+    } else if (piece.op != OpHole) {
+      penH += piece.h, penV += piece.v;
     }
-    if (changed && !streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Write)) {
-      return;
+    pens[2 * count] = place.H(penH), pens[2 * count + 1] = place.V(penV);
+    p += used;
+  }
+  pieces.count = count;
+  return true;
+}
+
+// Walks a chunk's pieces from its last to its first on the raster, marking
+// those left out (pieces.changed when any is newly); counts them in culled.
+void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
+  const CellPlace place(c);
+  const uint8_t* end = pieces.bytes.get() + pieces.size;
+  for (size_t i = pieces.count; i-- > 0;) {
+    const uint8_t op = pieces.ops[i] & ~HiddenOp;
+    if (op != OpLine && op != OpArc && op != OpHole) continue;
+    uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
+    const double* pen = pieces.pens.get() + 2 * i;
+    bool hidden;
+    Piece piece;
+    if (op == OpLine) {
+      hidden = WalkLine(c.grid, pen[0], pen[1], pen[2], pen[3], 1);
+    } else if (ReadPiece(at, end, piece); op == OpHole) {
+      // A hole's mark over another's at the same pixel is left out.
+      auto h = static_cast<int64_t>(place.H(piece.h));
+      auto v = static_cast<int64_t>(place.V(piece.v));
+      uint8_t& cell =
+          c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
+      hidden = cell == HoleMark;
+      cell = HoleMark;
+    } else {
+      // From the centre to the start, in cells.
+      double toCells = Quantum * c.scale;
+      double startH = static_cast<double>(-piece.centreH) * toCells;
+      double startV = static_cast<double>(-piece.centreV) * toCells;
+      hidden = WalkArc(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep, 1);
+    }
+    if (hidden && (pieces.ops[i] & HiddenOp) == 0) {
+      *at |= HiddenOp;
+      pieces.changed = true;
+      ++culled;
     }
   }
 }
 
+bool WriteChunk(ChunkPieces& pieces, int index, SvgStreamBytes streamBytes, void* context) {
+  if (!pieces.changed) return true;
+  return streamBytes(context, index, pieces.offset, reinterpret_cast<char*>(pieces.bytes.get()),
+                     pieces.size, StreamAccess::Write);
+}
+
+// Where the chunks' reader and the walk have got to (the chunks go from the
+// last to the first): every chunk from ready on is read, every one from
+// walked on walked. The reader stops at a chunk that cannot be read
+// (unread), or at one that cannot be written back (stopped).
+struct ChunkHandOver {
+  std::mutex lock;
+  std::condition_variable changed;
+  int ready = 0, walked = 0;
+  bool unread = false, stopped = false, walkDone = false;
+};
+
+void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamBytes, void* context,
+                int64_t& culled) {
+  if (stream.chunksLost || stream.chunkCount == 0) return;
+  size_t offset = 0;
+  for (int k = 0; k < stream.chunkCount; ++k) offset += stream.chunks[k].bytes;
+  const int last = stream.chunkCount - 1;
+  if (c.pieceBuffers == 1) {
+    ChunkPieces& pieces = c.pieces[0];
+    for (int k = last; k >= 0; --k) {
+      offset -= stream.chunks[k].bytes;
+      if (!ReadChunk(c, pieces, stream, index, k, offset, streamBytes, context)) return;
+      WalkChunk(c, pieces, culled);
+      if (!WriteChunk(pieces, index, streamBytes, context)) return;
+    }
+    return;
+  }
+  // The next chunk is read, and the one before written back, on a thread
+  // of its own while this one walks a chunk (the stream's bytes are reached
+  // on that thread only): chunk k in the buffer k % 2.
+  ChunkHandOver hand;
+  hand.ready = hand.walked = last + 1;
+  std::thread reader([&] {
+    size_t at = offset;
+    int lowest = last + 1;  // the lowest chunk read
+    for (int k = last; k >= -2; --k) {
+      // The buffer of chunk k held chunk k + 2: written back once walked.
+      const int back = k + 2;
+      if (back <= last && back >= lowest) {
+        std::unique_lock<std::mutex> hold(hand.lock);
+        hand.changed.wait(hold, [&] { return hand.walked <= back || hand.walkDone; });
+        if (hand.walked > back) return;  // the walk stopped before it
+        hold.unlock();
+        if (!WriteChunk(c.pieces[back % 2], index, streamBytes, context)) {
+          std::lock_guard<std::mutex> stop(hand.lock);
+          hand.stopped = true;
+          hand.changed.notify_all();
+          return;
+        }
+      }
+      // Past the first chunk, or one that could not be read: only chunks
+      // walked are left to write back.
+      if (k < 0 || k < lowest - 1) continue;
+      at -= stream.chunks[k].bytes;
+      const bool read = ReadChunk(c, c.pieces[k % 2], stream, index, k, at, streamBytes, context);
+      std::lock_guard<std::mutex> hold(hand.lock);
+      if (read) {
+        hand.ready = lowest = k;
+      } else {
+        hand.unread = true;
+      }
+      hand.changed.notify_all();
+    }
+  });
+  for (int k = last; k >= 0; --k) {
+    {
+      std::unique_lock<std::mutex> hold(hand.lock);
+      hand.changed.wait(hold, [&] { return hand.ready <= k || hand.unread || hand.stopped; });
+      if (hand.ready > k || hand.stopped) break;
+    }
+    WalkChunk(c, c.pieces[k % 2], culled);
+    std::lock_guard<std::mutex> hold(hand.lock);
+    hand.walked = k;
+    hand.changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> hold(hand.lock);
+    hand.walkDone = true;
+    hand.changed.notify_all();
+  }
+  reader.join();
+}
+
 // The raster and the chunk's pieces of one view's hidden pass (each view
 // has its own: the views are culled on threads of their own).
-void StartCuller(Culler& c) {
+void StartCuller(Culler& c, int pieceBuffers) {
   c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
   c.fullBlocks.reset(new uint8_t[SvgMaxGridCells / BlockCells + 65536]);
-  c.bytes.reset(new uint8_t[StreamBufferSize]);
-  c.offsets.reset(new uint32_t[MaxChunkPieces]);
-  c.ops.reset(new uint8_t[MaxChunkPieces]);
-  c.pens.reset(new double[2 * MaxChunkPieces + 2]);
+  c.pieceBuffers = pieceBuffers;
+  for (int i = 0; i < pieceBuffers; ++i) {
+    ChunkPieces& pieces = c.pieces[i];
+    pieces.bytes.reset(new uint8_t[StreamBufferSize]);
+    pieces.offsets.reset(new uint32_t[MaxChunkPieces]);
+    pieces.ops.reset(new uint8_t[MaxChunkPieces]);
+    pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
+  }
 }
 
 // Leaves out what one view hides; counts the pieces left out in culled.
@@ -1565,7 +1691,9 @@ void PassViewText(ViewText& text, const PlotSink& out) {
 void CullOneView(SvgPlotState& state, const Layout& layout, const SvgStreamAccess& streams, int v,
                  int64_t& culled) {
   Culler culler;
-  StartCuller(culler);
+  // The top view's pass is the longest, the one the document waits for:
+  // its chunks are read and written back beside it.
+  StartCuller(culler, v == static_cast<int>(PlotView::Top) && !streams.oneThread ? 2 : 1);
   // Counted here, on this thread's stack: the views' counts lie side by side.
   int64_t count = 0;
   CullView(culler, state, layout, v, streams.bytes, streams.context, count);

@@ -218,6 +218,7 @@ enum StreamOp : uint8_t {
   OpArc = 4,   // flags (ArcLarge, ArcPositive), radius, dh dv, the centre from the start
                // (dh dv), the sweep (a 32-bit float, radians, from h towards v)
   OpHole = 5,  // the absolute h v of a drilled hole's mark
+  OpSkip = 6,  // a 16-bit count of bytes after it that hold nothing (left by the hidden pass)
 };
 constexpr uint8_t ArcLarge = 1, ArcPositive = 2;
 // With a piece's byte: its two numbers follow as 16-bit ones instead.
@@ -1102,6 +1103,7 @@ size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
     return static_cast<size_t>(p + sizeof pair - bytes);
   }
   piece.op = op;
+  if (op == OpSkip) return 0;  // read only where the drawing is written
   if (op == OpPath || op == OpArc) {
     if (p == end) return 0;
     piece.extra = *p++;
@@ -1265,8 +1267,70 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
   }
 }
 
+// A piece that only moves the pen: a move, or a line or arc left out.
+inline bool MovesOnly(uint8_t op) {
+  const uint8_t kind = op & ~(ShortOp | HiddenOp);
+  return kind == OpMove || ((kind == OpLine || kind == OpArc) && (op & HiddenOp) != 0);
+}
+
+// Each run of pieces of a chunk walked that only move the pen becomes one
+// move, the rest of its bytes skipped, so that writing the drawing steps
+// over the run at once (most pieces of a long program are left out).
+void JoinMoves(ChunkPieces& pieces) {
+  uint8_t* bytes = pieces.bytes.get();
+  const uint8_t* end = bytes + pieces.size;
+  const uint32_t* offsets = pieces.offsets.get();
+  for (size_t i = 0; i < pieces.count;) {
+    if (!MovesOnly(bytes[offsets[i]])) {
+      ++i;
+      continue;
+    }
+    const size_t first = i;
+    int64_t dh = 0, dv = 0;
+    for (; i < pieces.count && MovesOnly(bytes[offsets[i]]); ++i) {
+      const uint8_t* at = bytes + offsets[i];
+      if ((*at & ShortOp) != 0) {
+        int16_t pair[2];
+        std::memcpy(pair, at + 1, sizeof pair);
+        dh += pair[0], dv += pair[1];
+      } else if (Piece piece; ReadPiece(at, end, piece) != 0) {
+        dh += piece.h, dv += piece.v;
+      } else {
+        return;  // not a stream of this drawing's
+      }
+    }
+    if (i - first < 2) continue;
+    uint8_t move[MaxOpBytes];
+    size_t length = 0;
+    if (dh == static_cast<int16_t>(dh) && dv == static_cast<int16_t>(dv)) {
+      move[length++] = OpMove | ShortOp;
+      const int16_t pair[2] = {static_cast<int16_t>(dh), static_cast<int16_t>(dv)};
+      std::memcpy(move + length, pair, sizeof pair);
+      length += sizeof pair;
+    } else {
+      move[length++] = OpMove;
+      for (int64_t value : {dh, dv}) {
+        uint64_t folded = (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
+        for (; folded >= 0x80; folded >>= 7) move[length++] = static_cast<uint8_t>(folded | 0x80);
+        move[length++] = static_cast<uint8_t>(folded);
+      }
+    }
+    const size_t from = offsets[first], to = i < pieces.count ? offsets[i] : pieces.size;
+    const size_t rest = to - from - length;
+    constexpr size_t SkipBytes = 3;
+    if (rest != 0 && rest < SkipBytes) continue;  // no room for the skip
+    std::memcpy(bytes + from, move, length);
+    if (rest != 0) {
+      bytes[from + length] = OpSkip;
+      const auto skipped = static_cast<uint16_t>(rest - SkipBytes);
+      std::memcpy(bytes + from + length + 1, &skipped, sizeof skipped);
+    }
+  }
+}
+
 bool WriteChunk(ChunkPieces& pieces, int index, SvgStreamBytes streamBytes, void* context) {
   if (!pieces.changed) return true;
+  JoinMoves(pieces);
   return streamBytes(context, index, pieces.offset, reinterpret_cast<char*>(pieces.bytes.get()),
                      pieces.size, StreamAccess::Write);
 }
@@ -1421,6 +1485,7 @@ struct Rewriter {
   bool lineHeld = false;
   int64_t heldH = 0, heldV = 0;
   char lastLetter = 0;
+  size_t skip = 0;  // bytes still to step over (OpSkip)
 };
 
 void RewriterFlush(Rewriter& r) {
@@ -1560,6 +1625,13 @@ void PenTo(Rewriter& r, int64_t h, int64_t v) {
 // took, or 0 when they end before it does (nothing is written then).
 size_t RewritePiece(Rewriter& r, const uint8_t* bytes, size_t count) {
   const uint8_t op = bytes[0];
+  if (op == OpSkip) {
+    if (count < 3) return 0;
+    uint16_t skipped;
+    std::memcpy(&skipped, bytes + 1, sizeof skipped);
+    r.skip = skipped;
+    return 3;
+  }
   if ((op & ShortOp) != 0 && count >= 5) {
     const uint8_t kind = op & ~(ShortOp | HiddenOp);
     if (kind == OpMove || (kind == OpLine && (op & HiddenOp) != 0)) {
@@ -1631,6 +1703,11 @@ void Rewrite(void* context, const char* text, size_t count) {
     if (RewritePiece(r, r.carry, r.carried) != 0 || r.carried == MaxOpBytes) r.carried = 0;
   }
   while (at < count) {
+    if (r.skip > 0) {
+      const size_t skipped = r.skip < count - at ? r.skip : count - at;
+      at += skipped, r.skip -= skipped;
+      continue;
+    }
     size_t used = RewritePiece(r, bytes + at, count - at);
     if (used == 0) {
       r.carried = count - at < MaxOpBytes ? count - at : MaxOpBytes;

@@ -396,6 +396,20 @@ void FillRow(const RasterCells& grid, uint8_t* row, int64_t rowIndex, int64_t fi
   }
 }
 
+// 65536 / steps for the walks' steps, worked out once: a division waits
+// long, for every line.
+struct StepTable {
+  double perStep[MaxArcSamples + 1];
+};
+const StepTable& PerStep() {
+  static const StepTable table = [] {
+    StepTable t{};
+    for (int steps = 1; steps <= MaxArcSamples; ++steps) t.perStep[steps] = 65536.0 / steps;
+    return t;
+  }();
+  return table;
+}
+
 // Marks the cells from (fh, fv) to (th, tv) (in cells, inside the raster);
 // true when the piece is left out.
 bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double tv, uint8_t style) {
@@ -405,7 +419,7 @@ bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double t
   // In 16.16 fixed point: a raster has fewer than 65536 cells a side.
   constexpr double One = 65536;
   const int64_t startFh = static_cast<int64_t>(fh * One), startFv = static_cast<int64_t>(fv * One);
-  const double perStep = One / steps;
+  const double perStep = PerStep().perStep[steps];
   int64_t dh = static_cast<int64_t>((th - fh) * perStep);
   int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
   uint8_t* raster = grid.cells;
@@ -1551,7 +1565,10 @@ void CullOneView(SvgPlotState& state, const Layout& layout, const SvgStreamAcces
                  int64_t& culled) {
   Culler culler;
   StartCuller(culler);
-  CullView(culler, state, layout, v, streams.bytes, streams.context, culled);
+  // Counted here, on this thread's stack: the views' counts lie side by side.
+  int64_t count = 0;
+  CullView(culler, state, layout, v, streams.bytes, streams.context, count);
+  culled += count;
 }
 
 // One view finished: what it hides left out (with bytes), then its streams

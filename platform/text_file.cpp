@@ -135,6 +135,10 @@ struct ReadAhead {
   bool stopping = false;
   bool threadSleeps = false;
   bool conversionSleeps = false;
+  // The end or a failed read, once taken: the thread has stopped, and a
+  // read after it gives the same again.
+  bool endTaken = false;
+  int endResult = 0;
   unsigned char* Buffer(long long index) {
     return storage.get() + (index % BufferCount) * BufferBytes;
   }
@@ -178,6 +182,7 @@ bool StartReadAhead(TextFile& file) {
   ReadAhead& ahead = *file.ahead;
   ahead.read = ahead.taken = 0;
   ahead.stopping = false;
+  ahead.endTaken = false;
   ahead.running = StartThread(ahead.thread, ReadBuffers, &file);
   return ahead.running;
 }
@@ -186,6 +191,7 @@ bool StartReadAhead(TextFile& file) {
 // ReadSome gave for it.
 int TakeReadAhead(TextFile& file, unsigned char*& bytes) {
   ReadAhead& ahead = *file.ahead;
+  if (ahead.endTaken) return ahead.endResult;
   std::unique_lock lock(ahead.mutex);
   while (ahead.read == ahead.taken) {
     if (ahead.threadSleeps) ahead.freed.notify_one();
@@ -197,7 +203,12 @@ int TakeReadAhead(TextFile& file, unsigned char*& bytes) {
   long long free = ahead.taken - 1 + ReadAhead::BufferCount - ahead.read;
   if (ahead.threadSleeps && free >= ReadAhead::BufferCount / 2) ahead.freed.notify_one();
   bytes = ahead.Buffer(index);
-  return ahead.lengths[index % ReadAhead::BufferCount];
+  int got = ahead.lengths[index % ReadAhead::BufferCount];
+  if (got <= 0) {
+    ahead.endTaken = true;
+    ahead.endResult = got;
+  }
+  return got;
 }
 
 // Stops the thread (it may have read on past a code 26 that ended the

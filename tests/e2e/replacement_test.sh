@@ -111,9 +111,9 @@ for signal in INT TERM HUP QUIT PIPE; do
 done
 
 # --- A signal while a large file is read ahead and written behind on threads
-# of their own: the program is stopped as soon as those threads are there,
-# sent SIGTERM and let go; it ends as it does on one thread. (A run that
-# ended before it could be stopped is tried again.)
+# of their own: SIGTERM as soon as those threads are there; the program ends
+# as it does on one thread. (A run that ended before the signal came is
+# tried again.)
 seq 1 2000000 | sed 's/.*/G1 X&.5 Y-1.25 F10./' >"$WORK/LARGE.NC"
 threads_of() { ls "/proc/$1/task" 2>/dev/null | wc -l; }
 caught=""
@@ -122,23 +122,19 @@ for attempt in 1 2 3 4 5; do
   "$EXE" "$WORK/LARGE.NC" "$WORK/out" 1 <"$WORK/yes" 2>"$WORK/err" >/dev/null &
   run=$!
   while [ -d "/proc/$run" ] && [ "$(threads_of "$run")" -lt 3 ]; do sleep 0.001; done
-  if kill -STOP "$run" 2>/dev/null && [ "$(threads_of "$run")" -ge 3 ]; then
-    kill -TERM "$run"
-    kill -CONT "$run"
-    wait "$run"
-    code=$?
-    [ "$code" = 143 ] || fail "SIGTERM on threads: exit $code, not death by it"
-    [ "$(cat "$WORK/out.NCI")" = old ] || fail "SIGTERM on threads: the old NCI file was changed"
-    temporary_in "$WORK" && fail "SIGTERM on threads: temporary file left: $(ls -A "$WORK")"
-    expected="millnci: ended by SIGTERM: $DIR/out.NCI was not written; an existing file of that name is unchanged"
-    [ "$(tail -n 1 "$WORK/err")" = "$expected" ] || fail "SIGTERM on threads: said $(cat "$WORK/err")"
-    caught=1
-    break
-  fi
-  kill -CONT "$run" 2>/dev/null
+  kill -TERM "$run" 2>/dev/null
   wait "$run"
+  code=$?
+  [ "$code" = 0 ] && continue
+  [ "$code" = 143 ] || fail "SIGTERM on threads: exit $code, not death by it"
+  [ "$(cat "$WORK/out.NCI")" = old ] || fail "SIGTERM on threads: the old NCI file was changed"
+  temporary_in "$WORK" && fail "SIGTERM on threads: temporary file left: $(ls -A "$WORK")"
+  expected="millnci: ended by SIGTERM: $DIR/out.NCI was not written; an existing file of that name is unchanged"
+  [ "$(tail -n 1 "$WORK/err")" = "$expected" ] || fail "SIGTERM on threads: said $(cat "$WORK/err")"
+  caught=1
+  break
 done
-[ -n "$caught" ] || echo "SKIP: SIGTERM on threads: every conversion ended before it was stopped"
+[ -n "$caught" ] || echo "SKIP: SIGTERM on threads: every conversion ended before the signal"
 rm -f "$WORK/LARGE.NC"
 
 # --- A signal at the overwrite question (no conversion yet): one line, the

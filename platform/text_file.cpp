@@ -24,9 +24,9 @@ constexpr long long WriteBackStep = 4 << 20;
 
 // Reads into bytes (all but the last 16 of a buffer's size): the bytes read,
 // 0 at the end of the file, or minus the error number of a failed read.
-int ReadSome(int fd, unsigned char* bytes) {
+int ReadSome(int fd, unsigned char* bytes, int size = TextFileBufferSize) {
   for (;;) {
-    ssize_t got = read(fd, bytes, TextFileBufferSize - 16);
+    ssize_t got = read(fd, bytes, static_cast<size_t>(size - 16));
     if (got >= 0) return static_cast<int>(got);
     if (errno != EINTR) return -errno;
   }
@@ -114,10 +114,15 @@ bool StartThread(pthread_t& thread, void* (*run)(void*), void* context) {
 
 // The buffers go round: the thread reads on into the free ones, in order,
 // while the conversion reads lines from the one it took last. Only the
-// thread reads the file from its start to its end.
+// thread reads the file from its start to its end. Each side wakes the
+// other only when it sleeps and half the buffers wait for it (or it would
+// sleep itself): a wake-up costs the waker more than the bytes of a buffer.
 struct ReadAhead {
-  static constexpr int BufferCount = 4;
-  static constexpr int BufferBytes = TextFileBufferSize + TextFileLoadRoom;
+  static constexpr int BufferCount = 8;
+  // Each read takes what a read into the file's own buffer takes (so the
+  // bytes read at any line are the same), and the load room lies beyond.
+  static constexpr int BufferSize = TextFileBufferSize;
+  static constexpr int BufferBytes = BufferSize + TextFileLoadRoom;
   std::unique_ptr<unsigned char[]> storage;
   pthread_t thread{};
   bool running = false;
@@ -128,6 +133,12 @@ struct ReadAhead {
   long long taken = 0;             // of which taken; the last taken is in use
   int lengths[BufferCount] = {};   // as ReadSome gives them
   bool stopping = false;
+  bool threadSleeps = false;
+  bool conversionSleeps = false;
+  // The end or a failed read, once taken: the thread has stopped, and a
+  // read after it gives the same again.
+  bool endTaken = false;
+  int endResult = 0;
   unsigned char* Buffer(long long index) {
     return storage.get() + (index % BufferCount) * BufferBytes;
   }
@@ -141,17 +152,19 @@ void* ReadBuffers(void* context) {
   std::unique_lock lock(ahead.mutex);
   for (;;) {
     // A buffer is free once the conversion has taken the one after it.
-    ahead.freed.wait(lock, [&] {
-      return ahead.stopping || ahead.read < ahead.taken - 1 + ReadAhead::BufferCount;
-    });
+    while (!ahead.stopping && ahead.read >= ahead.taken - 1 + ReadAhead::BufferCount) {
+      ahead.threadSleeps = true;
+      ahead.freed.wait(lock);
+      ahead.threadSleeps = false;
+    }
     if (ahead.stopping) break;
     long long index = ahead.read;
     lock.unlock();
-    int got = ReadSome(file.fd, ahead.Buffer(index));
+    int got = ReadSome(file.fd, ahead.Buffer(index), ReadAhead::BufferSize);
     lock.lock();
     ahead.lengths[index % ReadAhead::BufferCount] = got;
     ++ahead.read;
-    ahead.readIn.notify_one();
+    if (ahead.conversionSleeps) ahead.readIn.notify_one();
     if (got <= 0) break;
   }
   return nullptr;
@@ -169,6 +182,7 @@ bool StartReadAhead(TextFile& file) {
   ReadAhead& ahead = *file.ahead;
   ahead.read = ahead.taken = 0;
   ahead.stopping = false;
+  ahead.endTaken = false;
   ahead.running = StartThread(ahead.thread, ReadBuffers, &file);
   return ahead.running;
 }
@@ -177,12 +191,24 @@ bool StartReadAhead(TextFile& file) {
 // ReadSome gave for it.
 int TakeReadAhead(TextFile& file, unsigned char*& bytes) {
   ReadAhead& ahead = *file.ahead;
+  if (ahead.endTaken) return ahead.endResult;
   std::unique_lock lock(ahead.mutex);
-  ahead.readIn.wait(lock, [&] { return ahead.read > ahead.taken; });
+  while (ahead.read == ahead.taken) {
+    if (ahead.threadSleeps) ahead.freed.notify_one();
+    ahead.conversionSleeps = true;
+    ahead.readIn.wait(lock);
+    ahead.conversionSleeps = false;
+  }
   long long index = ahead.taken++;
-  ahead.freed.notify_one();
+  long long free = ahead.taken - 1 + ReadAhead::BufferCount - ahead.read;
+  if (ahead.threadSleeps && free >= ReadAhead::BufferCount / 2) ahead.freed.notify_one();
   bytes = ahead.Buffer(index);
-  return ahead.lengths[index % ReadAhead::BufferCount];
+  int got = ahead.lengths[index % ReadAhead::BufferCount];
+  if (got <= 0) {
+    ahead.endTaken = true;
+    ahead.endResult = got;
+  }
+  return got;
 }
 
 // Stops the thread (it may have read on past a code 26 that ended the
@@ -203,10 +229,11 @@ void EndReadAhead(TextFile& file) {
 
 // The buffers go round: the conversion fills one while the thread writes
 // the ones handed to it, in order. Only the thread touches the file (its
-// descriptor and write-back counts) from its start to its end.
+// descriptor and write-back counts) from its start to its end. Wake-ups as
+// in ReadAhead.
 struct WriteBehind {
-  static constexpr int BufferCount = 4;
-  static constexpr int BufferBytes = 256 * 1024;
+  static constexpr int BufferCount = 8;
+  static constexpr int BufferBytes = 128 * 1024;
   std::unique_ptr<char[]> storage;
   pthread_t thread{};
   bool running = false;
@@ -217,6 +244,8 @@ struct WriteBehind {
   long long written = 0;               // of which written (or dropped)
   int lengths[BufferCount] = {};
   bool ending = false;
+  bool threadSleeps = false;
+  bool conversionSleeps = false;
   int error = 0;  // the first failed write's
   char* Buffer(long long index) { return storage.get() + (index % BufferCount) * BufferBytes; }
 };
@@ -228,7 +257,11 @@ void* WriteBuffers(void* context) {
   WriteBehind& behind = *file.behind;
   std::unique_lock lock(behind.mutex);
   for (;;) {
-    behind.handedOver.wait(lock, [&] { return behind.written < behind.handed || behind.ending; });
+    while (behind.written == behind.handed && !behind.ending) {
+      behind.threadSleeps = true;
+      behind.handedOver.wait(lock);
+      behind.threadSleeps = false;
+    }
     if (behind.written == behind.handed) break;
     long long index = behind.written;
     bool failed = behind.error != 0;
@@ -240,7 +273,7 @@ void* WriteBuffers(void* context) {
     lock.lock();
     if (error != 0) behind.error = error;
     ++behind.written;
-    behind.writtenOut.notify_one();
+    if (behind.conversionSleeps) behind.writtenOut.notify_one();
   }
   return nullptr;
 }
@@ -274,9 +307,15 @@ int HandOver(TextFile& file, int length) {
   std::unique_lock lock(behind.mutex);
   behind.lengths[behind.handed % WriteBehind::BufferCount] = length;
   ++behind.handed;
-  behind.handedOver.notify_one();
-  behind.writtenOut.wait(lock,
-                         [&] { return behind.handed - behind.written < WriteBehind::BufferCount; });
+  if (behind.threadSleeps && behind.handed - behind.written >= WriteBehind::BufferCount / 2) {
+    behind.handedOver.notify_one();
+  }
+  while (behind.handed - behind.written == WriteBehind::BufferCount) {
+    if (behind.threadSleeps) behind.handedOver.notify_one();
+    behind.conversionSleeps = true;
+    behind.writtenOut.wait(lock);
+    behind.conversionSleeps = false;
+  }
   file.output.buffer = behind.Buffer(behind.handed);
   return behind.error;
 }

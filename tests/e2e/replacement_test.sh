@@ -110,6 +110,33 @@ for signal in INT TERM HUP QUIT PIPE; do
   [ "$(tail -n 1 "$WORK/err")" = "$expected" ] || fail "SIG$signal: said $(cat "$WORK/err")"
 done
 
+# --- A signal while a large file is read ahead and written behind on threads
+# of their own: SIGTERM as soon as those threads are there; the program ends
+# as it does on one thread. (A run that ended before the signal came is
+# tried again.)
+seq 1 2000000 | sed 's/.*/G1 X&.5 Y-1.25 F10./' >"$WORK/LARGE.NC"
+threads_of() { ls "/proc/$1/task" 2>/dev/null | wc -l; }
+caught=""
+for attempt in 1 2 3 4 5; do
+  echo old >"$WORK/out.NCI"
+  "$EXE" "$WORK/LARGE.NC" "$WORK/out" 1 <"$WORK/yes" 2>"$WORK/err" >/dev/null &
+  run=$!
+  while [ -d "/proc/$run" ] && [ "$(threads_of "$run")" -lt 3 ]; do sleep 0.001; done
+  kill -TERM "$run" 2>/dev/null
+  wait "$run"
+  code=$?
+  [ "$code" = 0 ] && continue
+  [ "$code" = 143 ] || fail "SIGTERM on threads: exit $code, not death by it"
+  [ "$(cat "$WORK/out.NCI")" = old ] || fail "SIGTERM on threads: the old NCI file was changed"
+  temporary_in "$WORK" && fail "SIGTERM on threads: temporary file left: $(ls -A "$WORK")"
+  expected="millnci: ended by SIGTERM: $DIR/out.NCI was not written; an existing file of that name is unchanged"
+  [ "$(tail -n 1 "$WORK/err")" = "$expected" ] || fail "SIGTERM on threads: said $(cat "$WORK/err")"
+  caught=1
+  break
+done
+[ -n "$caught" ] || echo "SKIP: SIGTERM on threads: every conversion ended before the signal"
+rm -f "$WORK/LARGE.NC"
+
 # --- A signal at the overwrite question (no conversion yet): one line, the
 # old file as it was, death by the signal. The keys come from a pipe that
 # stays open and gives nothing.

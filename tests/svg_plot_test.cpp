@@ -293,6 +293,47 @@ TEST(SvgPlot, MergesMovesBelowAPixelAndLeavesOutWhatIsDrawn) {
   EXPECT_GE(SvgCounts(square.plot).hiddenMoves, 49 * 4 + 1);
 }
 
+// A zigzag, a way round back to its start, and the zigzag again: the
+// first one is left out, and the pen is where its pieces took it, however
+// far they went together (past what 16 bits hold in the far case).
+TEST(SvgPlot, PiecesLeftOutMoveThePenAsFarAsTheyWent) {
+  struct Case {
+    const char* name;
+    double step, rise;  // of the zigzag's ten lines
+  };
+  const Case cases[] = {{"near", 0.2, 0.1}, {"far", 1, 0.5}};
+  auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string t = text;
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto x = [&](int i) { return i * c.step; };
+    auto y = [&](int i) { return i % 2 == 1 ? c.rise : 0.0; };
+    const double end = x(10), high = 6 * c.rise;
+    StringPlot plot;
+    auto zigzag = [&] {
+      for (int i = 1; i <= 10; ++i)
+        plot.Add({MoveRecord(K::Linear, 1, x(i - 1), y(i - 1), 0, x(i), y(i), 0)});
+    };
+    zigzag();
+    plot.Add({MoveRecord(K::Linear, 1, end, 0, 0, end, high, 0),
+              MoveRecord(K::Linear, 1, end, high, 0, 0, high, 0),
+              MoveRecord(K::Linear, 1, 0, high, 0, 0, 0, 0)});
+    zigzag();
+    plot.Finish();
+    std::string expected = "t0 M" + number(end) + ",0 L" + number(end) + "," + number(high) +
+                           " L0," + number(high) + " L0,0";
+    for (int i = 1; i <= 10; ++i) expected += " L" + number(x(i)) + "," + number(y(i));
+    EXPECT_EQ(Described(plot.View("top")), expected + "\n");
+    EXPECT_GE(SvgCounts(plot.plot).hiddenMoves, 10);
+  }
+}
+
 // A line along a row within the lines just drawn along it is left out
 // while converting; once anything else is drawn over the row in between,
 // it is drawn again (it shows over that).

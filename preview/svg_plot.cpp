@@ -413,20 +413,36 @@ const StepTable& PerStep() {
 
 // Marks the cells from (fh, fv) to (th, tv) (in cells, inside the raster);
 // true when the piece is left out.
-bool WalkLine(const RasterCells& grid, double fh, double fv, double th, double tv, uint8_t style) {
+// A line's walk: its start and its step in 16.16 fixed point (a raster has
+// fewer than 65536 cells a side, so each fits in 32 bits, the step in less
+// than a cell), and its steps, once a cell along its longer side (at most
+// MaxArcSamples). Worked out beside the walk, where the chunk is read: the
+// walk then need not wait on the conversions.
+struct LineSteps {
+  uint32_t h, v;
+  int32_t dh, dv;
+  int32_t steps;
+};
+
+LineSteps StepsOf(double fh, double fv, double th, double tv) {
   double cells = std::fabs(th - fh) > std::fabs(tv - fv) ? std::fabs(th - fh) : std::fabs(tv - fv);
   int steps = static_cast<int>(cells) + 1;
   if (steps > MaxArcSamples) steps = MaxArcSamples;
-  // In 16.16 fixed point: a raster has fewer than 65536 cells a side.
   constexpr double One = 65536;
-  const int64_t startFh = static_cast<int64_t>(fh * One), startFv = static_cast<int64_t>(fv * One);
   const double perStep = PerStep().perStep[steps];
-  int64_t dh = static_cast<int64_t>((th - fh) * perStep);
-  int64_t dv = static_cast<int64_t>((tv - fv) * perStep);
+  return {static_cast<uint32_t>(static_cast<int64_t>(fh * One)),
+          static_cast<uint32_t>(static_cast<int64_t>(fv * One)),
+          static_cast<int32_t>(static_cast<int64_t>((th - fh) * perStep)),
+          static_cast<int32_t>(static_cast<int64_t>((tv - fv) * perStep)), steps};
+}
+
+bool WalkLine(const RasterCells& grid, const LineSteps& line, uint8_t style) {
+  const int steps = line.steps;
+  int64_t dh = line.dh, dv = line.dv;
   uint8_t* raster = grid.cells;
   // Walked as h along a row of width cells and v across the rows; in a
   // transposed raster the two change places.
-  int64_t startH = startFh, startV = startFv;
+  int64_t startH = line.h, startV = line.v;
   int64_t width = grid.width;
   if (grid.transposed) {
     std::swap(startH, startV);
@@ -1131,6 +1147,7 @@ struct ChunkPieces {
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
   std::unique_ptr<uint8_t[]> ops;       // their StreamOp
   std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
+  std::unique_ptr<LineSteps[]> lines;   // each line's walk
   size_t count = 0;                     // pieces
   size_t offset = 0;                    // the chunk's place in the stream
   uint32_t size = 0;
@@ -1227,6 +1244,12 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     p += used;
   }
   pieces.count = count;
+  // Read beside the walk: the lines' walks worked out here.
+  for (size_t i = 0; i < count && c.pieceBuffers == 2; ++i) {
+    if ((ops[i] & ~HiddenOp) != OpLine) continue;
+    const double* pen = pens + 2 * i;
+    pieces.lines[i] = StepsOf(pen[0], pen[1], pen[2], pen[3]);
+  }
   return true;
 }
 
@@ -1243,7 +1266,9 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
     bool hidden;
     Piece piece;
     if (op == OpLine) {
-      hidden = WalkLine(c.grid, pen[0], pen[1], pen[2], pen[3], 1);
+      hidden = WalkLine(
+          c.grid, c.pieceBuffers == 2 ? pieces.lines[i] : StepsOf(pen[0], pen[1], pen[2], pen[3]),
+          1);
     } else if (ReadPiece(at, end, piece); op == OpHole) {
       // A hole's mark over another's at the same pixel is left out.
       auto h = static_cast<int64_t>(place.H(piece.h));
@@ -1430,6 +1455,7 @@ void StartCuller(Culler& c, int pieceBuffers) {
     pieces.offsets.reset(new uint32_t[MaxChunkPieces]);
     pieces.ops.reset(new uint8_t[MaxChunkPieces]);
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
+    pieces.lines.reset(new LineSteps[MaxChunkPieces]);
   }
 }
 

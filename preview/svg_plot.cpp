@@ -497,21 +497,40 @@ bool WalkLine(const RasterCells& grid, const LineSteps& line, uint8_t style) {
 // start in cells, its sweep (positive from h towards v); true when it is
 // left out. The samples stray outside the raster only by rounding: they are
 // clamped.
-bool WalkArc(const RasterCells& grid, double centreH, double centreV, double startH, double startV,
-             double sweep, uint8_t style) {
+// An arc's walk: its centre and the vector from there to its start (in
+// cells), the turn of a step, its steps and whether its whole circle lies
+// inside the raster (then no sample needs clamping). Worked out beside the
+// walk where the chunk is read, as LineSteps.
+struct ArcSteps {
+  double centreH, centreV, startH, startV, c, s;
+  int32_t samples;
+  bool inside;
+};
+
+ArcSteps ArcStepsOf(const RasterCells& grid, double centreH, double centreV, double startH,
+                    double startV, double sweep) {
   double radius = std::hypot(startH, startV);
   int samples = static_cast<int>(std::fabs(sweep) * radius) + 2;
   if (samples > MaxArcSamples) samples = MaxArcSamples;
-  const double step = sweep / samples, c = std::cos(step), s = std::sin(step);
+  const double step = sweep / samples;
+  const double lastH = static_cast<double>(grid.width - 1),
+               lastV = static_cast<double>(grid.height - 1);
+  const bool inside = centreH - radius >= 0 && centreH + radius <= lastH && centreV - radius >= 0 &&
+                      centreV + radius <= lastV;
+  return {centreH, centreV, startH, startV, std::cos(step), std::sin(step), samples, inside};
+}
+
+bool WalkArc(const RasterCells& grid, const ArcSteps& arc, uint8_t style) {
+  const double centreH = arc.centreH, centreV = arc.centreV, startH = arc.startH,
+               startV = arc.startV, c = arc.c, s = arc.s;
+  const int samples = arc.samples;
   const double lastH = static_cast<double>(grid.width - 1),
                lastV = static_cast<double>(grid.height - 1);
   // A cell's index is h * strideH + v * strideV.
   const int64_t strideH = grid.transposed ? grid.height : 1;
   const int64_t strideV = grid.transposed ? 1 : grid.width;
   uint8_t* raster = grid.cells;
-  // The whole circle inside the raster: no sample needs clamping.
-  const bool inside = centreH - radius >= 0 && centreH + radius <= lastH && centreV - radius >= 0 &&
-                      centreV + radius <= lastV;
+  const bool inside = arc.inside;
   auto cellAt = [&](double uh, double uv) {
     double h = centreH + uh, v = centreV + uv;
     if (!inside) {
@@ -1148,6 +1167,7 @@ struct ChunkPieces {
   std::unique_ptr<uint8_t[]> ops;       // their StreamOp
   std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
   std::unique_ptr<LineSteps[]> lines;   // each line's walk
+  std::unique_ptr<ArcSteps[]> arcs;     // each arc's
   size_t count = 0;                     // pieces
   size_t offset = 0;                    // the chunk's place in the stream
   uint32_t size = 0;
@@ -1195,6 +1215,15 @@ struct CellPlace {
   }
 };
 
+// An arc piece's walk from the pen before it (in cells).
+ArcSteps ArcStepsOf(const Culler& c, const double* pen, const Piece& piece) {
+  // From the centre to the start, in cells.
+  const double toCells = Quantum * c.scale;
+  const double startH = static_cast<double>(-piece.centreH) * toCells;
+  const double startV = static_cast<double>(-piece.centreV) * toCells;
+  return ArcStepsOf(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep);
+}
+
 // Reads the chunk k of a stream (at offset) into the pieces, and where each
 // piece begins and the pen before it; false when it cannot be read or is
 // not a stream of this drawing's (it is then left alone from there on).
@@ -1235,6 +1264,9 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     offsets[count] = static_cast<uint32_t>(p - bytes);
     ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
     ++count;
+    if (piece.op == OpArc && c.pieceBuffers == 2) {
+      pieces.arcs[count - 1] = ArcStepsOf(c, pens + 2 * (count - 1), piece);
+    }
     if (piece.op == OpPath) {
       penH = piece.h, penV = piece.v;
     } else if (piece.op != OpHole) {
@@ -1269,6 +1301,8 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
       hidden = WalkLine(
           c.grid, c.pieceBuffers == 2 ? pieces.lines[i] : StepsOf(pen[0], pen[1], pen[2], pen[3]),
           1);
+    } else if (op == OpArc && c.pieceBuffers == 2) {
+      hidden = WalkArc(c.grid, pieces.arcs[i], 1);
     } else if (ReadPiece(at, end, piece); op == OpHole) {
       // A hole's mark over another's at the same pixel is left out.
       auto h = static_cast<int64_t>(place.H(piece.h));
@@ -1278,11 +1312,7 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
       hidden = cell == HoleMark;
       cell = HoleMark;
     } else {
-      // From the centre to the start, in cells.
-      double toCells = Quantum * c.scale;
-      double startH = static_cast<double>(-piece.centreH) * toCells;
-      double startV = static_cast<double>(-piece.centreV) * toCells;
-      hidden = WalkArc(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep, 1);
+      hidden = WalkArc(c.grid, ArcStepsOf(c, pen, piece), 1);
     }
     if (hidden && (pieces.ops[i] & HiddenOp) == 0) {
       *at |= HiddenOp;
@@ -1456,6 +1486,7 @@ void StartCuller(Culler& c, int pieceBuffers) {
     pieces.ops.reset(new uint8_t[MaxChunkPieces]);
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
     pieces.lines.reset(new LineSteps[MaxChunkPieces]);
+    pieces.arcs.reset(new ArcSteps[MaxChunkPieces]);
   }
 }
 

@@ -667,14 +667,33 @@ void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large,
   ++state.counts.pathCommands;
 }
 
+// A point's quanta in a view (as ProjectPoint).
+inline void ViewQuanta(const QuantPoint& point, PlotView view, int64_t& h, int64_t& v) {
+  switch (view) {
+    case PlotView::Front:
+      h = point.x, v = point.z;
+      return;
+    case PlotView::Side:
+      h = point.z, v = point.y;
+      return;
+    case PlotView::Top:
+      break;
+  }
+  h = point.x, v = point.y;
+}
+
+// An arc in a view; corners holds its outline's points rounded.
 void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOutline& outline,
-             uint8_t style) {
+             const QuantPoint* corners, uint8_t style) {
   ViewStream& stream = LayerOf(state, view, style);
   const int64_t tolerance = state.tolerance;
   if (!ViewShowsArc(arc.plane, view)) {
     // Seen edge on: lines through the arc's turning points.
     for (int i = 1; i < outline.count; ++i) {
-      DrawLine(state, view, outline.points[i - 1], outline.points[i], style);
+      int64_t fromH, fromV, h, v;
+      ViewQuanta(corners[i - 1], view, fromH, fromV);
+      ViewQuanta(corners[i], view, h, v);
+      DrawViewLine(state, view, fromH, fromV, h, v, style);
     }
     return;
   }
@@ -1052,8 +1071,11 @@ void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
     PlotArc arc = ArcFromRecord(record);
     ArcOutline outline = OutlineOf(arc);
     IncludeOutline(state.box, outline);
+    // Rounded once for the two views that see it edge on.
+    QuantPoint corners[sizeof outline.points / sizeof outline.points[0]];
+    for (int i = 0; i < outline.count; ++i) corners[i] = QuantiseAll(outline.points[i]);
     for (int v = 0; v < PlotViewCount; ++v) {
-      DrawArc(state, static_cast<PlotView>(v), arc, outline, style);
+      DrawArc(state, static_cast<PlotView>(v), arc, outline, corners, style);
     }
     return;
   }

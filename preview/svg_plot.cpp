@@ -1188,10 +1188,13 @@ struct ChunkPieces {
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
   std::unique_ptr<uint8_t[]> ops;       // their StreamOp
   std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
-  std::unique_ptr<LineSteps[]> lines;   // each line's walk
-  std::unique_ptr<ArcSteps[]> arcs;     // each arc's
-  size_t count = 0;                     // pieces
-  size_t offset = 0;                    // the chunk's place in the stream
+  // Read beside the walk: each line's walk and each arc's, in the pieces'
+  // order.
+  std::unique_ptr<LineSteps[]> lines;
+  std::unique_ptr<ArcSteps[]> arcs;
+  size_t lineCount = 0, arcCount = 0;
+  size_t count = 0;   // pieces
+  size_t offset = 0;  // the chunk's place in the stream
   uint32_t size = 0;
   bool changed = false;  // a piece newly left out: the chunk is to be written back
 };
@@ -1255,7 +1258,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
   pieces.offset = offset;
   pieces.size = chunk.bytes;
   pieces.changed = false;
-  pieces.count = 0;
+  pieces.count = pieces.lineCount = pieces.arcCount = 0;
   char* text = reinterpret_cast<char*>(pieces.bytes.get());
   if (!streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Read)) return false;
   const CellPlace place(c);
@@ -1287,7 +1290,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
     ++count;
     if (piece.op == OpArc && c.pieceBuffers == 2) {
-      pieces.arcs[count - 1] = ArcStepsOf(c, pens + 2 * (count - 1), piece);
+      pieces.arcs[pieces.arcCount++] = ArcStepsOf(c, pens + 2 * (count - 1), piece);
     }
     if (piece.op == OpPath) {
       penH = piece.h, penV = piece.v;
@@ -1302,7 +1305,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
   for (size_t i = 0; i < count && c.pieceBuffers == 2; ++i) {
     if ((ops[i] & ~HiddenOp) != OpLine) continue;
     const double* pen = pens + 2 * i;
-    pieces.lines[i] = StepsOf(pen[0], pen[1], pen[2], pen[3]);
+    pieces.lines[pieces.lineCount++] = StepsOf(pen[0], pen[1], pen[2], pen[3]);
   }
   return true;
 }
@@ -1312,6 +1315,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
 void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
   const CellPlace place(c);
   const uint8_t* end = pieces.bytes.get() + pieces.size;
+  size_t line = pieces.lineCount, arc = pieces.arcCount;
   for (size_t i = pieces.count; i-- > 0;) {
     const uint8_t op = pieces.ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
@@ -1321,10 +1325,10 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
     Piece piece;
     if (op == OpLine) {
       hidden = WalkLine(
-          c.grid, c.pieceBuffers == 2 ? pieces.lines[i] : StepsOf(pen[0], pen[1], pen[2], pen[3]),
-          1);
+          c.grid,
+          c.pieceBuffers == 2 ? pieces.lines[--line] : StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
     } else if (op == OpArc && c.pieceBuffers == 2) {
-      hidden = WalkArc(c.grid, pieces.arcs[i], 1);
+      hidden = WalkArc(c.grid, pieces.arcs[--arc], 1);
     } else if (ReadPiece(at, end, piece); op == OpHole) {
       // A hole's mark over another's at the same pixel is left out.
       auto h = static_cast<int64_t>(place.H(piece.h));

@@ -40,10 +40,12 @@ struct SvgFileSink {
 // While the conversion runs, the drawing is done on a thread of its own:
 // the conversion's thread only copies the records (and the diagnostics)
 // into a block, and hands each full block over. PlotBlockCount blocks,
-// allocated once, go round: the conversion waits while all are handed over.
+// allocated once, go round: the conversion waits while all are handed over
+// (six hold about 1.2 ms of a fast conversion, enough for the drawing's
+// thread to catch up after a moment without a core).
 constexpr int PlotBlockRecords = 2048;
 constexpr int PlotBlockDiagnostics = 16;
-constexpr int PlotBlockCount = 3;
+constexpr int PlotBlockCount = 6;
 
 // A diagnostic's marker as the drawing keeps it (PlotDiagnostic's texts
 // copied).

@@ -576,7 +576,8 @@ LineSource FileLineSource(TextFile& file) {
 int CloseFile(TextFile& file) {
   if (file.fd < 0) return 0;
   if (!file.writing) {
-    StopReading(file);
+    // The buffer taken last stays readable (BytesAfterEndMark).
+    if (file.readsAhead) EndReadAhead(file);
     struct stat info;
     if (file.sizeAtOpening >= 0 && fstat(file.fd, &info) == 0) file.sizeAtClose = info.st_size;
     close(file.fd);

@@ -97,6 +97,8 @@ TEST(FileThreads, ReadingAheadReadsAsOneThread) {
                                       });
     FileReading one = ReadEveryLine(single, dir.File("in.nc"), ReadNextLine);
     EXPECT_TRUE(ahead == one) << c.name;
+    // Also once the file is closed.
+    EXPECT_EQ(BytesAfterEndMark(threaded), BytesAfterEndMark(single)) << c.name;
     EXPECT_EQ(readAhead, c.bytes.size() >= ReadBytes) << c.name;
     EXPECT_FALSE(threaded.readsAhead) << c.name;  // stopped at the close
   }

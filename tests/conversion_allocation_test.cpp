@@ -2,6 +2,7 @@
 // new is counted while a whole program converts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -13,8 +14,9 @@
 #include "tests/test_support.h"
 
 namespace {
-bool countingAllocations = false;
-long allocations = 0;
+// The pictures allocate on threads of their own too: one count for all.
+std::atomic<bool> countingAllocations = false;
+std::atomic<long> allocations = 0;
 }  // namespace
 
 // Replacements for the whole test program; they only count while asked to.

@@ -1,11 +1,13 @@
 // A file read line by line through a TextFile, with the figures the
 // changed-file notice and the diagnostics take from it: for the tests that
-// compare the ways of reading lines.
+// compare the ways of reading lines; and text put into a file's sink.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text_file.h"
@@ -39,6 +41,17 @@ FileReading ReadEveryLine(TextFile& ncFile, const std::string& path, Read read) 
   reading.readToEnd = ncFile.readToEnd;
   CloseFile(ncFile);
   return reading;
+}
+
+// Text into a sink in pieces that fit its buffer.
+inline void PutInSink(TextSink& sink, std::string_view text) {
+  while (!text.empty()) {
+    int piece = text.size() < static_cast<size_t>(sink.capacity) ? static_cast<int>(text.size())
+                                                                 : sink.capacity;
+    std::memcpy(SinkRoom(sink, piece), text.data(), static_cast<size_t>(piece));
+    SinkCommit(sink, piece);
+    text.remove_prefix(static_cast<size_t>(piece));
+  }
 }
 
 }  // namespace testing_support

@@ -21,6 +21,7 @@
 namespace {
 
 using testing_support::FileReading;
+using testing_support::PutInSink;
 using testing_support::ReadEveryLine;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -28,16 +29,6 @@ using testing_support::WriteFileBytes;
 
 // The bytes a read takes at most: a file of more is read ahead.
 constexpr size_t ReadBytes = TextFileBufferSize - 16;
-
-void Put(TextSink& sink, std::string_view text) {
-  while (!text.empty()) {
-    int piece = text.size() < static_cast<size_t>(sink.capacity) ? static_cast<int>(text.size())
-                                                                 : sink.capacity;
-    std::memcpy(SinkRoom(sink, piece), text.data(), static_cast<size_t>(piece));
-    SinkCommit(sink, piece);
-    text.remove_prefix(static_cast<size_t>(piece));
-  }
-}
 
 // Lines of every length up to past the cut, with every kind of line end.
 std::string RandomLines(size_t size, unsigned seed) {
@@ -154,7 +145,7 @@ TEST(FileThreads, WritingBehindWritesEveryByte) {
     for (int i = 0; expected.size() < 9u << 20; ++i) {
       std::string text = std::to_string(random()) + " " + std::to_string(i) + "\r\n";
       if (i % 5000 == 0) text += std::string(random() % 20000, 'w');
-      Put(FileSink(file), text);
+      PutInSink(FileSink(file), text);
       expected += text;
     }
     EXPECT_TRUE(file.writesBehind) << replacing;
@@ -168,7 +159,7 @@ TEST(FileThreads, WritingBehindWritesEveryByte) {
   // A device is written directly.
   BindFile(file, MakeText("/dev/null"));
   ASSERT_EQ(CreateReplacing(file), 0);
-  Put(FileSink(file), std::string(1 << 20, 'x'));
+  PutInSink(FileSink(file), std::string(1 << 20, 'x'));
   EXPECT_FALSE(file.writesBehind);
   EXPECT_EQ(CloseFile(file), 0);
 }
@@ -197,7 +188,7 @@ TEST(FileThreads, FailedWriteBehindKeepsTheOldFile) {
   line += "\r\n";
   int put = 0;
   while (FileSink(file).error == 0 && put < 200000) {
-    Put(FileSink(file), line);
+    PutInSink(FileSink(file), line);
     ++put;
   }
   EXPECT_TRUE(file.writesBehind);

@@ -15,21 +15,11 @@ namespace {
 
 using testing_support::FileReading;
 using testing_support::LinesOf;
+using testing_support::PutInSink;
 using testing_support::ReadEveryLine;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-// Text into a sink in pieces that fit its buffer.
-void Put(TextSink& sink, std::string_view text) {
-  while (!text.empty()) {
-    int piece = text.size() < static_cast<size_t>(sink.capacity) ? static_cast<int>(text.size())
-                                                                 : sink.capacity;
-    std::memcpy(SinkRoom(sink, piece), text.data(), static_cast<size_t>(piece));
-    SinkCommit(sink, piece);
-    text.remove_prefix(static_cast<size_t>(piece));
-  }
-}
 
 struct LineCase {
   const char* name;
@@ -155,7 +145,7 @@ TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
   ASSERT_EQ(CreateForWriting(nciFile), 0);
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
-    Put(FileSink(nciFile), "line " + std::to_string(i) + "\r\n");
+    PutInSink(FileSink(nciFile), "line " + std::to_string(i) + "\r\n");
     expected += "line " + std::to_string(i) + "\r\n";
     // Text put together in place: only the committed bytes count, however
     // much room was asked for.
@@ -167,7 +157,7 @@ TEST(TextFile, WritesTextAndCrLfThroughTheBuffer) {
     expected += part;
   }
   std::string big(3 * TextFileBufferSize + 7, 'z');
-  Put(FileSink(nciFile), big);
+  PutInSink(FileSink(nciFile), big);
   expected += big;
   EXPECT_EQ(CloseFile(nciFile), 0);
   EXPECT_EQ(ReadFileBytes(dir.File("out.nci")), expected);
@@ -187,7 +177,7 @@ TEST(TextFile, LargeReplacementIsWrittenBackOnTheWayAndArrivesWhole) {
   std::mt19937 random(7);
   for (int i = 0; expected.size() < 13u << 20; ++i) {
     std::string line = "1\r\n" + std::to_string(random()) + " " + std::to_string(i) + "\r\n";
-    Put(FileSink(nciFile), line);
+    PutInSink(FileSink(nciFile), line);
     expected += line;
   }
   EXPECT_GT(nciFile.writtenBackTo, 8 << 20);
@@ -198,7 +188,7 @@ TEST(TextFile, LargeReplacementIsWrittenBackOnTheWayAndArrivesWhole) {
   BindFile(nciFile, MakeText("/dev/null"));
   ASSERT_EQ(CreateReplacing(nciFile), 0);
   EXPECT_FALSE(nciFile.writesBackEarly);
-  Put(FileSink(nciFile), std::string(5 << 20, 'x'));
+  PutInSink(FileSink(nciFile), std::string(5 << 20, 'x'));
   EXPECT_EQ(nciFile.writtenBackTo, 0);
   EXPECT_EQ(CloseFile(nciFile), 0);
 }
@@ -229,12 +219,12 @@ TEST(TextFile, FailedWriteGivesTheErrorNumber) {
   TextFile nciFile;
   BindFile(nciFile, MakeText("/dev/full"));
   ASSERT_EQ(CreateForWriting(nciFile), 0);
-  Put(FileSink(nciFile), "1003\r\n");
+  PutInSink(FileSink(nciFile), "1003\r\n");
   // The final drain is a write too.
   EXPECT_EQ(CloseFile(nciFile), ENOSPC);
   // A failure while the buffer is drained on the way stays with the sink.
   ASSERT_EQ(CreateForWriting(nciFile), 0);
-  Put(FileSink(nciFile), std::string(TextFileBufferSize + 1, 'x'));
+  PutInSink(FileSink(nciFile), std::string(TextFileBufferSize + 1, 'x'));
   EXPECT_EQ(FileSink(nciFile).error, ENOSPC);
   EXPECT_EQ(CloseFile(nciFile), ENOSPC);
 }

@@ -154,8 +154,10 @@ bool StreamBytes(void* context, int stream, size_t offset, char* bytes, size_t c
 
 void MarkDiagnostic(PlotWatcher& watcher, const Diagnostic& diagnostic) {
   if (watcher.svg->diagnosticsAdded >= SvgMaxDiagnosticMarks) {
-    // Past the markers' cap a diagnostic is only counted.
-    AddSvgPlotDiagnostic(*watcher.svg, PlotDiagnostic{});
+    // Past the markers' cap a diagnostic is only counted (here: a long
+    // program can have thousands, and a block would go over for every few).
+    ++watcher.svg->diagnosticsAdded;
+    ++watcher.svg->diagnosticsCounted;
     return;
   }
   char name[32], sentence[160];
@@ -298,6 +300,7 @@ int BeginSvgPlotFile(SvgPlotFile& file, const char* path, SafeOutput* output) {
   }
   SvgBegin(file.plot, sinks);
   file.diagnosticsAdded = 0;
+  file.diagnosticsCounted = 0;
   if (!file.oneThread) {
     file.drawer.reset(new PlotDrawer);
     file.drawer->blocks.reset(new PlotBlock[PlotBlockCount]);
@@ -308,6 +311,8 @@ int BeginSvgPlotFile(SvgPlotFile& file, const char* path, SafeOutput* output) {
 
 int FinishSvgPlotFile(SvgPlotFile& file, const char* title) {
   DrainSvgPlotFile(file);
+  SvgCountDiagnostics(file.plot, file.diagnosticsCounted);
+  file.diagnosticsCounted = 0;
   SvgFlushViews(file.plot);
   if (file.error == 0 && file.fd >= 0) {
     DocumentSink out;

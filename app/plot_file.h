@@ -89,6 +89,9 @@ struct SvgPlotFile {
   // The drawing's thread, while it runs.
   std::unique_ptr<PlotDrawer> drawer;
   int32_t diagnosticsAdded = 0;  // on the caller's thread
+  // Of them, those past the markers' cap: only counted, on the caller's
+  // thread, and added to the drawing's count at the end.
+  int32_t diagnosticsCounted = 0;
   // The SVG file being replaced, opened and committed on the caller's
   // thread: ownOutput, or the caller's (set by BeginSvgPlotFile).
   SafeOutput ownOutput;

@@ -1108,6 +1108,10 @@ void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic) {
   ++state.counts.diagnostics;
 }
 
+void SvgCountDiagnostics(SvgPlot& plot, int32_t count) {
+  if (plot.state) plot.state->counts.diagnostics += count;
+}
+
 void SvgFlushViews(SvgPlot& plot) {
   if (!plot.state) return;
   for (ViewStream& stream : plot.state->views) {

@@ -79,6 +79,10 @@ constexpr int SvgStreamCount = 2 * PlotViewCount;
 void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]);
 void SvgAddRecord(SvgPlot& plot, const NciRecord& record);
 void SvgAddDiagnostic(SvgPlot& plot, const PlotDiagnostic& diagnostic);
+// Counts diagnostics that come once SvgMaxDiagnosticMarks are added: they
+// have no marker, only their number in the legend (after the last
+// SvgAddDiagnostic).
+void SvgCountDiagnostics(SvgPlot& plot, int32_t count);
 
 // Copies one stream (everything its sink was given) to out.
 using SvgCopyStream = void (*)(void* context, int stream, const PlotSink& out);

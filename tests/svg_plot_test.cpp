@@ -506,4 +506,34 @@ TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
   }
 }
 
+// A long program's diagnostics come through the file's watcher: past the
+// markers' cap they are only counted, and the legend still counts them all.
+TEST(SvgPlotFile, DiagnosticsPastTheMarkersAreCountedInTheLegend) {
+  testing_support::TempDir dir;
+  for (bool oneThread : {false, true}) {
+    SCOPED_TRACE(oneThread ? "one thread" : "threads");
+    std::string path = dir.File("diagnostics.svg");
+    SvgPlotFile file;
+    file.oneThread = oneThread;
+    ASSERT_EQ(BeginSvgPlotFile(file, path.c_str()), 0);
+    PlotWatcher watcher;
+    WatchForPlots(watcher, &file, nullptr);
+    const ConversionObserver& observer = watcher.observer;
+    observer.onRecord(observer.context, MoveRecord(K::Linear, 1, 0, 0, 0, 1, 1, 0));
+    for (int i = 0; i < SvgMaxDiagnosticMarks + 200; ++i) {
+      Diagnostic diagnostic;
+      diagnostic.line = static_cast<uint32_t>(i + 2);
+      diagnostic.column = 1;
+      observer.onDiagnostic(observer.context, diagnostic);
+    }
+    observer.onRecord(observer.context, MoveRecord(K::End, 1, 1, 1, 0, 1, 1, 0));
+    ASSERT_EQ(FinishSvgPlotFile(file, "diagnostics"), 0);
+    const std::string svg = testing_support::ReadFileBytes(path);
+    EXPECT_EQ(Count(svg, "<g class=\"diag\""), SvgMaxDiagnosticMarks);
+    EXPECT_NE(svg.find("Diagnostic (700, first 500 marked)"), std::string::npos);
+    EXPECT_NE(svg.find("<title>Line 501, column 1: "), std::string::npos);
+    EXPECT_EQ(svg.find("<title>Line 502, column 1: "), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -198,16 +198,20 @@ void CullAtEnd(SvgPlotFile& file) {
 }
 
 // Draws a block; true when it ends with the conversion's last record.
-bool DrawBlock(SvgPlot& plot, PlotBlock& block) {
-  const bool last =
-      block.recordCount > 0 && block.records[block.recordCount - 1].kind == NciRecordKind::End;
-  for (int i = 0; i < block.recordCount; ++i) SvgAddRecord(plot, block.records[i]);
+bool DrawBlock(SvgPlot& plot, RecordPacking& packing, PlotBlock& block) {
+  const bool last = block.endsConversion;
+  for (size_t at = 0; at < block.recordBytes;) {
+    NciRecord record;
+    at += UnpackRecord(packing, block.records + at, record);
+    SvgAddRecord(plot, record);
+  }
   for (int i = 0; i < block.diagnosticCount; ++i) {
     const PlotHeldDiagnostic& held = block.diagnostics[i];
     SvgAddDiagnostic(plot, {held.line, held.column, held.name, held.sentence, held.position});
   }
-  block.recordCount = 0;
+  block.recordBytes = 0;
   block.diagnosticCount = 0;
+  block.endsConversion = false;
   return last;
 }
 
@@ -215,13 +219,14 @@ bool DrawBlock(SvgPlot& plot, PlotBlock& block) {
 // it is told to end and none is left.
 void DrawBlocks(SvgPlotFile& file) {
   PlotDrawer& drawer = *file.drawer;
+  RecordPacking packing;
   std::unique_lock<std::mutex> hold(drawer.lock);
   for (;;) {
     drawer.changed.wait(hold, [&] { return drawer.handed > 0 || drawer.ending; });
     if (drawer.handed == 0 || drawer.dropping) return;
     PlotBlock& block = drawer.blocks[drawer.drawing];
     hold.unlock();
-    if (DrawBlock(file.plot, block)) CullAtEnd(file);
+    if (DrawBlock(file.plot, packing, block)) CullAtEnd(file);
     hold.lock();
     drawer.drawing = (drawer.drawing + 1) % PlotBlockCount;
     --drawer.handed;
@@ -239,7 +244,7 @@ void StopDrawer(SvgPlotFile& file, bool draw) {
     PlotBlock& last = drawer->blocks[drawer->filling];
     if (!draw) {
       drawer->dropping = true;
-    } else if (last.recordCount > 0 || last.diagnosticCount > 0) {
+    } else if (last.recordBytes > 0 || last.diagnosticCount > 0) {
       ++drawer->handed;  // never one handed over: the caller holds it
     }
     drawer->ending = true;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,9 +44,29 @@ struct SvgFileSink {
 // allocated once, go round: the conversion waits while all are handed over
 // (six hold about 1.2 ms of a fast conversion, enough for the drawing's
 // thread to catch up after a moment without a core).
-constexpr int PlotBlockRecords = 2048;
+// A block holds the records packed, only what the drawing reads of each:
+// its kind, tool, plane and end, its start where that is not the end of
+// the record before, an arc's centre and a hole's R level. A record takes
+// about a quarter of its own size, and the blocks going round stay in the
+// conversion's core's cache.
+constexpr size_t PlotBlockBytes = size_t{1} << 16;
 constexpr int PlotBlockDiagnostics = 16;
 constexpr int PlotBlockCount = 6;
+
+// A packed record: this head, then the end (x, y, z), then the parts it
+// has, in this order.
+struct PackedRecordHead {
+  NciRecordKind kind;
+  int16_t tool;
+  NciPlane plane;
+  uint8_t parts;
+};
+enum PackedPart : uint8_t { PackedStart = 1, PackedCentre = 2, PackedLevelR = 4 };
+constexpr size_t MaxPackedRecord = sizeof(PackedRecordHead) + 10 * sizeof(double);
+// What packing and unpacking keep from record to record: the last end.
+struct RecordPacking {
+  double lastEnd[3] = {0, 0, 0};
+};
 
 // A diagnostic's marker as the drawing keeps it (PlotDiagnostic's texts
 // copied).
@@ -58,11 +79,79 @@ struct PlotHeldDiagnostic {
 };
 
 struct PlotBlock {
-  NciRecord records[PlotBlockRecords];
+  uint8_t records[PlotBlockBytes];
   PlotHeldDiagnostic diagnostics[PlotBlockDiagnostics];
-  int recordCount = 0;
+  size_t recordBytes = 0;
   int diagnosticCount = 0;
+  bool endsConversion = false;  // it holds the conversion's last record
 };
+
+// Packs a record at the end of the block (which has room for it).
+inline void PackRecord(RecordPacking& packing, PlotBlock& block, const NciRecord& record) {
+  uint8_t* at = block.records + block.recordBytes;
+  uint8_t* p = at + sizeof(PackedRecordHead);
+  const double end[3] = {record.x, record.y, record.z};
+  const double start[3] = {record.startX, record.startY, record.startZ};
+  std::memcpy(p, end, sizeof end);
+  p += sizeof end;
+  uint8_t parts = 0;
+  // Compared bit for bit: a start of -0 after an end of 0 is kept.
+  if (std::memcmp(start, packing.lastEnd, sizeof start) != 0) {
+    std::memcpy(p, start, sizeof start);
+    p += sizeof start;
+    parts |= PackedStart;
+  }
+  if (record.kind == NciRecordKind::ArcClockwise ||
+      record.kind == NciRecordKind::ArcCounterClockwise) {
+    const double centre[3] = {record.centreX, record.centreY, record.centreZ};
+    std::memcpy(p, centre, sizeof centre);
+    p += sizeof centre;
+    parts |= PackedCentre;
+  }
+  if (record.kind == NciRecordKind::CycleStart || record.kind == NciRecordKind::CycleRepeat) {
+    std::memcpy(p, &record.levelR, sizeof record.levelR);
+    p += sizeof record.levelR;
+    parts |= PackedLevelR;
+  }
+  const PackedRecordHead head{record.kind, record.tool, record.plane, parts};
+  std::memcpy(at, &head, sizeof head);
+  std::memcpy(packing.lastEnd, end, sizeof end);
+  block.recordBytes = static_cast<size_t>(p - block.records);
+}
+
+// Unpacks the record at `at` (packed by PackRecord) into record, whose
+// other fields are left as they are; returns the bytes it took.
+inline size_t UnpackRecord(RecordPacking& packing, const uint8_t* at, NciRecord& record) {
+  PackedRecordHead head;
+  std::memcpy(&head, at, sizeof head);
+  const uint8_t* p = at + sizeof head;
+  record.kind = head.kind;
+  record.tool = head.tool;
+  record.plane = head.plane;
+  double end[3], start[3];
+  std::memcpy(end, p, sizeof end);
+  p += sizeof end;
+  if ((head.parts & PackedStart) != 0) {
+    std::memcpy(start, p, sizeof start);
+    p += sizeof start;
+  } else {
+    std::memcpy(start, packing.lastEnd, sizeof start);
+  }
+  record.x = end[0], record.y = end[1], record.z = end[2];
+  record.startX = start[0], record.startY = start[1], record.startZ = start[2];
+  if ((head.parts & PackedCentre) != 0) {
+    double centre[3];
+    std::memcpy(centre, p, sizeof centre);
+    p += sizeof centre;
+    record.centreX = centre[0], record.centreY = centre[1], record.centreZ = centre[2];
+  }
+  if ((head.parts & PackedLevelR) != 0) {
+    std::memcpy(&record.levelR, p, sizeof record.levelR);
+    p += sizeof record.levelR;
+  }
+  std::memcpy(packing.lastEnd, end, sizeof end);
+  return static_cast<size_t>(p - at);
+}
 
 struct PlotDrawer {
   std::unique_ptr<PlotBlock[]> blocks;  // PlotBlockCount
@@ -73,6 +162,7 @@ struct PlotDrawer {
   bool ending = false;    // draw what is handed over, then end
   bool dropping = false;  // end after the block being drawn
   int filling = 0;        // the block the conversion's thread fills
+  RecordPacking packing;  // the conversion's thread's
   std::thread thread;
 };
 
@@ -118,10 +208,13 @@ inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
     return;
   }
   PlotBlock& block = drawer->blocks[drawer->filling];
-  block.records[block.recordCount++] = record;
+  PackRecord(drawer->packing, block, record);
   // After the last record the hidden pass begins at once (while the NCI
   // file is closed).
-  if (block.recordCount == PlotBlockRecords || record.kind == NciRecordKind::End) {
+  if (record.kind == NciRecordKind::End) {
+    block.endsConversion = true;
+    HandOverPlotBlock(file);
+  } else if (block.recordBytes + MaxPackedRecord > PlotBlockBytes) {
     HandOverPlotBlock(file);
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -504,6 +505,54 @@ TEST(SvgPlotFile, ViewsFinishedOnThreadsGiveTheDrawingOfOneThread) {
       EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected) << path;
     }
   }
+}
+
+// The records go to the drawing's thread packed: what the drawing reads of
+// each comes back bit for bit, in a row of records that starts where the
+// last ended, where it does not (by a sign only, too), arcs, holes and a
+// tool change.
+TEST(SvgPlotFile, PackedRecordsComeBackAsTheDrawingReadsThem) {
+  std::vector<NciRecord> records = {
+      MoveRecord(K::Rapid, 1, 0, 0, 0, 1, 2, 3),
+      MoveRecord(K::Linear, 1, 1, 2, 3, 4, 5, 6),
+      MoveRecord(K::Linear, 1, 9, 9, 9, -1.5, 2.25, 1e-9),
+      ArcRecord(K::ArcCounterClockwise, NciPlane::XZ, -1.5, 2.25, 1e-9, 0.5, 2.25, 1e-9, -0.5, 2.25,
+                1e-9),
+      MoveRecord(K::CycleStart, 2, 0.5, 2.25, 1e-9, 3, 4, -1),
+      MoveRecord(K::CycleRepeat, 2, 3, 4, -1, 5, 4, -1),
+      MoveRecord(K::ToolChange, 7, 5, 4, -1, 5, 4, 2),
+      MoveRecord(K::Linear, 7, 0, 0, 0, 0, 0, 0),
+      MoveRecord(K::Linear, 7, -0.0, 0, 0, 1, 1, 1),
+      MoveRecord(K::End, 7, 1, 1, 1, 1, 1, 1),
+  };
+  records[4].levelR = 0.1;
+  records[5].levelR = -0.2;
+  PlotBlock block;
+  RecordPacking packing;
+  for (const NciRecord& record : records) PackRecord(packing, block, record);
+  EXPECT_LT(block.recordBytes, records.size() * sizeof(NciRecord) / 2);
+  RecordPacking unpacking;
+  size_t at = 0;
+  for (const NciRecord& sent : records) {
+    SCOPED_TRACE(static_cast<int>(sent.kind));
+    NciRecord got;
+    at += UnpackRecord(unpacking, block.records + at, got);
+    EXPECT_EQ(got.kind, sent.kind);
+    EXPECT_EQ(got.tool, sent.tool);
+    EXPECT_EQ(got.plane, sent.plane);
+    const double sentNumbers[] = {sent.startX, sent.startY, sent.startZ, sent.x, sent.y, sent.z};
+    const double gotNumbers[] = {got.startX, got.startY, got.startZ, got.x, got.y, got.z};
+    EXPECT_EQ(std::memcmp(sentNumbers, gotNumbers, sizeof sentNumbers), 0);
+    if (IsArc(sent.kind)) {
+      const double sentCentre[] = {sent.centreX, sent.centreY, sent.centreZ};
+      const double gotCentre[] = {got.centreX, got.centreY, got.centreZ};
+      EXPECT_EQ(std::memcmp(sentCentre, gotCentre, sizeof sentCentre), 0);
+    }
+    if (IsHole(sent.kind)) {
+      EXPECT_EQ(got.levelR, sent.levelR);
+    }
+  }
+  EXPECT_EQ(at, block.recordBytes);
 }
 
 // A long program's diagnostics come through the file's watcher: past the

@@ -1315,37 +1315,46 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
 }
 
 // Walks a chunk's pieces from its last to its first on the raster, marking
-// those left out (pieces.changed when any is newly); counts them in culled.
+// those left out in their ops (pieces.changed when any is newly); counts
+// them in culled. The chunk's bytes are marked where it is written back
+// (WriteChunk): with a reader beside the walk they are that thread's, and
+// the walk reads only the ops and the steps.
 void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
   const CellPlace place(c);
   const uint8_t* end = pieces.bytes.get() + pieces.size;
+  uint8_t* ops = pieces.ops.get();
   size_t line = pieces.lineCount, arc = pieces.arcCount;
   for (size_t i = pieces.count; i-- > 0;) {
-    const uint8_t op = pieces.ops[i] & ~HiddenOp;
+    const uint8_t op = ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
-    uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
-    const double* pen = pieces.pens.get() + 2 * i;
     bool hidden;
-    Piece piece;
     if (op == OpLine) {
-      hidden = WalkLine(
-          c.grid,
-          c.pieceBuffers == 2 ? pieces.lines[--line] : StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
+      if (c.pieceBuffers == 2) {
+        hidden = WalkLine(c.grid, pieces.lines[--line], 1);
+      } else {
+        const double* pen = pieces.pens.get() + 2 * i;
+        hidden = WalkLine(c.grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
+      }
     } else if (op == OpArc && c.pieceBuffers == 2) {
       hidden = WalkArc(c.grid, pieces.arcs[--arc], 1);
-    } else if (ReadPiece(at, end, piece); op == OpHole) {
-      // A hole's mark over another's at the same pixel is left out.
-      auto h = static_cast<int64_t>(place.H(piece.h));
-      auto v = static_cast<int64_t>(place.V(piece.v));
-      uint8_t& cell =
-          c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
-      hidden = cell == HoleMark;
-      cell = HoleMark;
     } else {
-      hidden = WalkArc(c.grid, ArcStepsOf(c, pen, piece), 1);
+      const uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
+      Piece piece;
+      ReadPiece(at, end, piece);
+      if (op == OpHole) {
+        // A hole's mark over another's at the same pixel is left out.
+        auto h = static_cast<int64_t>(place.H(piece.h));
+        auto v = static_cast<int64_t>(place.V(piece.v));
+        uint8_t& cell =
+            c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
+        hidden = cell == HoleMark;
+        cell = HoleMark;
+      } else {
+        hidden = WalkArc(c.grid, ArcStepsOf(c, pieces.pens.get() + 2 * i, piece), 1);
+      }
     }
-    if (hidden && (pieces.ops[i] & HiddenOp) == 0) {
-      *at |= HiddenOp;
+    if (hidden && (ops[i] & HiddenOp) == 0) {
+      ops[i] |= HiddenOp;
       pieces.changed = true;
       ++culled;
     }
@@ -1415,6 +1424,13 @@ void JoinMoves(ChunkPieces& pieces) {
 
 bool WriteChunk(ChunkPieces& pieces, int index, SvgStreamBytes streamBytes, void* context) {
   if (!pieces.changed) return true;
+  // The pieces the walk left out, marked in the bytes.
+  uint8_t* bytes = pieces.bytes.get();
+  const uint32_t* offsets = pieces.offsets.get();
+  const uint8_t* ops = pieces.ops.get();
+  for (size_t i = 0; i < pieces.count; ++i) {
+    if ((ops[i] & HiddenOp) != 0) bytes[offsets[i]] |= HiddenOp;
+  }
   JoinMoves(pieces);
   return streamBytes(context, index, pieces.offset, reinterpret_cast<char*>(pieces.bytes.get()),
                      pieces.size, StreamAccess::Write);

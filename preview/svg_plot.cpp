@@ -436,7 +436,9 @@ LineSteps StepsOf(double fh, double fv, double th, double tv) {
           static_cast<int32_t>(static_cast<int64_t>((tv - fv) * perStep)), steps};
 }
 
-bool WalkLine(const RasterCells& grid, const LineSteps& line, uint8_t style) {
+// Out of line: the walk over a chunk keeps its own registers (inlined, the
+// pass took 10 ms longer on the 1,000,000-line program).
+[[gnu::noinline]] bool WalkLine(const RasterCells& grid, const LineSteps& line, uint8_t style) {
   const int steps = line.steps;
   int64_t dh = line.dh, dv = line.dv;
   uint8_t* raster = grid.cells;

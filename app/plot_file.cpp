@@ -50,11 +50,15 @@ void WriteToStream(void* context, const char* bytes, size_t count) {
 // The document on its way to the SVG file's descriptor, in pieces of
 // DocumentPiece bytes.
 constexpr size_t DocumentPiece = size_t{1} << 16;
+// Written back from every WriteBackStep bytes on, so that the sync at the
+// end waits for the last few only (a 1.5 MB drawing's sync took 2.4 ms).
+constexpr uint64_t WriteBackStep = uint64_t{1} << 18;
 struct DocumentSink {
   SvgPlotFile* owner = nullptr;
   int fd = -1;
   std::unique_ptr<char[]> bytes{new char[DocumentPiece]};
   size_t used = 0;
+  uint64_t written = 0, writtenBack = 0;
 };
 
 void WriteAll(DocumentSink& sink, const char* bytes, size_t count) {
@@ -66,6 +70,11 @@ void WriteAll(DocumentSink& sink, const char* bytes, size_t count) {
       return;
     }
     bytes += put, count -= static_cast<size_t>(put);
+    sink.written += static_cast<uint64_t>(put);
+  }
+  if (sink.written - sink.writtenBack >= WriteBackStep) {
+    StartWriteBack(sink.fd, sink.writtenBack, sink.written - sink.writtenBack);
+    sink.writtenBack = sink.written;
   }
 }
 

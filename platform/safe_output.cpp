@@ -225,6 +225,11 @@ void NoteDirectOutput(const char* shownName, int fd) {
   output.fd = fd;
 }
 
+void StartWriteBack(int fd, uint64_t offset, uint64_t count) {
+  (void)sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(count),
+                        SYNC_FILE_RANGE_WRITE);
+}
+
 int CommitSafeOutput(SafeOutput& output) {
   if (output.kind == OutputKind::None) return 0;
   int fd = output.fd;

@@ -48,6 +48,10 @@ struct SafeOutput {
 
 int OpenSafeOutput(SafeOutput& output, const char* name, int& fd);
 int CommitSafeOutput(SafeOutput& output);
+// Starts writing back count bytes at offset of a file being written, so
+// that the sync of its commit waits for less. A hint: a failure to write
+// shows at the sync.
+void StartWriteBack(int fd, uint64_t offset, uint64_t count);
 void AbandonSafeOutput(SafeOutput& output);
 
 // Opens the output for the name (a full path): fd is the descriptor the

@@ -110,6 +110,12 @@ void OnRecordAlone(void* context, const NciRecord& record) {
   DiagnoseRecord(static_cast<DiagnosedConversion*>(context)->collector, record);
 }
 
+// The records counted by the writer: they only pass to the inner observer.
+void OnRecordBeside(void* context, const NciRecord& record) {
+  const ConversionObserver& inner = static_cast<DiagnosedConversion*>(context)->inner;
+  inner.onRecord(inner.context, record);
+}
+
 void OnDiagnostic(void* context, const Diagnostic& diagnostic) {
   DiagnosedConversion& run = *static_cast<DiagnosedConversion*>(context);
   if (run.inner.onDiagnostic != nullptr) run.inner.onDiagnostic(run.inner.context, diagnostic);
@@ -159,17 +165,18 @@ ConversionObserver StartDiagnosedConversion(DiagnosedConversion& run, const Conv
   observer.onLine = OnLine;
   observer.onRecord = inner.onRecord != nullptr ? OnRecord : OnRecordAlone;
   observer.onDiagnostic = OnDiagnostic;
-  // Alone, without the path figures, in the default reading (one record a
-  // line), no record comes in numbers: the writer's counts tell what each
-  // line wrote, and the checks find the rest in the conversion. Otherwise
+  // Without the path figures, in the default reading (one record a line),
+  // the diagnostics take no record in numbers: the writer's counts tell
+  // what each line wrote, and the checks find the rest in the conversion
+  // (an inner observer, the preview's, still gets every record). Otherwise
   // every record comes in numbers.
-  if (inner.onRecord == nullptr && !run.collector.pathFigures && !conversion.options.standard) {
+  if (!run.collector.pathFigures && !conversion.options.standard && !settings.recordsInNumbers) {
     DiagnosticCollector& c = run.collector;
     c.recordsCounted = true;
     c.written = conversion.writer.written;
     std::memcpy(c.seen, c.written, sizeof c.seen);
     std::memcpy(c.atStart, c.written, sizeof c.atStart);
-    observer.onRecord = nullptr;
+    observer.onRecord = inner.onRecord != nullptr ? OnRecordBeside : nullptr;
   }
   return observer;
 }

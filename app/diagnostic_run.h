@@ -25,6 +25,10 @@ struct DiagnosticSettings {
   bool strict = false;
   std::string reportFile;  // empty: no report
   double arcTolerance = DefaultArcTolerance;
+  // Every record checked in numbers, also where the writer's counts tell
+  // what each line wrote (see StartDiagnosedConversion): the tests compare
+  // the two.
+  bool recordsInNumbers = false;
 };
 
 // At most this many diagnostics of one conversion are kept for the report

@@ -29,14 +29,19 @@ struct Diagnosed {
   ConversionSummary summary;
 };
 
-void IgnoreRecord(void*, const NciRecord&) {}
+void CountRecord(void* context, const NciRecord&) {
+  ++*static_cast<uint64_t*>(context);
+}
 
-// everyRecord: an observer beside the diagnostics takes every record in
-// numbers, so they come to the diagnostics in numbers too (alone, they
-// take the writer's counts).
+// How the records come to the diagnostics: the writer's counts, alone or
+// with an observer beside them that takes every record in numbers (as the
+// preview does), or every record in numbers.
+enum class RecordsSeen : uint8_t { Counted, CountedBeside, InNumbers };
+
 Diagnosed ConvertFileWatched(const std::string& path, bool watched,
                              double arcTolerance = DefaultArcTolerance, bool viaSource = true,
-                             bool standard = false, bool everyRecord = false) {
+                             bool standard = false, RecordsSeen seen = RecordsSeen::Counted,
+                             uint64_t* recordsBeside = nullptr) {
   TempDir dir;
   ConversionFiles files;
   TextFile& ncFile = files.nc;
@@ -50,8 +55,13 @@ Diagnosed ConvertFileWatched(const std::string& path, bool watched,
   DiagnosedConversion run;
   DiagnosticSettings settings;
   settings.arcTolerance = arcTolerance;
+  settings.recordsInNumbers = seen == RecordsSeen::InNumbers;
+  uint64_t besideCount = 0;
   ConversionObserver beside;
-  if (everyRecord) beside.onRecord = IgnoreRecord;
+  if (seen != RecordsSeen::Counted) {
+    beside.onRecord = CountRecord;
+    beside.context = recordsBeside != nullptr ? recordsBeside : &besideCount;
+  }
   ConversionObserver observer =
       StartDiagnosedConversion(run, conversion, beside, &ncFile, settings);
   ConversionOutcome outcome;
@@ -317,11 +327,12 @@ std::string ReportOf(const Diagnosed& result) {
   return ReportJson(std::span<const FileReport>(&file, 1));
 }
 
-// Alone, the diagnostics take no record in numbers: the writer's counts
-// tell what each line wrote, and the conversion the rest. Beside another
-// observer, every record comes in numbers. Both find the same diagnostics
-// and the same summary (records by kind, tools), through the program's
-// source and through ConvertLines, on every fixture and every real program.
+// The diagnostics take no record in numbers: the writer's counts tell what
+// each line wrote, and the conversion the rest; an observer beside them
+// still gets every record. They find what every record in numbers finds
+// (the same diagnostics and summary: records by kind, tools), through the
+// program's source and through ConvertLines, on every fixture and every
+// real program.
 TEST(DiagnosticFixtures, CountedRecordsFindWhatRecordsInNumbersFind) {
   std::vector<std::string> paths;
   TempDir dir;
@@ -336,9 +347,15 @@ TEST(DiagnosticFixtures, CountedRecordsFindWhatRecordsInNumbersFind) {
   for (const std::string& path : paths) {
     for (bool viaSource : {true, false}) {
       Diagnosed counted = ConvertFileWatched(path, true, DefaultArcTolerance, viaSource);
-      Diagnosed numbers =
-          ConvertFileWatched(path, true, DefaultArcTolerance, viaSource, false, true);
-      EXPECT_EQ(ReportOf(counted), ReportOf(numbers)) << path << (viaSource ? "" : " (observer)");
+      uint64_t passed = 0;
+      Diagnosed beside = ConvertFileWatched(path, true, DefaultArcTolerance, viaSource, false,
+                                            RecordsSeen::CountedBeside, &passed);
+      Diagnosed numbers = ConvertFileWatched(path, true, DefaultArcTolerance, viaSource, false,
+                                             RecordsSeen::InNumbers);
+      const std::string where = path + (viaSource ? "" : " (observer)");
+      EXPECT_EQ(ReportOf(counted), ReportOf(numbers)) << where;
+      EXPECT_EQ(ReportOf(beside), ReportOf(numbers)) << where;
+      EXPECT_EQ(passed, RecordCount(numbers.summary)) << where;
       EXPECT_EQ(counted.nci, numbers.nci) << path;
     }
   }

@@ -263,6 +263,15 @@ void StopDrawer(SvgPlotFile& file, bool draw) {
   file.drawer.reset();
 }
 
+// The streams' temporary files and memory let go.
+void CloseStreams(SvgPlotFile& file) {
+  for (SvgFileSink& sink : file.sinks) {
+    if (sink.file != nullptr) std::fclose(sink.file);
+    sink = {};
+  }
+  file.memory.reset();
+}
+
 }  // namespace
 
 void HandOverPlotBlock(SvgPlotFile& file) {
@@ -336,7 +345,12 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* title) {
               title);
     FlushDocument(out);
   }
+  // The streams' files are closed (their pages given back, some 13 MB for
+  // the 1,000,000-line program) while the document is synced and named.
+  std::thread closing;
+  if (!file.oneThread) closing = std::thread([&file] { CloseStreams(file); });
   CloseDocument(file, true);
+  if (closing.joinable()) closing.join();
   int error = file.error;
   AbandonSvgPlotFile(file);
   return error;
@@ -345,11 +359,7 @@ int FinishSvgPlotFile(SvgPlotFile& file, const char* title) {
 void AbandonSvgPlotFile(SvgPlotFile& file) {
   StopDrawer(file, false);
   CloseDocument(file, false);
-  for (SvgFileSink& sink : file.sinks) {
-    if (sink.file != nullptr) std::fclose(sink.file);
-    sink = {};
-  }
-  file.memory.reset();
+  CloseStreams(file);
   file.plot.state.reset();
 }
 

@@ -25,6 +25,7 @@
 #include "engine/nci_record.h"
 #include "platform/safe_output.h"
 #include "preview/dot_plot.h"
+#include "preview/plot_geometry.h"
 #include "preview/svg_plot.h"
 
 // The bytes a view's stream keeps in memory before it goes on in a file.
@@ -101,14 +102,13 @@ inline void PackRecord(RecordPacking& packing, PlotBlock& block, const NciRecord
     p += sizeof start;
     parts |= PackedStart;
   }
-  if (record.kind == NciRecordKind::ArcClockwise ||
-      record.kind == NciRecordKind::ArcCounterClockwise) {
+  if (IsArc(record.kind)) {
     const double centre[3] = {record.centreX, record.centreY, record.centreZ};
     std::memcpy(p, centre, sizeof centre);
     p += sizeof centre;
     parts |= PackedCentre;
   }
-  if (record.kind == NciRecordKind::CycleStart || record.kind == NciRecordKind::CycleRepeat) {
+  if (IsHole(record.kind)) {
     std::memcpy(p, &record.levelR, sizeof record.levelR);
     p += sizeof record.levelR;
     parts |= PackedLevelR;

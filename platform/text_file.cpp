@@ -90,9 +90,8 @@ int WriteAll(TextFile& file, const char* bytes, int length) {
   if (file.writesBackEarly) {
     file.bytesWritten += length;
     if (file.bytesWritten - file.writtenBackTo >= WriteBackStep) {
-      // A hint: a failure to write shows again at the fsync.
-      (void)sync_file_range(file.fd, file.writtenBackTo, file.bytesWritten - file.writtenBackTo,
-                            SYNC_FILE_RANGE_WRITE);
+      StartWriteBack(file.fd, static_cast<uint64_t>(file.writtenBackTo),
+                     static_cast<uint64_t>(file.bytesWritten - file.writtenBackTo));
       file.writtenBackTo = file.bytesWritten;
     }
   }

@@ -436,6 +436,46 @@ LineSteps StepsOf(double fh, double fv, double th, double tv) {
           static_cast<int32_t>(static_cast<int64_t>((tv - fv) * perStep)), steps};
 }
 
+// A line nearly along the rows (across by no more than 1 / FlatShare of a
+// cell a step) meets its cells in runs along a row, at least FlatShare
+// steps each: each run's cells are counted eight at a time instead of one
+// by one, and painted only when the line is drawn. The same cells, the same
+// count: the walk meets each cell of a run, and no other, once or twice in
+// a row. (h, v) start the walk along the row and across it, in 16.16.
+constexpr int64_t FlatShare = 16;
+
+template <typename EachRun>
+void ForEachRun(int64_t startH, int64_t startV, int64_t dh, int64_t dv, int64_t steps,
+                EachRun&& each) {
+  for (int64_t i = 0; i <= steps;) {
+    const int64_t v = startV + i * dv;
+    const int64_t row = v >> 16;
+    // The first step in the next row.
+    int64_t next = dv > 0 ? (((row + 1) << 16) - startV + dv - 1) / dv
+                          : (startV - (row << 16)) / -dv + 1;
+    if (next > steps + 1) next = steps + 1;
+    const int64_t from = (startH + i * dh) >> 16, to = (startH + (next - 1) * dh) >> 16;
+    if (!each(row, from < to ? from : to, (from < to ? to - from : from - to) + 1)) return;
+    i = next;
+  }
+}
+
+bool WalkFlatLine(const RasterCells& grid, int64_t width, int64_t startH, int64_t startV,
+                  int64_t dh, int64_t dv, int steps, uint8_t style) {
+  uint8_t* raster = grid.cells;
+  int newCells = 0;
+  ForEachRun(startH, startV, dh, dv, steps, [&](int64_t row, int64_t first, int64_t count) {
+    newCells += CountOtherInRow(grid, raster + row * width, row, first, count, style);
+    return newCells <= SkipCells;
+  });
+  if (TooLittle(newCells, steps + 1)) return true;
+  ForEachRun(startH, startV, dh, dv, steps, [&](int64_t row, int64_t first, int64_t count) {
+    FillRow(grid, raster + row * width, row, first, count, style);
+    return true;
+  });
+  return false;
+}
+
 // Out of line: the walk over a chunk keeps its own registers (inlined, the
 // pass took 10 ms longer on the 1,000,000-line program).
 [[gnu::noinline]] bool WalkLine(const RasterCells& grid, const LineSteps& line, uint8_t style) {
@@ -477,6 +517,9 @@ LineSteps StepsOf(double fh, double fv, double th, double tv) {
     while (i < count && Ink(ink, first + i * stride, style)) ++i;
     for (++i; i < count; ++i) first[i * stride] = style;
     return LeaveOut(ink, steps + 1);
+  }
+  if (std::llabs(dv) * FlatShare <= std::llabs(dh)) {
+    return WalkFlatLine(grid, width, startH, startV, dh, dv, steps, style);
   }
   // A cell the walk meets twice in a row is marked at the first: it counts once.
   NewInk ink;

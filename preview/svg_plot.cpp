@@ -53,10 +53,12 @@ struct ViewStream {
   int chunkCount = 0;
   bool chunksLost = false;
   int64_t chunkPenH = 0, chunkPenV = 0;
-  // The feed lines last drawn one after another along one row (runAcross:
-  // at one v, else at one h) at runLine, together from runLow to runHigh:
-  // a line of the same style within them adds nothing and is left out.
-  bool runValid = false, runAcross = false;
+  // Feed lines one after another along one row (runAcross: at one v, else
+  // at one h) at runLine, together from runLow to runHigh, not yet written:
+  // drawn at once as they cover the row (the same ink, as nothing else is
+  // drawn in the stream between them), from where the pen was when the run
+  // began.
+  bool runHeld = false, runAcross = false;
   int64_t runLine = 0, runLow = 0, runHigh = 0;
 };
 
@@ -451,8 +453,8 @@ void ForEachRun(int64_t startH, int64_t startV, int64_t dh, int64_t dv, int64_t 
     const int64_t v = startV + i * dv;
     const int64_t row = v >> 16;
     // The first step in the next row.
-    int64_t next = dv > 0 ? (((row + 1) << 16) - startV + dv - 1) / dv
-                          : (startV - (row << 16)) / -dv + 1;
+    int64_t next =
+        dv > 0 ? (((row + 1) << 16) - startV + dv - 1) / dv : (startV - (row << 16)) / -dv + 1;
     if (next > steps + 1) next = steps + 1;
     const int64_t from = (startH + i * dh) >> 16, to = (startH + (next - 1) * dh) >> 16;
     if (!each(row, from < to ? from : to, (from < to ? to - from : from - to) + 1)) return;
@@ -634,6 +636,47 @@ inline QuantPoint QuantiseAll(const PlotPoint& point) {
   return {Quantise(point.x), Quantise(point.y), Quantise(point.z)};
 }
 
+// A line to (h, v), from the pen, unless it ends within the tolerance.
+inline void PutLine(SvgPlotState& state, ViewStream& stream, int64_t tolerance, int64_t h,
+                    int64_t v) {
+  if (WithinTolerance(stream, tolerance, h, v)) {
+    ++state.counts.mergedMoves;
+    return;
+  }
+  PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
+  stream.lastH = h;
+  stream.lastV = v;
+  ++stream.commands;
+  ++state.counts.pathCommands;
+}
+
+// Writes the run of lines held along a row: from the pen (where the run
+// began) to one end of what they cover and then to the other, the nearer
+// first; a leg of no length is left out. The pen stays at the far end (the
+// next piece moves it where the last line ended, as it would after a line
+// left out within the run).
+void WriteRun(SvgPlotState& state, ViewStream& stream) {
+  if (!stream.runHeld) return;
+  stream.runHeld = false;
+  const int64_t at = stream.runAcross ? stream.lastH : stream.lastV;
+  const int64_t low = stream.runLow, high = stream.runHigh;
+  const bool lowFirst = at - low <= high - at;
+  const int64_t legs[2] = {lowFirst ? low : high, lowFirst ? high : low};
+  int64_t pen = at;
+  for (int64_t leg : legs) {
+    if (leg == pen) continue;
+    const int64_t h = stream.runAcross ? leg : stream.runLine;
+    const int64_t v = stream.runAcross ? stream.runLine : leg;
+    StartPiece(stream, 0, stream.style, stream.lastH, stream.lastV);
+    PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
+    stream.lastH = h;
+    stream.lastV = v;
+    ++stream.commands;
+    ++state.counts.pathCommands;
+    pen = leg;
+  }
+}
+
 // A line from (fromH, fromV) to (h, v) in quanta of the view.
 [[gnu::always_inline]] inline void DrawViewLine(SvgPlotState& state, PlotView view, int64_t fromH,
                                                 int64_t fromV, int64_t h, int64_t v,
@@ -644,38 +687,43 @@ inline QuantPoint QuantiseAll(const PlotPoint& point) {
     ++state.counts.mergedMoves;  // no length in this view
     return;
   }
-  // Along a row of the view (a move at one Z seen from the side), within
-  // the lines just drawn along it: nothing drawn between them, so it adds
-  // nothing. (Rapid moves are dashed: they are all drawn.)
+  // Along a row of the view (a move at one Z seen from the side): held
+  // while the next lines go on along the row over or beside it. (Rapid
+  // moves are dashed: they are all drawn as they come.)
   const bool across = v == fromV;
-  const bool alongRow = style != RapidStyle && (across || h == fromH);
-  const int64_t line = across ? v : h;
-  const int64_t low = across ? std::min(fromH, h) : std::min(fromV, v);
-  const int64_t high = across ? std::max(fromH, h) : std::max(fromV, v);
-  const bool sameRow = alongRow && stream.runValid && stream.runAcross == across &&
-                       stream.runLine == line && stream.open && stream.style == style;
-  if (sameRow && low >= stream.runLow && high <= stream.runHigh) {
-    ++state.counts.mergedMoves;
+  if (style != RapidStyle && (across || h == fromH)) {
+    const int64_t line = across ? v : h;
+    const int64_t low = across ? std::min(fromH, h) : std::min(fromV, v);
+    const int64_t high = across ? std::max(fromH, h) : std::max(fromV, v);
+    if (stream.runHeld && stream.runAcross == across && stream.runLine == line &&
+        stream.style == style && low <= stream.runHigh && high >= stream.runLow) {
+      stream.runLow = std::min(low, stream.runLow);
+      stream.runHigh = std::max(high, stream.runHigh);
+      ++state.counts.mergedMoves;
+      return;
+    }
+    WriteRun(state, stream);
+    StartPiece(stream, tolerance, style, fromH, fromV);
+    if (WithinTolerance(stream, tolerance, h, v)) {
+      ++state.counts.mergedMoves;
+      return;
+    }
+    // The pen on the row where the run begins.
+    const int64_t start = across ? stream.lastH : stream.lastV;
+    if ((across ? stream.lastV : stream.lastH) == line) {
+      stream.runHeld = true;
+      stream.runAcross = across;
+      stream.runLine = line;
+      stream.runLow = std::min(low, start);
+      stream.runHigh = std::max(high, start);
+      return;
+    }
+    PutLine(state, stream, tolerance, h, v);
     return;
   }
+  WriteRun(state, stream);
   StartPiece(stream, tolerance, style, fromH, fromV);
-  if (WithinTolerance(stream, tolerance, h, v)) {
-    ++state.counts.mergedMoves;
-    return;
-  }
-  PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
-  stream.lastH = h;
-  stream.lastV = v;
-  ++stream.commands;
-  ++state.counts.pathCommands;
-  if (sameRow && low <= stream.runHigh && high >= stream.runLow) {
-    stream.runLow = std::min(low, stream.runLow);
-    stream.runHigh = std::max(high, stream.runHigh);
-  } else {
-    stream.runValid = alongRow;
-    stream.runAcross = across;
-    stream.runLine = line, stream.runLow = low, stream.runHigh = high;
-  }
+  PutLine(state, stream, tolerance, h, v);
 }
 
 // A line in all three views.
@@ -694,7 +742,6 @@ void DrawLine(SvgPlotState& state, PlotView view, const PlotPoint& from, const P
 // One SVG arc command to a point of the arc.
 void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large, bool positive,
             int64_t h, int64_t v, int64_t centreH, int64_t centreV, double sweep) {
-  stream.runValid = false;
   MakeRoom(stream);
   PutByte(stream, OpArc);
   PutByte(stream, static_cast<uint8_t>((large ? ArcLarge : 0) | (positive ? ArcPositive : 0)));
@@ -743,6 +790,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
     return;
   }
   ViewPoint a = ProjectPoint(arc.start, view), b = ProjectPoint(arc.end, view);
+  WriteRun(state, stream);
   StartPiece(stream, tolerance, style, Quantise(a.h), Quantise(a.v));
   int64_t radius = Quantise(arc.radius);
   if (radius <= tolerance) {
@@ -751,7 +799,6 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
       ++state.counts.mergedMoves;
       return;
     }
-    stream.runValid = false;
     PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
     stream.lastH = h;
     stream.lastV = v;
@@ -782,7 +829,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
 void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
   ViewStream& stream = LayerOf(state, PlotView::Top, HoleStyle);
   ViewPoint p = ProjectPoint(hole, PlotView::Top);
-  stream.runValid = false;
+  WriteRun(state, stream);
   stream.open = false;
   stream.broken = true;
   PutOp(stream, OpHole, Quantise(p.h), Quantise(p.v));
@@ -1160,6 +1207,7 @@ void SvgCountDiagnostics(SvgPlot& plot, int32_t count) {
 void SvgFlushViews(SvgPlot& plot) {
   if (!plot.state) return;
   for (ViewStream& stream : plot.state->views) {
+    WriteRun(*plot.state, stream);
     stream.open = false;
     stream.broken = true;
     Flush(stream);

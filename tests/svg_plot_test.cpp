@@ -9,6 +9,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/plot_file.h"
@@ -356,6 +357,35 @@ TEST(SvgPlot, ALineBackAlongARowIsDrawnAgainOverWhatCameBetween) {
               MoveRecord(K::Linear, 1, 1, 0, 0, 3, 0, 0),
               // A point far off sets a scale where these are many pixels long.
               MoveRecord(K::Rapid, 1, 8, 8, 8, 8, 8, 8)});
+    plot.Finish();
+    std::string top = Described(plot.View("top"));
+    EXPECT_EQ(top.substr(0, top.find("r M")), c.top) << c.name;
+  }
+}
+
+// Feed lines that go back and forth along one row, nothing else drawn
+// between them, are drawn as what they cover: from where they began to the
+// nearer end, then to the other (the same ink in fewer, longer pieces; the
+// first of the two is then hidden under the second).
+TEST(SvgPlot, LinesBackAndForthAlongARowAreDrawnAsWhatTheyCover) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;  // along X at Y 0, or along Y at X 0
+    std::string top;
+  };
+  const Case cases[] = {
+      {"Outwards", {{0, 0}, {4, 0}, {1, 0}, {6, 0}, {2, 0}}, "t0 M0,0 L6,0\n"},
+      {"BothWays", {{3, 0}, {5, 0}, {0, 0}, {4, 0}}, "t0 M5,0 L0,0\n"},
+      {"AlongAColumn", {{0, 0}, {0, 4}, {0, 1}, {0, 6}}, "t0 M0,0 L0,6\n"},
+  };
+  for (const Case& c : cases) {
+    StringPlot plot;
+    for (size_t i = 1; i < c.points.size(); ++i) {
+      const auto [fromX, fromY] = c.points[i - 1];
+      const auto [x, y] = c.points[i];
+      plot.Add({MoveRecord(K::Linear, 1, fromX, fromY, 0, x, y, 0)});
+    }
+    plot.Add({MoveRecord(K::Rapid, 1, 8, 8, 8, 8, 8, 8)});
     plot.Finish();
     std::string top = Described(plot.View("top"));
     EXPECT_EQ(top.substr(0, top.find("r M")), c.top) << c.name;

@@ -209,8 +209,10 @@ void CullAtEnd(SvgPlotFile& file) {
 // Draws a block; true when it ends with the conversion's last record.
 bool DrawBlock(SvgPlot& plot, RecordPacking& packing, PlotBlock& block) {
   const bool last = block.endsConversion;
+  // One record for the block: each unpacked sets all the drawing reads of
+  // it (clearing a whole record for each took longer than the unpacking).
+  NciRecord record;
   for (size_t at = 0; at < block.recordBytes;) {
-    NciRecord record;
     at += UnpackRecord(packing, block.records + at, record);
     SvgAddRecord(plot, record);
   }

@@ -1,6 +1,8 @@
 #include "preview/plot_geometry.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -85,7 +87,11 @@ bool ViewShowsArc(NciPlane plane, PlotView view) {
          (plane == NciPlane::YZ && view == PlotView::Side);
 }
 
-int ArcQuarterFractions(const PlotArc& arc, double fractions[8]) {
+namespace {
+
+// ArcQuarterFractions, with the quarter each passes (its angle in quarter
+// turns).
+int QuarterFractions(const PlotArc& arc, double fractions[8], int64_t quarters[8]) {
   int count = 0;
   if (arc.sweep == 0) return 0;
   double quarter = Pi / 2;
@@ -93,12 +99,22 @@ int ArcQuarterFractions(const PlotArc& arc, double fractions[8]) {
   // The first quarter angle strictly after the start in the sweep's direction.
   double k = arc.sweep > 0 ? std::floor(arc.startAngle / quarter) + 1
                            : std::ceil(arc.startAngle / quarter) - 1;
-  for (double angle = k * quarter; count < 8; angle += step) {
+  for (double angle = k * quarter; count < 8; angle += step, k += arc.sweep > 0 ? 1 : -1) {
     double fraction = (angle - arc.startAngle) / arc.sweep;
     if (fraction >= 1) break;
-    if (fraction > 0) fractions[count++] = fraction;
+    if (fraction > 0) {
+      quarters[count] = static_cast<int64_t>(k);
+      fractions[count++] = fraction;
+    }
   }
   return count;
+}
+
+}  // namespace
+
+int ArcQuarterFractions(const PlotArc& arc, double fractions[8]) {
+  int64_t quarters[8];
+  return QuarterFractions(arc, fractions, quarters);
 }
 
 void IncludePoint(PlotBox& box, const PlotPoint& point) {
@@ -117,9 +133,22 @@ void IncludePoint(PlotBox& box, const PlotPoint& point) {
 ArcOutline OutlineOf(const PlotArc& arc) {
   ArcOutline outline;
   double fractions[8];
-  int count = ArcQuarterFractions(arc, fractions);
+  int64_t quarters[8];
+  int count = QuarterFractions(arc, fractions, quarters);
   outline.points[outline.count++] = arc.start;
-  for (int i = 0; i < count; ++i) outline.points[outline.count++] = ArcPointAt(arc, fractions[i]);
+  double startA, startB, startN, endA, endB, endN;
+  PlaneAxes(arc, arc.start, startA, startB, startN);
+  PlaneAxes(arc, arc.end, endA, endB, endN);
+  for (int i = 0; i < count; ++i) {
+    // At a quarter angle the cosine and sine are 1, 0 or -1: the point
+    // needs neither (as ArcPointAt would give it, to the last bit or so).
+    static constexpr double cosines[4] = {1, 0, -1, 0}, sines[4] = {0, 1, 0, -1};
+    const auto at = static_cast<size_t>(quarters[i] & 3);
+    outline.points[outline.count++] =
+        FromPlaneAxes(arc.plane, arc.centreA + arc.radius * cosines[at],
+                      arc.centreB + arc.radius * sines[at],
+                      startN + (endN - startN) * fractions[i]);
+  }
   outline.points[outline.count++] = arc.end;
   return outline;
 }

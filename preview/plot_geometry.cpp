@@ -99,7 +99,7 @@ int QuarterFractions(const PlotArc& arc, double fractions[8], int64_t quarters[8
   // The first quarter angle strictly after the start in the sweep's direction.
   double k = arc.sweep > 0 ? std::floor(arc.startAngle / quarter) + 1
                            : std::ceil(arc.startAngle / quarter) - 1;
-  for (double angle = k * quarter; count < 8; angle += step, k += arc.sweep > 0 ? 1 : -1) {
+  for (double angle = k * quarter; count<8; angle += step, k += arc.sweep> 0 ? 1 : -1) {
     double fraction = (angle - arc.startAngle) / arc.sweep;
     if (fraction >= 1) break;
     if (fraction > 0) {
@@ -144,10 +144,9 @@ ArcOutline OutlineOf(const PlotArc& arc) {
     // needs neither (as ArcPointAt would give it, to the last bit or so).
     static constexpr double cosines[4] = {1, 0, -1, 0}, sines[4] = {0, 1, 0, -1};
     const auto at = static_cast<size_t>(quarters[i] & 3);
-    outline.points[outline.count++] =
-        FromPlaneAxes(arc.plane, arc.centreA + arc.radius * cosines[at],
-                      arc.centreB + arc.radius * sines[at],
-                      startN + (endN - startN) * fractions[i]);
+    outline.points[outline.count++] = FromPlaneAxes(
+        arc.plane, arc.centreA + arc.radius * cosines[at], arc.centreB + arc.radius * sines[at],
+        startN + (endN - startN) * fractions[i]);
   }
   outline.points[outline.count++] = arc.end;
   return outline;

@@ -360,6 +360,9 @@ struct RasterCells {
   // Other pieces do not set it, and none that sets a cell is undone.
   uint8_t* fullBlocks = nullptr;
   int64_t rowBlocks = 0;
+  // The rows (as kept) whose cells this walk marks: the top view's raster
+  // is walked in two bands of rows, each on its own (see CullStream).
+  int64_t bandLo = 0, bandHi = INT64_MAX;
 };
 constexpr int BlockShift = 6;
 constexpr int64_t BlockCells = int64_t{1} << BlockShift;
@@ -368,6 +371,13 @@ constexpr int64_t BlockCells = int64_t{1} << BlockShift;
 // than style, counted until there are more than SkipCells.
 int CountOtherInRow(const RasterCells& grid, const uint8_t* row, int64_t rowIndex, int64_t first,
                     int64_t count, uint8_t style) {
+  if (rowIndex == grid.bandHi - 1) {
+    // The next row is another band's, marked at the same time: not a byte
+    // of it is read.
+    int total = 0;
+    for (int64_t i = 0; i < count; ++i) total += row[first + i] != style;
+    return total;
+  }
   if (grid.fullBlocks == nullptr) return CountOtherCells(row + first, count, style);
   const uint8_t* full = grid.fullBlocks + rowIndex * grid.rowBlocks;
   int total = 0;
@@ -467,15 +477,36 @@ bool WalkFlatLine(const RasterCells& grid, int64_t width, int64_t startH, int64_
   uint8_t* raster = grid.cells;
   int newCells = 0;
   ForEachRun(startH, startV, dh, dv, steps, [&](int64_t row, int64_t first, int64_t count) {
+    if (row < grid.bandLo || row >= grid.bandHi) return true;
     newCells += CountOtherInRow(grid, raster + row * width, row, first, count, style);
     return newCells <= SkipCells;
   });
   if (TooLittle(newCells, steps + 1)) return true;
   ForEachRun(startH, startV, dh, dv, steps, [&](int64_t row, int64_t first, int64_t count) {
+    if (row < grid.bandLo || row >= grid.bandHi) return true;
     FillRow(grid, raster + row * width, row, first, count, style);
     return true;
   });
   return false;
+}
+
+// A line across the edge of the walk's band: its samples in the band only.
+bool WalkLineInBand(const RasterCells& grid, int64_t width, int64_t startH, int64_t startV,
+                    int64_t dh, int64_t dv, int steps, uint8_t style) {
+  NewInk ink;
+  bool counting = true;
+  int64_t h = startH, v = startV;
+  for (int i = 0; i <= steps; ++i, h += dh, v += dv) {
+    const int64_t row = v >> 16;
+    if (row < grid.bandLo || row >= grid.bandHi) continue;
+    uint8_t* cell = grid.cells + row * width + (h >> 16);
+    if (counting) {
+      counting = Ink(ink, cell, style);
+    } else {
+      *cell = style;
+    }
+  }
+  return LeaveOut(ink, steps + 1);
 }
 
 // Out of line: the walk over a chunk keeps its own registers (inlined, the
@@ -492,6 +523,16 @@ bool WalkFlatLine(const RasterCells& grid, int64_t width, int64_t startH, int64_
     std::swap(startH, startV);
     std::swap(dh, dv);
     width = grid.height;
+  }
+  // A line with no cells in the band shows nothing in it; one across the
+  // band's edge has each sample looked at (a line nearly along the rows is
+  // cut by its runs).
+  const int64_t row0 = startV >> 16, row1 = (startV + steps * dv) >> 16;
+  const int64_t rowLow = std::min(row0, row1), rowHigh = std::max(row0, row1);
+  if (rowHigh < grid.bandLo || rowLow >= grid.bandHi) return true;
+  if ((rowLow < grid.bandLo || rowHigh >= grid.bandHi) &&
+      (dh == 0 || (dv != 0 && std::llabs(dv) * FlatShare > std::llabs(dh)))) {
+    return WalkLineInBand(grid, width, startH, startV, dh, dv, steps, style);
   }
   if (dv == 0 || dh == 0) {
     // Along one row of the raster (a move at one Z in the front and the
@@ -552,6 +593,7 @@ struct ArcSteps {
   double centreH, centreV, startH, startV, c, s;
   int32_t samples;
   bool inside;
+  double radius;
 };
 
 ArcSteps ArcStepsOf(const RasterCells& grid, double centreH, double centreV, double startH,
@@ -564,7 +606,8 @@ ArcSteps ArcStepsOf(const RasterCells& grid, double centreH, double centreV, dou
                lastV = static_cast<double>(grid.height - 1);
   const bool inside = centreH - radius >= 0 && centreH + radius <= lastH && centreV - radius >= 0 &&
                       centreV + radius <= lastV;
-  return {centreH, centreV, startH, startV, std::cos(step), std::sin(step), samples, inside};
+  return {centreH,        centreV, startH, startV, std::cos(step),
+          std::sin(step), samples, inside, radius};
 }
 
 bool WalkArc(const RasterCells& grid, const ArcSteps& arc, uint8_t style) {
@@ -586,6 +629,37 @@ bool WalkArc(const RasterCells& grid, const ArcSteps& arc, uint8_t style) {
     }
     return raster + static_cast<int64_t>(h) * strideH + static_cast<int64_t>(v) * strideV;
   };
+  // The rows the circle may reach (v, or h in a transposed raster): none
+  // in the walk's band, or some on either side of its edge.
+  const double across = grid.transposed ? centreH : centreV;
+  const double bandLo = static_cast<double>(grid.bandLo), bandHi = static_cast<double>(grid.bandHi);
+  if (across + arc.radius + 1 < bandLo || across - arc.radius - 1 >= bandHi) return true;
+  if (across - arc.radius - 1 < bandLo || across + arc.radius + 1 >= bandHi) {
+    NewInk ink;
+    bool counting = true;
+    double uh = startH, uv = startV;
+    for (int i = 0; i <= samples; ++i) {
+      double h = centreH + uh, v = centreV + uv;
+      if (!inside) {
+        h = h < 0 ? 0 : h > lastH ? lastH : h;
+        v = v < 0 ? 0 : v > lastV ? lastV : v;
+      }
+      const auto row = static_cast<int64_t>(grid.transposed ? h : v);
+      if (row >= grid.bandLo && row < grid.bandHi) {
+        uint8_t* cell =
+            raster + static_cast<int64_t>(h) * strideH + static_cast<int64_t>(v) * strideV;
+        if (counting) {
+          counting = Ink(ink, cell, style);
+        } else {
+          *cell = style;
+        }
+      }
+      const double nh = uh * c - uv * s;
+      uv = uh * s + uv * c;
+      uh = nh;
+    }
+    return LeaveOut(ink, samples + 1);
+  }
   NewInk ink;
   double uh = startH, uv = startV;
   auto turn = [&] {
@@ -1294,6 +1368,8 @@ struct ChunkPieces {
   size_t offset = 0;  // the chunk's place in the stream
   uint32_t size = 0;
   bool changed = false;  // a piece newly left out: the chunk is to be written back
+  // With the raster walked in two bands: whether each piece shows in each.
+  std::unique_ptr<uint8_t[]> shownIn[2];
 };
 
 struct Culler {
@@ -1305,6 +1381,10 @@ struct Culler {
   // written back) on a thread of its own while the other is walked.
   ChunkPieces pieces[2];
   int pieceBuffers = 1;
+  // The rows walked in two bands, the first up to bandEdge, the second from
+  // it: a piece is left out when it shows too little in each.
+  bool bands = false;
+  int64_t bandEdge = 0;
 };
 
 // The raster's cells a pixel each way: a piece is hidden when what it would
@@ -1412,7 +1492,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
 // them in culled. The chunk's bytes are marked where it is written back
 // (WriteChunk): with a reader beside the walk they are that thread's, and
 // the walk reads only the ops and the steps.
-void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
+void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t& culled, int band) {
   const CellPlace place(c);
   const uint8_t* end = pieces.bytes.get() + pieces.size;
   uint8_t* ops = pieces.ops.get();
@@ -1423,13 +1503,13 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
     bool hidden;
     if (op == OpLine) {
       if (c.pieceBuffers == 2) {
-        hidden = WalkLine(c.grid, pieces.lines[--line], 1);
+        hidden = WalkLine(grid, pieces.lines[--line], 1);
       } else {
         const double* pen = pieces.pens.get() + 2 * i;
-        hidden = WalkLine(c.grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
+        hidden = WalkLine(grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
       }
     } else if (op == OpArc && c.pieceBuffers == 2) {
-      hidden = WalkArc(c.grid, pieces.arcs[--arc], 1);
+      hidden = WalkArc(grid, pieces.arcs[--arc], 1);
     } else {
       const uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
       Piece piece;
@@ -1438,20 +1518,61 @@ void WalkChunk(Culler& c, ChunkPieces& pieces, int64_t& culled) {
         // A hole's mark over another's at the same pixel is left out.
         auto h = static_cast<int64_t>(place.H(piece.h));
         auto v = static_cast<int64_t>(place.V(piece.v));
-        uint8_t& cell =
-            c.grid.cells[c.grid.transposed ? h * c.grid.height + v : v * c.grid.width + h];
-        hidden = cell == HoleMark;
-        cell = HoleMark;
+        const int64_t row = grid.transposed ? h : v;
+        if (row < grid.bandLo || row >= grid.bandHi) {
+          hidden = true;  // another band's
+        } else {
+          uint8_t& cell = grid.cells[grid.transposed ? h * grid.height + v : v * grid.width + h];
+          hidden = cell == HoleMark;
+          cell = HoleMark;
+        }
       } else {
-        hidden = WalkArc(c.grid, ArcStepsOf(c, pieces.pens.get() + 2 * i, piece), 1);
+        hidden = WalkArc(grid, ArcStepsOf(c, pieces.pens.get() + 2 * i, piece), 1);
       }
     }
-    if (hidden && (ops[i] & HiddenOp) == 0) {
+    if (band >= 0) {
+      pieces.shownIn[band][i] = hidden ? 0 : 1;
+    } else if (hidden && (ops[i] & HiddenOp) == 0) {
       ops[i] |= HiddenOp;
       pieces.changed = true;
       ++culled;
     }
   }
+}
+
+// Once both bands have walked a chunk: a piece that shows in neither is
+// left out.
+void CombineBands(ChunkPieces& pieces, int64_t& culled) {
+  uint8_t* ops = pieces.ops.get();
+  const uint8_t* shownLow = pieces.shownIn[0].get();
+  const uint8_t* shownHigh = pieces.shownIn[1].get();
+  for (size_t i = 0; i < pieces.count; ++i) {
+    const uint8_t op = ops[i] & ~HiddenOp;
+    if (op != OpLine && op != OpArc && op != OpHole) continue;
+    if ((shownLow[i] | shownHigh[i]) == 0 && (ops[i] & HiddenOp) == 0) {
+      ops[i] |= HiddenOp;
+      pieces.changed = true;
+      ++culled;
+    }
+  }
+}
+
+// The raster as one band's walk sees it.
+RasterCells BandOf(const Culler& c, int band) {
+  RasterCells grid = c.grid;
+  if (band == 0) grid.bandHi = c.bandEdge;
+  if (band == 1) grid.bandLo = c.bandEdge;
+  return grid;
+}
+
+// Walks a chunk in every band, one after the other (on one thread).
+void WalkChunkBands(Culler& c, ChunkPieces& pieces, int64_t& culled) {
+  if (!c.bands) {
+    WalkChunk(c, c.grid, pieces, culled, -1);
+    return;
+  }
+  for (int band = 0; band < 2; ++band) WalkChunk(c, BandOf(c, band), pieces, culled, band);
+  CombineBands(pieces, culled);
 }
 
 // A piece that only moves the pen: a move, or a line or arc left out.
@@ -1551,16 +1672,22 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
     for (int k = last; k >= 0; --k) {
       offset -= stream.chunks[k].bytes;
       if (!ReadChunk(c, pieces, stream, index, k, offset, streamBytes, context)) return;
-      WalkChunk(c, pieces, culled);
+      WalkChunkBands(c, pieces, culled);
       if (!WriteChunk(pieces, index, streamBytes, context)) return;
     }
     return;
   }
   // The next chunk is read, and the one before written back, on a thread
   // of its own while this one walks a chunk (the stream's bytes are reached
-  // on that thread only): chunk k in the buffer k % 2.
+  // on that thread only): chunk k in the buffer k % 2. With bands, each is
+  // walked on a thread of its own (this one the first), and the reader
+  // puts their findings together before it writes a chunk back.
   ChunkHandOver hand;
   hand.ready = hand.walked = last + 1;
+  const int walkers = c.bands ? 2 : 1;
+  int walkedBand[2] = {last + 1, last + 1};
+  int walkersDone = 0;
+  int64_t readerCulled = 0;
   std::thread reader([&] {
     size_t at = offset;
     int lowest = last + 1;  // the lowest chunk read
@@ -1572,6 +1699,7 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
         hand.changed.wait(hold, [&] { return hand.walked <= back || hand.walkDone; });
         if (hand.walked > back) return;  // the walk stopped before it
         hold.unlock();
+        if (c.bands) CombineBands(c.pieces[back % 2], readerCulled);
         if (!WriteChunk(c.pieces[back % 2], index, streamBytes, context)) {
           std::lock_guard<std::mutex> stop(hand.lock);
           hand.stopped = true;
@@ -1593,23 +1721,36 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
       hand.changed.notify_all();
     }
   });
-  for (int k = last; k >= 0; --k) {
-    {
-      std::unique_lock<std::mutex> hold(hand.lock);
-      hand.changed.wait(hold, [&] { return hand.ready <= k || hand.unread || hand.stopped; });
-      if (hand.ready > k || hand.stopped) break;
+  // Walks the chunks in one band (-1: the whole raster); the chunk walked
+  // last by every walker is hand.walked.
+  auto walk = [&](int band, int64_t& found) {
+    const RasterCells grid = BandOf(c, band);
+    for (int k = last; k >= 0; --k) {
+      {
+        std::unique_lock<std::mutex> hold(hand.lock);
+        hand.changed.wait(hold, [&] { return hand.ready <= k || hand.unread || hand.stopped; });
+        if (hand.ready > k || hand.stopped) break;
+      }
+      WalkChunk(c, grid, c.pieces[k % 2], found, band);
+      std::lock_guard<std::mutex> hold(hand.lock);
+      walkedBand[band < 0 ? 0 : band] = k;
+      hand.walked = walkers == 2 ? std::max(walkedBand[0], walkedBand[1]) : k;
+      hand.changed.notify_all();
     }
-    WalkChunk(c, c.pieces[k % 2], culled);
     std::lock_guard<std::mutex> hold(hand.lock);
-    hand.walked = k;
+    if (++walkersDone == walkers) hand.walkDone = true;
     hand.changed.notify_all();
-  }
-  {
-    std::lock_guard<std::mutex> hold(hand.lock);
-    hand.walkDone = true;
-    hand.changed.notify_all();
+  };
+  if (c.bands) {
+    int64_t unused = 0;
+    std::thread second([&] { walk(1, unused); });
+    walk(0, unused);
+    second.join();
+  } else {
+    walk(-1, culled);
   }
   reader.join();
+  culled += readerCulled;
 }
 
 // The raster and the chunk's pieces of one view's hidden pass (each view
@@ -1626,6 +1767,8 @@ void StartCuller(Culler& c, int pieceBuffers) {
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
     pieces.lines.reset(new LineSteps[MaxChunkPieces]);
     pieces.arcs.reset(new ArcSteps[MaxChunkPieces]);
+    pieces.shownIn[0].reset(new uint8_t[MaxChunkPieces]);
+    pieces.shownIn[1].reset(new uint8_t[MaxChunkPieces]);
   }
 }
 
@@ -1653,6 +1796,12 @@ void CullView(Culler& c, SvgPlotState& state, const Layout& layout, int v,
     std::memset(grid.fullBlocks, 0, static_cast<size_t>(rows * grid.rowBlocks));
   }
   ViewOrigin(layout, view, c.minH, c.minV);
+  // The top view's pass is the one the document waits for: its raster is
+  // walked in two bands of rows, the upper and the lower half, each on its
+  // own (a piece in both is left out when it shows too little in each), on
+  // one thread or two.
+  c.bands = view == PlotView::Top;
+  c.bandEdge = grid.height / 2;
   for (int layer = 1; layer >= 0; --layer) {
     CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context, culled);
   }

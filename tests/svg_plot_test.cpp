@@ -295,6 +295,37 @@ TEST(SvgPlot, MergesMovesBelowAPixelAndLeavesOutWhatIsDrawn) {
   EXPECT_GE(SvgCounts(square.plot).hiddenMoves, 49 * 4 + 1);
 }
 
+// The top view's raster is walked in an upper and a lower band: a line
+// across both is drawn when either shows enough of it, and left out when
+// what comes after covers it in each, by one piece or by one in each band.
+TEST(SvgPlot, ALineAcrossTheTopViewsBandsIsDrawnWhenEitherShowsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> covers;  // from Y to Y along the line, with another tool
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"UpperUncovered", {{0, 6}}, true},
+      {"LowerUncovered", {{4, 10}}, true},
+      {"CoveredByOne", {{0, 10}}, false},
+      {"CoveredInEachBand", {{0, 6}, {4, 10}}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool oneThread : {false, true}) {
+      StringPlot plot;
+      plot.Add({MoveRecord(K::Linear, 1, 2, 0, 0, 2, 10, 0)});
+      for (const auto& [from, to] : c.covers) {
+        plot.Add({MoveRecord(K::Rapid, 2, 2, 10, 1, 2, from, 1),
+                  MoveRecord(K::Linear, 2, 2, from, 0, 2, to, 0)});
+      }
+      plot.Add({MoveRecord(K::Rapid, 2, 2, 10, 1, 8, 10, 8)});
+      plot.Finish("bands", oneThread);
+      const bool drawn = Described(plot.View("top")).find("t0 M2,0 L2,10") != std::string::npos;
+      EXPECT_EQ(drawn, c.drawn) << c.name << (oneThread ? " on one thread" : "");
+    }
+  }
+}
+
 // A zigzag, a way round back to its start, and the zigzag again: the
 // first one is left out, and the pen is where its pieces took it, however
 // far they went together (past what 16 bits hold in the far case).

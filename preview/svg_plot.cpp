@@ -1368,8 +1368,11 @@ struct ChunkPieces {
   size_t offset = 0;  // the chunk's place in the stream
   uint32_t size = 0;
   bool changed = false;  // a piece newly left out: the chunk is to be written back
-  // With the raster walked in two bands: whether each piece shows in each.
+  // With the raster walked in two bands: whether each piece shows in each,
+  // and (read beside the walk) the bands it may reach, a bit each.
   std::unique_ptr<uint8_t[]> shownIn[2];
+  std::unique_ptr<uint8_t[]> inBands;
+  bool bandsKnown = false;
 };
 
 struct Culler {
@@ -1484,6 +1487,31 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     const double* pen = pens + 2 * i;
     pieces.lines[pieces.lineCount++] = StepsOf(pen[0], pen[1], pen[2], pen[3]);
   }
+  // And the bands each line and arc may reach (its rows, two cells to
+  // spare for the walk's rounding), so that a band's walk passes the others'
+  // pieces at once. (The top view's raster, whose rows are v.)
+  pieces.bandsKnown = c.bands && c.pieceBuffers == 2 && !c.grid.transposed;
+  if (pieces.bandsKnown) {
+    uint8_t* in = pieces.inBands.get();
+    const double edge = static_cast<double>(c.bandEdge);
+    size_t arc = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t op = ops[i] & ~HiddenOp;
+      double low, high;
+      if (op == OpLine) {
+        low = std::min(pens[2 * i + 1], pens[2 * i + 3]);
+        high = std::max(pens[2 * i + 1], pens[2 * i + 3]);
+      } else if (op == OpArc) {
+        const ArcSteps& a = pieces.arcs[arc++];
+        low = a.centreV - a.radius;
+        high = a.centreV + a.radius;
+      } else {
+        in[i] = 3;
+        continue;
+      }
+      in[i] = static_cast<uint8_t>((low - 2 < edge ? 1 : 0) | (high + 2 >= edge ? 2 : 0));
+    }
+  }
   return true;
 }
 
@@ -1497,9 +1525,17 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
   const uint8_t* end = pieces.bytes.get() + pieces.size;
   uint8_t* ops = pieces.ops.get();
   size_t line = pieces.lineCount, arc = pieces.arcCount;
+  const uint8_t* inBands = band >= 0 && pieces.bandsKnown ? pieces.inBands.get() : nullptr;
   for (size_t i = pieces.count; i-- > 0;) {
     const uint8_t op = ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
+    if (inBands != nullptr && ((inBands[i] >> band) & 1) == 0) {
+      // Another band's only: it shows nothing in this one.
+      pieces.shownIn[band][i] = 0;
+      line -= op == OpLine;
+      arc -= op == OpArc;
+      continue;
+    }
     bool hidden;
     if (op == OpLine) {
       if (c.pieceBuffers == 2) {
@@ -1769,6 +1805,7 @@ void StartCuller(Culler& c, int pieceBuffers) {
     pieces.arcs.reset(new ArcSteps[MaxChunkPieces]);
     pieces.shownIn[0].reset(new uint8_t[MaxChunkPieces]);
     pieces.shownIn[1].reset(new uint8_t[MaxChunkPieces]);
+    pieces.inBands.reset(new uint8_t[MaxChunkPieces]);
   }
 }
 

@@ -491,15 +491,28 @@ bool WalkFlatLine(const RasterCells& grid, int64_t width, int64_t startH, int64_
 }
 
 // A line across the edge of the walk's band: its samples in the band only.
+// Its rows go one way, so those are one stretch of its steps, found by
+// division (a step to spare at each end: each sample is still checked).
 bool WalkLineInBand(const RasterCells& grid, int64_t width, int64_t startH, int64_t startV,
                     int64_t dh, int64_t dv, int steps, uint8_t style) {
+  int64_t first = 0, last = steps;
+  const bool bounded = grid.bandHi != INT64_MAX;
+  const int64_t lo = grid.bandLo << 16, hi = bounded ? grid.bandHi << 16 : 0;
+  if (dv > 0) {
+    if (startV < lo) first = (lo - startV) / dv;
+    if (bounded) last = startV >= hi ? -1 : (hi - startV) / dv + 1;
+  } else if (dv < 0) {
+    if (bounded && startV >= hi) first = (startV - hi) / -dv;
+    last = startV < lo ? -1 : (startV - lo) / -dv + 1;
+  }
+  first = std::max<int64_t>(first - 1, 0);
+  last = std::min<int64_t>(last, steps);
   NewInk ink;
   bool counting = true;
-  int64_t h = startH, v = startV;
-  for (int i = 0; i <= steps; ++i, h += dh, v += dv) {
-    const int64_t row = v >> 16;
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t row = (startV + i * dv) >> 16;
     if (row < grid.bandLo || row >= grid.bandHi) continue;
-    uint8_t* cell = grid.cells + row * width + (h >> 16);
+    uint8_t* cell = grid.cells + row * width + ((startH + i * dh) >> 16);
     if (counting) {
       counting = Ink(ink, cell, style);
     } else {

@@ -1366,6 +1366,13 @@ size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
 // one that shows no more than SkipCells pixels that nothing after it
 // covers is left out (its byte marked HiddenOp, the stream written back).
 // A stream too long for its chunk table is left as it is.
+// An arc piece as the reader leaves it for the walks: from its centre to
+// its start in cells, and its sweep (the walk works out its steps).
+struct ArcStart {
+  double startH, startV;
+  float sweep;
+};
+
 // One chunk of a stream read back, and its pieces.
 struct ChunkPieces {
   std::unique_ptr<uint8_t[]> bytes;     // the chunk
@@ -1376,6 +1383,10 @@ struct ChunkPieces {
   // order.
   std::unique_ptr<LineSteps[]> lines;
   std::unique_ptr<ArcSteps[]> arcs;
+  // With bands, each walk works out its own lines' and arcs' steps (what
+  // the reader stored for walks on other cores cost it more than working
+  // them out): the arcs' starts instead.
+  std::unique_ptr<ArcStart[]> arcStarts;
   size_t lineCount = 0, arcCount = 0;
   size_t count = 0;   // pieces
   size_t offset = 0;  // the chunk's place in the stream
@@ -1433,13 +1444,20 @@ struct CellPlace {
   }
 };
 
-// An arc piece's walk from the pen before it (in cells).
-ArcSteps ArcStepsOf(const Culler& c, const double* pen, const Piece& piece) {
-  // From the centre to the start, in cells.
+ArcStart ArcStartOf(const Culler& c, const Piece& piece) {
   const double toCells = Quantum * c.scale;
-  const double startH = static_cast<double>(-piece.centreH) * toCells;
-  const double startV = static_cast<double>(-piece.centreV) * toCells;
-  return ArcStepsOf(c.grid, pen[0] - startH, pen[1] - startV, startH, startV, piece.sweep);
+  return {static_cast<double>(-piece.centreH) * toCells,
+          static_cast<double>(-piece.centreV) * toCells, piece.sweep};
+}
+
+// An arc's walk from the pen before it (in cells).
+ArcSteps ArcStepsOf(const Culler& c, const double* pen, const ArcStart& arc) {
+  return ArcStepsOf(c.grid, pen[0] - arc.startH, pen[1] - arc.startV, arc.startH, arc.startV,
+                    arc.sweep);
+}
+
+ArcSteps ArcStepsOf(const Culler& c, const double* pen, const Piece& piece) {
+  return ArcStepsOf(c, pen, ArcStartOf(c, piece));
 }
 
 // Reads the chunk k of a stream (at offset) into the pieces, and where each
@@ -1483,7 +1501,11 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
     ++count;
     if (piece.op == OpArc && c.pieceBuffers == 2) {
-      pieces.arcs[pieces.arcCount++] = ArcStepsOf(c, pens + 2 * (count - 1), piece);
+      if (c.bands) {
+        pieces.arcStarts[pieces.arcCount++] = ArcStartOf(c, piece);
+      } else {
+        pieces.arcs[pieces.arcCount++] = ArcStepsOf(c, pens + 2 * (count - 1), piece);
+      }
     }
     if (piece.op == OpPath) {
       penH = piece.h, penV = piece.v;
@@ -1494,8 +1516,9 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     p += used;
   }
   pieces.count = count;
-  // Read beside the walk: the lines' walks worked out here.
-  for (size_t i = 0; i < count && c.pieceBuffers == 2; ++i) {
+  // Read beside the walk: the lines' walks worked out here (with bands,
+  // each walk works out its own lines').
+  for (size_t i = 0; i < count && c.pieceBuffers == 2 && !c.bands; ++i) {
     if ((ops[i] & ~HiddenOp) != OpLine) continue;
     const double* pen = pens + 2 * i;
     pieces.lines[pieces.lineCount++] = StepsOf(pen[0], pen[1], pen[2], pen[3]);
@@ -1515,9 +1538,12 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
         low = std::min(pens[2 * i + 1], pens[2 * i + 3]);
         high = std::max(pens[2 * i + 1], pens[2 * i + 3]);
       } else if (op == OpArc) {
-        const ArcSteps& a = pieces.arcs[arc++];
-        low = a.centreV - a.radius;
-        high = a.centreV + a.radius;
+        // Its circle lies within |h| + |v| of its centre.
+        const ArcStart& a = pieces.arcStarts[arc++];
+        const double centreV = pens[2 * i + 1] - a.startV;
+        const double reach = std::fabs(a.startH) + std::fabs(a.startV);
+        low = centreV - reach;
+        high = centreV + reach;
       } else {
         in[i] = 3;
         continue;
@@ -1537,28 +1563,29 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
   const CellPlace place(c);
   const uint8_t* end = pieces.bytes.get() + pieces.size;
   uint8_t* ops = pieces.ops.get();
+  // The steps the reader worked out (lines without bands), the arcs' steps
+  // or starts it left (in threaded passes), taken from the last.
+  const bool linesRead = c.pieceBuffers == 2 && !c.bands;
+  const bool arcsRead = c.pieceBuffers == 2;
   size_t line = pieces.lineCount, arc = pieces.arcCount;
   const uint8_t* inBands = band >= 0 && pieces.bandsKnown ? pieces.inBands.get() : nullptr;
   for (size_t i = pieces.count; i-- > 0;) {
     const uint8_t op = ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
+    if (op == OpArc && arcsRead) --arc;
     if (inBands != nullptr && ((inBands[i] >> band) & 1) == 0) {
       // Another band's only: it shows nothing in this one.
       pieces.shownIn[band][i] = 0;
-      line -= op == OpLine;
-      arc -= op == OpArc;
       continue;
     }
+    const double* pen = pieces.pens.get() + 2 * i;
     bool hidden;
     if (op == OpLine) {
-      if (c.pieceBuffers == 2) {
-        hidden = WalkLine(grid, pieces.lines[--line], 1);
-      } else {
-        const double* pen = pieces.pens.get() + 2 * i;
-        hidden = WalkLine(grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
-      }
-    } else if (op == OpArc && c.pieceBuffers == 2) {
-      hidden = WalkArc(grid, pieces.arcs[--arc], 1);
+      hidden = WalkLine(
+          grid, linesRead ? pieces.lines[--line] : StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
+    } else if (op == OpArc && arcsRead) {
+      hidden =
+          WalkArc(grid, c.bands ? ArcStepsOf(c, pen, pieces.arcStarts[arc]) : pieces.arcs[arc], 1);
     } else {
       const uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
       Piece piece;
@@ -1816,6 +1843,7 @@ void StartCuller(Culler& c, int pieceBuffers) {
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
     pieces.lines.reset(new LineSteps[MaxChunkPieces]);
     pieces.arcs.reset(new ArcSteps[MaxChunkPieces]);
+    pieces.arcStarts.reset(new ArcStart[MaxChunkPieces]);
     pieces.shownIn[0].reset(new uint8_t[MaxChunkPieces]);
     pieces.shownIn[1].reset(new uint8_t[MaxChunkPieces]);
     pieces.inBands.reset(new uint8_t[MaxChunkPieces]);

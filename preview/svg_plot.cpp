@@ -428,8 +428,7 @@ const StepTable& PerStep() {
 // A line's walk: its start and its step in 16.16 fixed point (a raster has
 // fewer than 65536 cells a side, so each fits in 32 bits, the step in less
 // than a cell), and its steps, once a cell along its longer side (at most
-// MaxArcSamples). Worked out beside the walk, where the chunk is read: the
-// walk then need not wait on the conversions.
+// MaxArcSamples), worked out from the pens as the walk comes to it.
 struct LineSteps {
   uint32_t h, v;
   int32_t dh, dv;
@@ -881,16 +880,7 @@ void DrawArc(SvgPlotState& state, PlotView view, const PlotArc& arc, const ArcOu
   StartPiece(stream, tolerance, style, Quantise(a.h), Quantise(a.v));
   int64_t radius = Quantise(arc.radius);
   if (radius <= tolerance) {
-    int64_t h = Quantise(b.h), v = Quantise(b.v);
-    if (WithinTolerance(stream, tolerance, h, v)) {
-      ++state.counts.mergedMoves;
-      return;
-    }
-    PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
-    stream.lastH = h;
-    stream.lastV = v;
-    ++stream.commands;
-    ++state.counts.pathCommands;
+    PutLine(state, stream, tolerance, Quantise(b.h), Quantise(b.v));
     return;
   }
   // In the side view the plane's axes (Y, Z) are drawn as (Z, Y): mirrored.
@@ -1379,15 +1369,12 @@ struct ChunkPieces {
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
   std::unique_ptr<uint8_t[]> ops;       // their StreamOp
   std::unique_ptr<double[]> pens;       // the pen before each (h, v, in cells) and after the last
-  // Read beside the walk: each line's walk and each arc's, in the pieces'
-  // order.
-  std::unique_ptr<LineSteps[]> lines;
-  std::unique_ptr<ArcSteps[]> arcs;
-  // With bands, each walk works out its own lines' and arcs' steps (what
-  // the reader stored for walks on other cores cost it more than working
-  // them out): the arcs' starts instead.
+  // Read beside the walks (in the threaded pass): each arc's start from its
+  // centre and its sweep, in the pieces' order. The walks work out their
+  // pieces' steps themselves: what the reader stored of them, for walks on
+  // other cores, cost it more than working them out.
   std::unique_ptr<ArcStart[]> arcStarts;
-  size_t lineCount = 0, arcCount = 0;
+  size_t arcCount = 0;
   size_t count = 0;   // pieces
   size_t offset = 0;  // the chunk's place in the stream
   uint32_t size = 0;
@@ -1469,7 +1456,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
   pieces.offset = offset;
   pieces.size = chunk.bytes;
   pieces.changed = false;
-  pieces.count = pieces.lineCount = pieces.arcCount = 0;
+  pieces.count = pieces.arcCount = 0;
   char* text = reinterpret_cast<char*>(pieces.bytes.get());
   if (!streamBytes(context, index, offset, text, chunk.bytes, StreamAccess::Read)) return false;
   const CellPlace place(c);
@@ -1501,11 +1488,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
     ++count;
     if (piece.op == OpArc && c.pieceBuffers == 2) {
-      if (c.bands) {
-        pieces.arcStarts[pieces.arcCount++] = ArcStartOf(c, piece);
-      } else {
-        pieces.arcs[pieces.arcCount++] = ArcStepsOf(c, pens + 2 * (count - 1), piece);
-      }
+      pieces.arcStarts[pieces.arcCount++] = ArcStartOf(c, piece);
     }
     if (piece.op == OpPath) {
       penH = piece.h, penV = piece.v;
@@ -1516,13 +1499,6 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     p += used;
   }
   pieces.count = count;
-  // Read beside the walk: the lines' walks worked out here (with bands,
-  // each walk works out its own lines').
-  for (size_t i = 0; i < count && c.pieceBuffers == 2 && !c.bands; ++i) {
-    if ((ops[i] & ~HiddenOp) != OpLine) continue;
-    const double* pen = pens + 2 * i;
-    pieces.lines[pieces.lineCount++] = StepsOf(pen[0], pen[1], pen[2], pen[3]);
-  }
   // And the bands each line and arc may reach (its rows, two cells to
   // spare for the walk's rounding), so that a band's walk passes the others'
   // pieces at once. (The top view's raster, whose rows are v.)
@@ -1563,11 +1539,10 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
   const CellPlace place(c);
   const uint8_t* end = pieces.bytes.get() + pieces.size;
   uint8_t* ops = pieces.ops.get();
-  // The steps the reader worked out (lines without bands), the arcs' steps
-  // or starts it left (in threaded passes), taken from the last.
-  const bool linesRead = c.pieceBuffers == 2 && !c.bands;
+  // The arcs' starts the reader left (in the threaded pass), taken from
+  // the last.
   const bool arcsRead = c.pieceBuffers == 2;
-  size_t line = pieces.lineCount, arc = pieces.arcCount;
+  size_t arc = pieces.arcCount;
   const uint8_t* inBands = band >= 0 && pieces.bandsKnown ? pieces.inBands.get() : nullptr;
   for (size_t i = pieces.count; i-- > 0;) {
     const uint8_t op = ops[i] & ~HiddenOp;
@@ -1581,11 +1556,9 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
     const double* pen = pieces.pens.get() + 2 * i;
     bool hidden;
     if (op == OpLine) {
-      hidden = WalkLine(
-          grid, linesRead ? pieces.lines[--line] : StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
+      hidden = WalkLine(grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
     } else if (op == OpArc && arcsRead) {
-      hidden =
-          WalkArc(grid, c.bands ? ArcStepsOf(c, pen, pieces.arcStarts[arc]) : pieces.arcs[arc], 1);
+      hidden = WalkArc(grid, ArcStepsOf(c, pen, pieces.arcStarts[arc]), 1);
     } else {
       const uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
       Piece piece;
@@ -1841,8 +1814,6 @@ void StartCuller(Culler& c, int pieceBuffers) {
     pieces.offsets.reset(new uint32_t[MaxChunkPieces]);
     pieces.ops.reset(new uint8_t[MaxChunkPieces]);
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
-    pieces.lines.reset(new LineSteps[MaxChunkPieces]);
-    pieces.arcs.reset(new ArcSteps[MaxChunkPieces]);
     pieces.arcStarts.reset(new ArcStart[MaxChunkPieces]);
     pieces.shownIn[0].reset(new uint8_t[MaxChunkPieces]);
     pieces.shownIn[1].reset(new uint8_t[MaxChunkPieces]);

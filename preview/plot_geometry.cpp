@@ -96,10 +96,11 @@ int QuarterFractions(const PlotArc& arc, double fractions[8], int64_t quarters[8
   if (arc.sweep == 0) return 0;
   double quarter = Pi / 2;
   double step = arc.sweep > 0 ? quarter : -quarter;
+  const double quarterTurn = arc.sweep > 0 ? 1 : -1;  // k's step
   // The first quarter angle strictly after the start in the sweep's direction.
   double k = arc.sweep > 0 ? std::floor(arc.startAngle / quarter) + 1
                            : std::ceil(arc.startAngle / quarter) - 1;
-  for (double angle = k * quarter; count<8; angle += step, k += arc.sweep> 0 ? 1 : -1) {
+  for (double angle = k * quarter; count < 8; angle += step, k += quarterTurn) {
     double fraction = (angle - arc.startAngle) / arc.sweep;
     if (fraction >= 1) break;
     if (fraction > 0) {

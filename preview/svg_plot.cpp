@@ -1350,12 +1350,6 @@ size_t ReadPiece(const uint8_t* bytes, const uint8_t* end, Piece& piece) {
   return static_cast<size_t>(p - bytes);
 }
 
-// Leaves out what the finished drawing hides: read from its end (the feed
-// moves from the last back to the first, then the rapid moves under them),
-// each line and arc marks the pixels of a raster at the finished scale, and
-// one that shows no more than SkipCells pixels that nothing after it
-// covers is left out (its byte marked HiddenOp, the stream written back).
-// A stream too long for its chunk table is left as it is.
 // An arc piece as the reader leaves it for the walks: from its centre to
 // its start in cells, and its sweep (the walk works out its steps).
 struct ArcStart {
@@ -1363,6 +1357,12 @@ struct ArcStart {
   float sweep;
 };
 
+// Leaves out what the finished drawing hides: read from its end (the feed
+// moves from the last back to the first, then the rapid moves under them),
+// each line and arc marks the pixels of a raster at the finished scale, and
+// one that shows no more than SkipCells pixels that nothing after it
+// covers is left out (its byte marked HiddenOp, the stream written back).
+// A stream too long for its chunk table is left as it is.
 // One chunk of a stream read back, and its pieces.
 struct ChunkPieces {
   std::unique_ptr<uint8_t[]> bytes;     // the chunk
@@ -1532,9 +1532,10 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
 
 // Walks a chunk's pieces from its last to its first on the raster, marking
 // those left out in their ops (pieces.changed when any is newly); counts
-// them in culled. The chunk's bytes are marked where it is written back
-// (WriteChunk): with a reader beside the walk they are that thread's, and
-// the walk reads only the ops and the steps.
+// them in culled (with bands, whether each shows in the band). The chunk's
+// bytes are marked where it is written back (WriteChunk): with a reader
+// beside the walk they are that thread's, and the walk reads only the ops,
+// the pens and the arcs' starts.
 void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t& culled, int band) {
   const CellPlace place(c);
   const uint8_t* end = pieces.bytes.get() + pieces.size;
@@ -1576,7 +1577,7 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
           cell = HoleMark;
         }
       } else {
-        hidden = WalkArc(grid, ArcStepsOf(c, pieces.pens.get() + 2 * i, piece), 1);
+        hidden = WalkArc(grid, ArcStepsOf(c, pen, piece), 1);
       }
     }
     if (band >= 0) {

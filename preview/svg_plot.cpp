@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +22,9 @@ constexpr int MaxArcSamples = 4096;
 constexpr double MinimumSpan = 1e-3;
 constexpr double MarginLeft = 40, MarginTop = 56, ViewGap = 44, LegendWidth = 300;
 constexpr double Pi = 3.14159265358979323846;
+// A line across the rows by no more than 1 / FlatShare of its length is
+// counted in runs along them (see ForEachRun).
+constexpr int64_t FlatShare = 16;
 
 // Style classes a raster cell remembers (0 is an empty cell).
 enum StyleClass : uint8_t { NoStyle = 0, RapidStyle = 1, HoleStyle = 2, FirstToolStyle = 3 };
@@ -36,8 +40,27 @@ struct StreamChunk {
 };
 constexpr int MaxChunks = 4096;
 
+// The top view's work for its hidden pass along v (its rows), gathered as
+// its feed moves are written, so that the pass can cut its raster into
+// bands of like work (see BandEdges): in bins of 2^shift quanta from
+// origin, widened (two bins made one) whenever a piece falls outside.
+// A line across the rows costs a cell a row (coverage, kept as the
+// differences from bin to bin), one nearly along them its length (along),
+// and each piece a little more (pieces).
+struct BandWork {
+  static constexpr int Bins = 256;
+  bool started = false;
+  int shift = 0;
+  int64_t origin = 0;
+  uint64_t span = 0;  // Bins << shift, once started
+  double coverage[Bins + 1] = {};
+  double along[Bins] = {};
+  double pieces[Bins] = {};
+};
+
 struct ViewStream {
   PlotSink sink;
+  BandWork* work = nullptr;  // the top view's feed moves' work, for the bands
   char buffer[StreamBufferSize];
   size_t used = 0;
   // The path being written.
@@ -188,6 +211,7 @@ struct SvgPlotState {
   DiagnosticMark diagnostics[SvgMaxDiagnosticMarks];
   // What the views hide is left out already (SvgCullViews).
   bool viewsCulled = false;
+  BandWork topWork;
 };
 
 namespace {
@@ -261,6 +285,83 @@ inline void PutOp(ViewStream& stream, StreamOp op, int64_t h, int64_t v) {
   PutByte(stream, op);
   PutVarint(stream, h);
   PutVarint(stream, v);
+}
+
+// Two bins made one, the range doubled downwards (below) or upwards.
+void WidenBandWork(BandWork& w, bool below) {
+  constexpr int Bins = BandWork::Bins;
+  double coverage[Bins], along[Bins] = {}, pieces[Bins] = {};
+  double running = 0;
+  for (int j = 0; j < Bins; ++j) coverage[j] = running += w.coverage[j];
+  double merged[Bins] = {};
+  const int base = below ? Bins / 2 : 0;
+  for (int j = 0; j < Bins; ++j) {
+    merged[base + j / 2] += coverage[j] / 2;
+    along[base + j / 2] += w.along[j];
+    pieces[base + j / 2] += w.pieces[j];
+  }
+  double before = 0;
+  for (int j = 0; j < Bins; ++j) {
+    w.coverage[j] = merged[j] - before;
+    before = merged[j];
+    w.along[j] = along[j];
+    w.pieces[j] = pieces[j];
+  }
+  w.coverage[Bins] = -before;
+  if (below) w.origin -= int64_t{Bins} << w.shift;
+  ++w.shift;
+}
+
+// The bin of v, the bins widened until it has one (out of line: rare).
+[[gnu::noinline]] int WidenToBin(BandWork& w, int64_t v) {
+  constexpr int Bins = BandWork::Bins;
+  if (!w.started) {
+    w.started = true;
+    w.shift = 4;
+    w.origin = v - (int64_t{Bins / 2} << w.shift);
+  }
+  constexpr int MaxShift = 62 - 8;  // Bins << shift stays in range
+  while (w.shift < MaxShift &&
+         (v < w.origin || v - w.origin >= (int64_t{Bins} << w.shift))) {
+    WidenBandWork(w, v < w.origin);
+  }
+  w.span = uint64_t{Bins} << w.shift;
+  const int64_t bin = (v - w.origin) >> w.shift;
+  return static_cast<int>(bin < 0 ? 0 : bin >= Bins ? Bins - 1 : bin);
+}
+
+inline int BandWorkBin(BandWork& w, int64_t v) {
+  const uint64_t from = static_cast<uint64_t>(v) - static_cast<uint64_t>(w.origin);
+  if (from < w.span) return static_cast<int>(from >> w.shift);
+  return WidenToBin(w, v);
+}
+
+// What an arc's step costs its walk against a line's.
+constexpr double ArcStepCost = 1.5;
+
+// A piece across the rows from v0 to v1, of the given cells a row.
+inline void NoteAcross(BandWork& w, int64_t v0, int64_t v1, double perRow) {
+  const int64_t low = std::min(v0, v1), high = std::max(v0, v1);
+  int highBin = BandWorkBin(w, high);
+  const int shift = w.shift;
+  const int lowBin = BandWorkBin(w, low);
+  if (w.shift != shift) highBin = BandWorkBin(w, high);  // the bins were widened for low
+  w.coverage[lowBin] += perRow;
+  w.coverage[highBin + 1] -= perRow;
+  w.pieces[v1 == high ? highBin : lowBin] += 1;
+}
+
+// A line from (h0, v0) to (h1, v1) in quanta.
+inline void NoteLineWork(BandWork* w, int64_t h0, int64_t v0, int64_t h1, int64_t v1) {
+  if (w == nullptr) return;
+  const int64_t dh = std::llabs(h1 - h0), dv = std::llabs(v1 - v0);
+  if (dv * FlatShare <= dh) {
+    const int bin = BandWorkBin(*w, v1);
+    w->along[bin] += static_cast<double>(dh);
+    w->pieces[bin] += 1;
+    return;
+  }
+  NoteAcross(*w, v0, v1, 1);
 }
 
 int64_t Quantise(double value) {
@@ -453,7 +554,6 @@ LineSteps StepsOf(double fh, double fv, double th, double tv) {
 // by one, and painted only when the line is drawn. The same cells, the same
 // count: the walk meets each cell of a run, and no other, once or twice in
 // a row. (h, v) start the walk along the row and across it, in 16.16.
-constexpr int64_t FlatShare = 16;
 
 template <typename EachRun>
 void ForEachRun(int64_t startH, int64_t startV, int64_t dh, int64_t dv, int64_t steps,
@@ -729,6 +829,7 @@ inline void PutLine(SvgPlotState& state, ViewStream& stream, int64_t tolerance, 
     ++state.counts.mergedMoves;
     return;
   }
+  NoteLineWork(stream.work, stream.lastH, stream.lastV, h, v);
   PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
   stream.lastH = h;
   stream.lastV = v;
@@ -754,6 +855,7 @@ void WriteRun(SvgPlotState& state, ViewStream& stream) {
     const int64_t h = stream.runAcross ? leg : stream.runLine;
     const int64_t v = stream.runAcross ? stream.runLine : leg;
     StartPiece(stream, 0, stream.style, stream.lastH, stream.lastV);
+    NoteLineWork(stream.work, stream.lastH, stream.lastV, h, v);
     PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
     stream.lastH = h;
     stream.lastV = v;
@@ -836,6 +938,11 @@ void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large,
   PutVarint(stream, v - stream.lastV);
   PutVarint(stream, centreH - stream.lastH);
   PutVarint(stream, centreV - stream.lastV);
+  // An arc's walk turns a step a cell along it: |sweep| cells a radius,
+  // over the rows of its circle, each step a turn and a cell.
+  if (stream.work != nullptr) {
+    NoteAcross(*stream.work, centreV - radius, centreV + radius, std::fabs(sweep) * ArcStepCost / 2);
+  }
   float turn = static_cast<float>(sweep);
   std::memcpy(stream.buffer + stream.used, &turn, sizeof turn);
   stream.used += sizeof turn;
@@ -909,6 +1016,7 @@ void DrawHoleMark(SvgPlotState& state, const PlotPoint& hole) {
   WriteRun(state, stream);
   stream.open = false;
   stream.broken = true;
+  if (stream.work != nullptr) stream.work->pieces[BandWorkBin(*stream.work, Quantise(p.v))] += 1;
   PutOp(stream, OpHole, Quantise(p.h), Quantise(p.v));
 }
 
@@ -1190,6 +1298,7 @@ void SvgBegin(SvgPlot& plot, const PlotSink streamSinks[SvgStreamCount]) {
     plot.state->views[v].sink = streamSinks[v];
     plot.state->views[v].chunks.reset(new StreamChunk[MaxChunks]);
   }
+  plot.state->views[2 * static_cast<int>(PlotView::Top) + 1].work = &plot.state->topWork;
 }
 
 void SvgAddRecord(SvgPlot& plot, const NciRecord& record) {
@@ -1364,6 +1473,13 @@ struct ArcStart {
 // covers is left out (its byte marked HiddenOp, the stream written back).
 // A stream too long for its chunk table is left as it is.
 // One chunk of a stream read back, and its pieces.
+// The most bands a view's raster is walked in (a bit each in a byte).
+constexpr int MaxBands = 8;
+// The threaded pass reads its chunks on ChunkReaders threads of their own,
+// chunk k into the buffer k % PieceBuffers (each reader has its buffers).
+constexpr int ChunkReaders = 2;
+constexpr int PieceBuffers = 2 * ChunkReaders;
+
 struct ChunkPieces {
   std::unique_ptr<uint8_t[]> bytes;     // the chunk
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
@@ -1379,9 +1495,9 @@ struct ChunkPieces {
   size_t offset = 0;  // the chunk's place in the stream
   uint32_t size = 0;
   bool changed = false;  // a piece newly left out: the chunk is to be written back
-  // With the raster walked in two bands: whether each piece shows in each,
-  // and (read beside the walk) the bands it may reach, a bit each.
-  std::unique_ptr<uint8_t[]> shownIn[2];
+  // With the raster walked in bands: whether each piece shows in each, and
+  // (read beside the walk) the bands it may reach, a bit each.
+  std::unique_ptr<uint8_t[]> shownIn[MaxBands];
   std::unique_ptr<uint8_t[]> inBands;
   bool bandsKnown = false;
 };
@@ -1393,12 +1509,13 @@ struct Culler {
   double scale = 1, minH = 0, minV = 0;
   // A chunk's pieces; with two, one chunk is read (and the one before
   // written back) on a thread of its own while the other is walked.
-  ChunkPieces pieces[2];
-  int pieceBuffers = 1;
-  // The rows walked in two bands, the first up to bandEdge, the second from
-  // it: a piece is left out when it shows too little in each.
-  bool bands = false;
-  int64_t bandEdge = 0;
+  ChunkPieces pieces[PieceBuffers];
+  bool threaded = false;
+  // The rows walked in bandCount bands (1: the whole raster at once), band
+  // b from bandEdges[b] up to bandEdges[b + 1]: a piece is left out when it
+  // shows too little in each.
+  int bandCount = 1;
+  int64_t bandEdges[MaxBands + 1] = {};
 };
 
 // The raster's cells a pixel each way: a piece is hidden when what it would
@@ -1487,7 +1604,7 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     offsets[count] = static_cast<uint32_t>(p - bytes);
     ops[count] = static_cast<uint8_t>(piece.op | (piece.hidden ? HiddenOp : 0));
     ++count;
-    if (piece.op == OpArc && c.pieceBuffers == 2) {
+    if (piece.op == OpArc && c.threaded) {
       pieces.arcStarts[pieces.arcCount++] = ArcStartOf(c, piece);
     }
     if (piece.op == OpPath) {
@@ -1502,10 +1619,12 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
   // And the bands each line and arc may reach (its rows, two cells to
   // spare for the walk's rounding), so that a band's walk passes the others'
   // pieces at once. (The top view's raster, whose rows are v.)
-  pieces.bandsKnown = c.bands && c.pieceBuffers == 2 && !c.grid.transposed;
+  pieces.bandsKnown = c.bandCount > 1 && c.threaded && !c.grid.transposed;
   if (pieces.bandsKnown) {
     uint8_t* in = pieces.inBands.get();
-    const double edge = static_cast<double>(c.bandEdge);
+    double edges[MaxBands + 1];
+    for (int b = 0; b <= c.bandCount; ++b) edges[b] = static_cast<double>(c.bandEdges[b]);
+    const uint8_t all = static_cast<uint8_t>((1u << c.bandCount) - 1);
     size_t arc = 0;
     for (size_t i = 0; i < count; ++i) {
       const uint8_t op = ops[i] & ~HiddenOp;
@@ -1521,10 +1640,16 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
         low = centreV - reach;
         high = centreV + reach;
       } else {
-        in[i] = 3;
+        in[i] = all;
         continue;
       }
-      in[i] = static_cast<uint8_t>((low - 2 < edge ? 1 : 0) | (high + 2 >= edge ? 2 : 0));
+      uint8_t bits = 0;
+      for (int b = 0; b < c.bandCount; ++b) {
+        if ((b == 0 || high + 2 >= edges[b]) && (b == c.bandCount - 1 || low - 2 < edges[b + 1])) {
+          bits = static_cast<uint8_t>(bits | (1u << b));
+        }
+      }
+      in[i] = bits;
     }
   }
   return true;
@@ -1542,7 +1667,7 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
   uint8_t* ops = pieces.ops.get();
   // The arcs' starts the reader left (in the threaded pass), taken from
   // the last.
-  const bool arcsRead = c.pieceBuffers == 2;
+  const bool arcsRead = c.threaded;
   size_t arc = pieces.arcCount;
   const uint8_t* inBands = band >= 0 && pieces.bandsKnown ? pieces.inBands.get() : nullptr;
   for (size_t i = pieces.count; i-- > 0;) {
@@ -1590,16 +1715,16 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
   }
 }
 
-// Once both bands have walked a chunk: a piece that shows in neither is
-// left out.
-void CombineBands(ChunkPieces& pieces, int64_t& culled) {
+// Once every band has walked a chunk: a piece that shows in none is left
+// out.
+void CombineBands(ChunkPieces& pieces, int bands, int64_t& culled) {
   uint8_t* ops = pieces.ops.get();
-  const uint8_t* shownLow = pieces.shownIn[0].get();
-  const uint8_t* shownHigh = pieces.shownIn[1].get();
   for (size_t i = 0; i < pieces.count; ++i) {
     const uint8_t op = ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
-    if ((shownLow[i] | shownHigh[i]) == 0 && (ops[i] & HiddenOp) == 0) {
+    uint8_t shown = 0;
+    for (int b = 0; b < bands; ++b) shown |= pieces.shownIn[b][i];
+    if (shown == 0 && (ops[i] & HiddenOp) == 0) {
       ops[i] |= HiddenOp;
       pieces.changed = true;
       ++culled;
@@ -1610,19 +1735,22 @@ void CombineBands(ChunkPieces& pieces, int64_t& culled) {
 // The raster as one band's walk sees it.
 RasterCells BandOf(const Culler& c, int band) {
   RasterCells grid = c.grid;
-  if (band == 0) grid.bandHi = c.bandEdge;
-  if (band == 1) grid.bandLo = c.bandEdge;
+  if (band < 0) return grid;
+  if (band > 0) grid.bandLo = c.bandEdges[band];
+  if (band < c.bandCount - 1) grid.bandHi = c.bandEdges[band + 1];
   return grid;
 }
 
 // Walks a chunk in every band, one after the other (on one thread).
 void WalkChunkBands(Culler& c, ChunkPieces& pieces, int64_t& culled) {
-  if (!c.bands) {
+  if (c.bandCount == 1) {
     WalkChunk(c, c.grid, pieces, culled, -1);
     return;
   }
-  for (int band = 0; band < 2; ++band) WalkChunk(c, BandOf(c, band), pieces, culled, band);
-  CombineBands(pieces, culled);
+  for (int band = 0; band < c.bandCount; ++band) {
+    WalkChunk(c, BandOf(c, band), pieces, culled, band);
+  }
+  CombineBands(pieces, c.bandCount, culled);
 }
 
 // A piece that only moves the pen: a move, or a line or arc left out.
@@ -1700,16 +1828,29 @@ bool WriteChunk(ChunkPieces& pieces, int index, SvgStreamBytes streamBytes, void
                      pieces.size, StreamAccess::Write);
 }
 
-// Where the chunks' reader and the walk have got to (the chunks go from the
-// last to the first): every chunk from ready on is read, every one from
-// walked on walked. The reader stops at a chunk that cannot be read
-// (unread), or at one that cannot be written back (stopped).
+// Where the chunks' readers and the walks have got to (the chunks go from
+// the last to the first): the chunk each buffer holds read, and every chunk
+// from walked on walked by every walk. A reader stops at a chunk that
+// cannot be read (unreadFrom: the highest such), or at one that cannot be
+// written back (stopped).
 struct ChunkHandOver {
   std::mutex lock;
   std::condition_variable changed;
-  int ready = 0, walked = 0;
-  bool unread = false, stopped = false, walkDone = false;
+  int readyIn[PieceBuffers];
+  int unreadFrom = -1, walked = 0;
+  bool stopped = false, walkDone = false;
+  // The stream's bytes are reached by one reader at a time.
+  std::mutex bytesLock;
+  SvgStreamBytes bytes = nullptr;
+  void* context = nullptr;
 };
+
+bool LockedStreamBytes(void* context, int stream, size_t offset, char* bytes, size_t count,
+                       StreamAccess access) {
+  auto& hand = *static_cast<ChunkHandOver*>(context);
+  std::lock_guard<std::mutex> hold(hand.bytesLock);
+  return hand.bytes(hand.context, stream, offset, bytes, count, access);
+}
 
 void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamBytes, void* context,
                 int64_t& culled) {
@@ -1717,7 +1858,7 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
   size_t offset = 0;
   for (int k = 0; k < stream.chunkCount; ++k) offset += stream.chunks[k].bytes;
   const int last = stream.chunkCount - 1;
-  if (c.pieceBuffers == 1) {
+  if (!c.threaded) {
     ChunkPieces& pieces = c.pieces[0];
     for (int k = last; k >= 0; --k) {
       offset -= stream.chunks[k].bytes;
@@ -1727,98 +1868,152 @@ void CullStream(Culler& c, ViewStream& stream, int index, SvgStreamBytes streamB
     }
     return;
   }
-  // The next chunk is read, and the one before written back, on a thread
-  // of its own while this one walks a chunk (the stream's bytes are reached
-  // on that thread only): chunk k in the buffer k % 2. With bands, each is
-  // walked on a thread of its own (this one the first), and the reader
-  // puts their findings together before it writes a chunk back.
+  // The chunks are read, and written back once walked, on threads of their
+  // own while this one walks them. With bands, each is walked on a thread
+  // of its own (this one the first), and a chunk's reader puts their
+  // findings together before it writes the chunk back.
   ChunkHandOver hand;
-  hand.ready = hand.walked = last + 1;
-  const int walkers = c.bands ? 2 : 1;
-  int walkedBand[2] = {last + 1, last + 1};
+  for (int& chunk : hand.readyIn) chunk = -1;
+  hand.walked = last + 1;
+  hand.bytes = streamBytes;
+  hand.context = context;
+  const int walkers = c.bandCount;
+  int walkedBand[MaxBands];
+  for (int& band : walkedBand) band = last + 1;
   int walkersDone = 0;
-  int64_t readerCulled = 0;
-  std::thread reader([&] {
+  int64_t readerCulled[ChunkReaders] = {};
+  // Reader r reads the chunks last - r, last - r - ChunkReaders and so on.
+  auto read = [&](int r) {
     size_t at = offset;
-    int lowest = last + 1;  // the lowest chunk read
-    for (int k = last; k >= -2; --k) {
-      // The buffer of chunk k held chunk k + 2: written back once walked.
-      const int back = k + 2;
+    int lowest = last + 1;  // the lowest chunk this reader read
+    bool reading = true;
+    for (int k = last; k >= -PieceBuffers; --k) {
+      if (k >= 0) at -= stream.chunks[k].bytes;
+      if ((last - k) % ChunkReaders != r) continue;
+      // The buffer of chunk k held chunk k + PieceBuffers (this reader's):
+      // written back once walked.
+      const int back = k + PieceBuffers;
+      ChunkPieces& pieces = c.pieces[(k + PieceBuffers) % PieceBuffers];
       if (back <= last && back >= lowest) {
         std::unique_lock<std::mutex> hold(hand.lock);
         hand.changed.wait(hold, [&] { return hand.walked <= back || hand.walkDone; });
         if (hand.walked > back) return;  // the walk stopped before it
         hold.unlock();
-        if (c.bands) CombineBands(c.pieces[back % 2], readerCulled);
-        if (!WriteChunk(c.pieces[back % 2], index, streamBytes, context)) {
+        if (walkers > 1) CombineBands(pieces, walkers, readerCulled[r]);
+        if (!WriteChunk(pieces, index, LockedStreamBytes, &hand)) {
           std::lock_guard<std::mutex> stop(hand.lock);
           hand.stopped = true;
           hand.changed.notify_all();
           return;
         }
       }
-      // Past the first chunk, or one that could not be read: only chunks
-      // walked are left to write back.
-      if (k < 0 || k < lowest - 1) continue;
-      at -= stream.chunks[k].bytes;
-      const bool read = ReadChunk(c, c.pieces[k % 2], stream, index, k, at, streamBytes, context);
+      // Past the first chunk, or after one that could not be read: only
+      // chunks walked are left to write back.
+      if (k < 0 || !reading) continue;
+      const bool done = ReadChunk(c, pieces, stream, index, k, at, LockedStreamBytes, &hand);
       std::lock_guard<std::mutex> hold(hand.lock);
-      if (read) {
-        hand.ready = lowest = k;
+      if (done) {
+        hand.readyIn[k % PieceBuffers] = lowest = k;
       } else {
-        hand.unread = true;
+        hand.unreadFrom = std::max(hand.unreadFrom, k);
+        reading = false;
       }
       hand.changed.notify_all();
     }
-  });
+  };
+  std::thread readers[ChunkReaders];
+  for (int r = 0; r < ChunkReaders; ++r) readers[r] = std::thread(read, r);
   // Walks the chunks in one band (-1: the whole raster); the chunk walked
   // last by every walker is hand.walked.
   auto walk = [&](int band, int64_t& found) {
     const RasterCells grid = BandOf(c, band);
     for (int k = last; k >= 0; --k) {
+      const int buffer = k % PieceBuffers;
       {
         std::unique_lock<std::mutex> hold(hand.lock);
-        hand.changed.wait(hold, [&] { return hand.ready <= k || hand.unread || hand.stopped; });
-        if (hand.ready > k || hand.stopped) break;
+        hand.changed.wait(hold, [&] {
+          return hand.readyIn[buffer] == k || hand.unreadFrom >= k || hand.stopped;
+        });
+        if (hand.readyIn[buffer] != k || hand.stopped) break;
       }
-      WalkChunk(c, grid, c.pieces[k % 2], found, band);
+      WalkChunk(c, grid, c.pieces[buffer], found, band);
       std::lock_guard<std::mutex> hold(hand.lock);
       walkedBand[band < 0 ? 0 : band] = k;
-      hand.walked = walkers == 2 ? std::max(walkedBand[0], walkedBand[1]) : k;
+      hand.walked = *std::max_element(walkedBand, walkedBand + walkers);
       hand.changed.notify_all();
     }
     std::lock_guard<std::mutex> hold(hand.lock);
     if (++walkersDone == walkers) hand.walkDone = true;
     hand.changed.notify_all();
   };
-  if (c.bands) {
+  if (walkers > 1) {
     int64_t unused = 0;
-    std::thread second([&] { walk(1, unused); });
+    std::thread others[MaxBands];
+    for (int band = 1; band < walkers; ++band) {
+      others[band] = std::thread([&walk, &unused, band] { walk(band, unused); });
+    }
     walk(0, unused);
-    second.join();
+    for (int band = 1; band < walkers; ++band) others[band].join();
   } else {
     walk(-1, culled);
   }
-  reader.join();
-  culled += readerCulled;
+  for (std::thread& reader : readers) reader.join();
+  for (int64_t count : readerCulled) culled += count;
 }
 
 // The raster and the chunk's pieces of one view's hidden pass (each view
 // has its own: the views are culled on threads of their own).
-void StartCuller(Culler& c, int pieceBuffers) {
+void StartCuller(Culler& c, bool threaded) {
   c.cells.reset(new uint8_t[SvgMaxGridCells + 8]);
   c.fullBlocks.reset(new uint8_t[SvgMaxGridCells / BlockCells + 65536]);
-  c.pieceBuffers = pieceBuffers;
-  for (int i = 0; i < pieceBuffers; ++i) {
+  c.threaded = threaded;
+  for (int i = 0; i < (threaded ? PieceBuffers : 1); ++i) {
     ChunkPieces& pieces = c.pieces[i];
     pieces.bytes.reset(new uint8_t[StreamBufferSize]);
     pieces.offsets.reset(new uint32_t[MaxChunkPieces]);
     pieces.ops.reset(new uint8_t[MaxChunkPieces]);
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
     pieces.arcStarts.reset(new ArcStart[MaxChunkPieces]);
-    pieces.shownIn[0].reset(new uint8_t[MaxChunkPieces]);
-    pieces.shownIn[1].reset(new uint8_t[MaxChunkPieces]);
+    for (auto& shown : pieces.shownIn) shown.reset(new uint8_t[MaxChunkPieces]);
     pieces.inBands.reset(new uint8_t[MaxChunkPieces]);
+  }
+}
+
+// What a cell along a row costs the walk of a line nearly along the rows
+// (counted eight at a time, painted at once) and what a piece costs, both
+// against a cell of a line across them.
+constexpr double AlongCellCost = 0.25;
+constexpr double PieceCost = 8;
+
+// The edges of the bands: rows that share the work the top view's feed
+// moves gave (BandWork) alike, or as many rows each where none is known.
+void BandEdges(Culler& c, const BandWork& w) {
+  const int bands = c.bandCount;
+  const int64_t height = c.grid.height;
+  for (int b = 0; b <= bands; ++b) c.bandEdges[b] = height * b / bands;
+  if (!w.started || bands < 2) return;
+  constexpr int Bins = BandWork::Bins;
+  const double perQuantum = Quantum * c.scale, offset = 1 - c.minV * c.scale;
+  const double binQuanta = std::ldexp(1.0, w.shift), binRows = binQuanta * perQuantum;
+  double work[Bins], total = 0, coverage = 0;
+  for (int j = 0; j < Bins; ++j) {
+    coverage += w.coverage[j];
+    work[j] = coverage * binRows + w.along[j] * perQuantum * AlongCellCost + w.pieces[j] * PieceCost;
+    if (work[j] < 0) work[j] = 0;
+    total += work[j];
+  }
+  if (!(total > 0)) return;
+  int j = 0;
+  double below = 0;  // the work of the bins below j
+  for (int b = 1; b < bands; ++b) {
+    const double share = total * b / bands;
+    while (j < Bins - 1 && below + work[j] < share) below += work[j++];
+    const double within = work[j] > 0 ? (share - below) / work[j] : 0;
+    const double v = static_cast<double>(w.origin) + (j + within) * binQuanta;
+    const double row = v * perQuantum + offset;
+    const int64_t edge = row < 0 ? 0 : row > static_cast<double>(height) ? height
+                                                                        : static_cast<int64_t>(row);
+    c.bandEdges[b] = std::max(edge, c.bandEdges[b - 1]);
   }
 }
 
@@ -1850,8 +2045,9 @@ void CullView(Culler& c, SvgPlotState& state, const Layout& layout, int v,
   // walked in two bands of rows, the upper and the lower half, each on its
   // own (a piece in both is left out when it shows too little in each), on
   // one thread or two.
-  c.bands = view == PlotView::Top;
-  c.bandEdge = grid.height / 2;
+  static const int topBands = getenv("TOPBANDS") ? atoi(getenv("TOPBANDS")) : 4;
+  c.bandCount = view == PlotView::Top ? topBands : 1;
+  BandEdges(c, state.topWork);
   for (int layer = 1; layer >= 0; --layer) {
     CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context, culled);
   }
@@ -2165,7 +2361,7 @@ void CullOneView(SvgPlotState& state, const Layout& layout, const SvgStreamAcces
   Culler culler;
   // The top view's pass is the longest, the one the document waits for:
   // its chunks are read and written back beside it.
-  StartCuller(culler, v == static_cast<int>(PlotView::Top) && !streams.oneThread ? 2 : 1);
+  StartCuller(culler, v == static_cast<int>(PlotView::Top) && !streams.oneThread);
   // Counted here, on this thread's stack: the views' counts lie side by side.
   int64_t count = 0;
   CullView(culler, state, layout, v, streams.bytes, streams.context, count);

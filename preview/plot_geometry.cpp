@@ -50,13 +50,17 @@ PlotArc ArcFromRecord(const NciRecord& record) {
   double startA, startB, endA, endB, n;
   PlaneAxes(arc, arc.start, startA, startB, n);
   PlaneAxes(arc, arc.end, endA, endB, n);
-  arc.radius = std::hypot(startA - arc.centreA, startB - arc.centreB);
-  arc.startAngle = std::atan2(startB - arc.centreB, startA - arc.centreA);
-  double endAngle = std::atan2(endB - arc.centreB, endA - arc.centreA);
+  // From the centre to the ends; the turn between them from their cross
+  // and dot products (one arctangent for the two angles).
+  const double fromA = startA - arc.centreA, fromB = startB - arc.centreB;
+  const double toA = endA - arc.centreA, toB = endB - arc.centreB;
+  arc.radius = std::sqrt(fromA * fromA + fromB * fromB);
+  arc.startAngle = std::atan2(fromB, fromA);
   bool counterClockwise = record.kind == NciRecordKind::ArcCounterClockwise;
-  double sweep = endAngle - arc.startAngle;
-  double chord = std::hypot(endA - startA, endB - startB);
-  if (chord <= FullCircleTolerance * (arc.radius > 1 ? arc.radius : 1)) {
+  double sweep = std::atan2(fromA * toB - fromB * toA, fromA * toA + fromB * toB);
+  const double chordA = endA - startA, chordB = endB - startB;
+  const double least = FullCircleTolerance * (arc.radius > 1 ? arc.radius : 1);
+  if (chordA * chordA + chordB * chordB <= least * least) {
     arc.sweep = counterClockwise ? TwoPi : -TwoPi;
     return arc;
   }

@@ -710,7 +710,7 @@ struct ArcSteps {
 
 ArcSteps ArcStepsOf(const RasterCells& grid, double centreH, double centreV, double startH,
                     double startV, double sweep) {
-  double radius = std::hypot(startH, startV);
+  double radius = std::sqrt(startH * startH + startV * startV);
   int samples = static_cast<int>(std::fabs(sweep) * radius) + 2;
   if (samples > MaxArcSamples) samples = MaxArcSamples;
   const double step = sweep / samples;

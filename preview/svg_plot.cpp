@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -321,8 +320,7 @@ void WidenBandWork(BandWork& w, bool below) {
     w.origin = v - (int64_t{Bins / 2} << w.shift);
   }
   constexpr int MaxShift = 62 - 8;  // Bins << shift stays in range
-  while (w.shift < MaxShift &&
-         (v < w.origin || v - w.origin >= (int64_t{Bins} << w.shift))) {
+  while (w.shift < MaxShift && (v < w.origin || v - w.origin >= (int64_t{Bins} << w.shift))) {
     WidenBandWork(w, v < w.origin);
   }
   w.span = uint64_t{Bins} << w.shift;
@@ -462,7 +460,7 @@ struct RasterCells {
   uint8_t* fullBlocks = nullptr;
   int64_t rowBlocks = 0;
   // The rows (as kept) whose cells this walk marks: the top view's raster
-  // is walked in two bands of rows, each on its own (see CullStream).
+  // is walked in bands of rows, each on its own (see CullStream).
   int64_t bandLo = 0, bandHi = INT64_MAX;
 };
 constexpr int BlockShift = 6;
@@ -941,7 +939,8 @@ void PutArc(SvgPlotState& state, ViewStream& stream, int64_t radius, bool large,
   // An arc's walk turns a step a cell along it: |sweep| cells a radius,
   // over the rows of its circle, each step a turn and a cell.
   if (stream.work != nullptr) {
-    NoteAcross(*stream.work, centreV - radius, centreV + radius, std::fabs(sweep) * ArcStepCost / 2);
+    NoteAcross(*stream.work, centreV - radius, centreV + radius,
+               std::fabs(sweep) * ArcStepCost / 2);
   }
   float turn = static_cast<float>(sweep);
   std::memcpy(stream.buffer + stream.used, &turn, sizeof turn);
@@ -1473,8 +1472,10 @@ struct ArcStart {
 // covers is left out (its byte marked HiddenOp, the stream written back).
 // A stream too long for its chunk table is left as it is.
 // One chunk of a stream read back, and its pieces.
-// The most bands a view's raster is walked in (a bit each in a byte).
+// The most bands a view's raster is walked in (a bit each in a byte), and
+// the top view's.
 constexpr int MaxBands = 8;
+constexpr int TopBands = 4;
 // The threaded pass reads its chunks on ChunkReaders threads of their own,
 // chunk k into the buffer k % PieceBuffers (each reader has its buffers).
 constexpr int ChunkReaders = 2;
@@ -1998,7 +1999,8 @@ void BandEdges(Culler& c, const BandWork& w) {
   double work[Bins], total = 0, coverage = 0;
   for (int j = 0; j < Bins; ++j) {
     coverage += w.coverage[j];
-    work[j] = coverage * binRows + w.along[j] * perQuantum * AlongCellCost + w.pieces[j] * PieceCost;
+    work[j] =
+        coverage * binRows + w.along[j] * perQuantum * AlongCellCost + w.pieces[j] * PieceCost;
     if (work[j] < 0) work[j] = 0;
     total += work[j];
   }
@@ -2011,8 +2013,9 @@ void BandEdges(Culler& c, const BandWork& w) {
     const double within = work[j] > 0 ? (share - below) / work[j] : 0;
     const double v = static_cast<double>(w.origin) + (j + within) * binQuanta;
     const double row = v * perQuantum + offset;
-    const int64_t edge = row < 0 ? 0 : row > static_cast<double>(height) ? height
-                                                                        : static_cast<int64_t>(row);
+    const int64_t edge = row < 0                             ? 0
+                         : row > static_cast<double>(height) ? height
+                                                             : static_cast<int64_t>(row);
     c.bandEdges[b] = std::max(edge, c.bandEdges[b - 1]);
   }
 }
@@ -2042,11 +2045,10 @@ void CullView(Culler& c, SvgPlotState& state, const Layout& layout, int v,
   }
   ViewOrigin(layout, view, c.minH, c.minV);
   // The top view's pass is the one the document waits for: its raster is
-  // walked in two bands of rows, the upper and the lower half, each on its
-  // own (a piece in both is left out when it shows too little in each), on
-  // one thread or two.
-  static const int topBands = getenv("TOPBANDS") ? atoi(getenv("TOPBANDS")) : 4;
-  c.bandCount = view == PlotView::Top ? topBands : 1;
+  // walked in TopBands bands of rows of like work, each on its own (a piece
+  // in more than one is left out when it shows too little in each), on one
+  // thread or on a thread each.
+  c.bandCount = view == PlotView::Top ? TopBands : 1;
   BandEdges(c, state.topWork);
   for (int layer = 1; layer >= 0; --layer) {
     CullStream(c, state.views[2 * v + layer], 2 * v + layer, streamBytes, context, culled);

@@ -699,15 +699,36 @@ bool WalkLineInBand(const RasterCells& grid, int64_t width, int64_t startH, int6
 // cells), the turn of a step, its steps and whether its whole circle lies
 // inside the raster (then no sample needs clamping). Worked out beside the
 // walk where the chunk is read, as LineSteps.
+// (And the vector to its end and its sweep, for the rows it reaches.)
 struct ArcSteps {
   double centreH, centreV, startH, startV, c, s;
   int32_t samples;
   bool inside;
   double radius;
+  double endH, endV, sweep;
 };
 
+// How far an arc reaches below and above its centre's row (v), from the
+// vectors to its start and its end and its sweep (positive from h towards
+// v): to its ends' rows, and to its circle's top and bottom where it passes
+// them, as the signs of the ends' h tell.
+void ArcRowReach(double startH, double startV, double endH, double endV, double sweep,
+                 double& below, double& above) {
+  const double radius =
+      std::sqrt(std::max(startH * startH + startV * startV, endH * endH + endV * endV));
+  below = std::min(startV, endV);
+  above = std::max(startV, endV);
+  // The way back from the end, the other way round, for a negative sweep.
+  if (sweep < 0) std::swap(startH, endH);
+  const bool minor = std::fabs(sweep) <= Pi;
+  const bool top = minor ? startH >= 0 && endH <= 0 : !(endH > 0 && startH < 0);
+  const bool bottom = minor ? startH <= 0 && endH >= 0 : !(endH < 0 && startH > 0);
+  if (top) above = radius;
+  if (bottom) below = -radius;
+}
+
 ArcSteps ArcStepsOf(const RasterCells& grid, double centreH, double centreV, double startH,
-                    double startV, double sweep) {
+                    double startV, double endH, double endV, double sweep) {
   double radius = std::sqrt(startH * startH + startV * startV);
   int samples = static_cast<int>(std::fabs(sweep) * radius) + 2;
   if (samples > MaxArcSamples) samples = MaxArcSamples;
@@ -716,8 +737,8 @@ ArcSteps ArcStepsOf(const RasterCells& grid, double centreH, double centreV, dou
                lastV = static_cast<double>(grid.height - 1);
   const bool inside = centreH - radius >= 0 && centreH + radius <= lastH && centreV - radius >= 0 &&
                       centreV + radius <= lastV;
-  return {centreH,        centreV, startH, startV, std::cos(step),
-          std::sin(step), samples, inside, radius};
+  return {centreH, centreV, startH, startV, std::cos(step), std::sin(step),
+          samples, inside,  radius, endH,   endV,           sweep};
 }
 
 bool WalkArc(const RasterCells& grid, const ArcSteps& arc, uint8_t style) {
@@ -743,8 +764,17 @@ bool WalkArc(const RasterCells& grid, const ArcSteps& arc, uint8_t style) {
   // in the walk's band, or some on either side of its edge.
   const double across = grid.transposed ? centreH : centreV;
   const double bandLo = static_cast<double>(grid.bandLo), bandHi = static_cast<double>(grid.bandHi);
-  if (across + arc.radius + 1 < bandLo || across - arc.radius - 1 >= bandHi) return true;
-  if (across - arc.radius - 1 < bandLo || across + arc.radius + 1 >= bandHi) {
+  double low = across - arc.radius - 1, high = across + arc.radius + 1;
+  if (!grid.transposed && (low < bandLo || high >= bandHi)) {
+    // Near the band's edge: the rows the arc itself reaches (two to spare
+    // for the samples' rounding).
+    double below, above;
+    ArcRowReach(startH, startV, arc.endH, arc.endV, arc.sweep, below, above);
+    low = std::max(low, across + below - 2);
+    high = std::min(high, across + above + 2);
+  }
+  if (high < bandLo || low >= bandHi) return true;
+  if (low < bandLo || high >= bandHi) {
     NewInk ink;
     bool counting = true;
     double uh = startH, uv = startV;
@@ -1557,8 +1587,9 @@ ArcStart ArcStartOf(const Culler& c, const Piece& piece) {
 
 // An arc's walk from the pen before it (in cells).
 ArcSteps ArcStepsOf(const Culler& c, const double* pen, const ArcStart& arc) {
-  return ArcStepsOf(c.grid, pen[0] - arc.startH, pen[1] - arc.startV, arc.startH, arc.startV,
-                    arc.sweep);
+  const double centreH = pen[0] - arc.startH, centreV = pen[1] - arc.startV;
+  return ArcStepsOf(c.grid, centreH, centreV, arc.startH, arc.startV, pen[2] - centreH,
+                    pen[3] - centreV, arc.sweep);
 }
 
 ArcSteps ArcStepsOf(const Culler& c, const double* pen, const Piece& piece) {
@@ -1634,23 +1665,25 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
         low = std::min(pens[2 * i + 1], pens[2 * i + 3]);
         high = std::max(pens[2 * i + 1], pens[2 * i + 3]);
       } else if (op == OpArc) {
-        // Its circle lies within |h| + |v| of its centre.
         const ArcStart& a = pieces.arcStarts[arc++];
-        const double centreV = pens[2 * i + 1] - a.startV;
-        const double reach = std::fabs(a.startH) + std::fabs(a.startV);
-        low = centreV - reach;
-        high = centreV + reach;
+        const double centreH = pens[2 * i] - a.startH, centreV = pens[2 * i + 1] - a.startV;
+        double below, above;
+        ArcRowReach(a.startH, a.startV, pens[2 * i + 2] - centreH, pens[2 * i + 3] - centreV,
+                    a.sweep, below, above);
+        low = centreV + below;
+        high = centreV + above;
       } else {
         in[i] = all;
         continue;
       }
-      uint8_t bits = 0;
-      for (int b = 0; b < c.bandCount; ++b) {
-        if ((b == 0 || high + 2 >= edges[b]) && (b == c.bandCount - 1 || low - 2 < edges[b + 1])) {
-          bits = static_cast<uint8_t>(bits | (1u << b));
-        }
+      // From the band of its lowest row to that of its highest, two to
+      // spare: the inner edges at or below each.
+      int first = 0, final = 0;
+      for (int b = 1; b < c.bandCount; ++b) {
+        first += low - 2 >= edges[b];
+        final += high + 2 >= edges[b];
       }
-      in[i] = bits;
+      in[i] = static_cast<uint8_t>(((2u << final) - 1) & ~((1u << first) - 1));
     }
   }
   return true;
@@ -1720,12 +1753,17 @@ void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t&
 // out.
 void CombineBands(ChunkPieces& pieces, int bands, int64_t& culled) {
   uint8_t* ops = pieces.ops.get();
+  // The first band's findings become all bands' (a loop the compiler makes
+  // many bytes a step).
+  uint8_t* shown = pieces.shownIn[0].get();
+  for (int b = 1; b < bands; ++b) {
+    const uint8_t* more = pieces.shownIn[b].get();
+    for (size_t i = 0; i < pieces.count; ++i) shown[i] |= more[i];
+  }
   for (size_t i = 0; i < pieces.count; ++i) {
     const uint8_t op = ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
-    uint8_t shown = 0;
-    for (int b = 0; b < bands; ++b) shown |= pieces.shownIn[b][i];
-    if (shown == 0 && (ops[i] & HiddenOp) == 0) {
+    if (shown[i] == 0 && (ops[i] & HiddenOp) == 0) {
       ops[i] |= HiddenOp;
       pieces.changed = true;
       ++culled;

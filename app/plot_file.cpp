@@ -276,11 +276,11 @@ void CloseStreams(SvgPlotFile& file) {
 
 }  // namespace
 
-void HandOverPlotBlock(SvgPlotFile& file) {
+void HandOverPlotBlock(SvgPlotFile& file, bool last) {
   PlotDrawer& drawer = *file.drawer;
   std::unique_lock<std::mutex> hold(drawer.lock);
   ++drawer.handed;
-  drawer.changed.notify_all();
+  if (last || drawer.handed >= PlotWakeBlocks) drawer.changed.notify_all();
   drawer.changed.wait(hold, [&] { return drawer.handed < PlotBlockCount; });
   drawer.filling = (drawer.filling + 1) % PlotBlockCount;
 }

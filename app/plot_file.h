@@ -53,6 +53,11 @@ struct SvgFileSink {
 constexpr size_t PlotBlockBytes = size_t{1} << 16;
 constexpr int PlotBlockDiagnostics = 16;
 constexpr int PlotBlockCount = 6;
+// The drawing's thread, once it has drawn all it was handed, is woken when
+// this many blocks wait (or the conversion's last): waking a thread costs
+// the conversion's thread a system call, some 20 us on a virtual machine,
+// and the drawing's thread draws faster than the conversion fills blocks.
+constexpr int PlotWakeBlocks = 3;
 
 // A packed record: this head, then the end (x, y, z), then the parts it
 // has, in this order.
@@ -200,7 +205,7 @@ struct SvgPlotFile {
 // is reported by FinishSvgPlotFile.
 int BeginSvgPlotFile(SvgPlotFile& file, const char* path, SafeOutput* output = nullptr);
 // Hands a full block to the drawing's thread and takes the next.
-void HandOverPlotBlock(SvgPlotFile& file);
+void HandOverPlotBlock(SvgPlotFile& file, bool last = false);
 inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
   PlotDrawer* drawer = file.drawer.get();
   if (drawer == nullptr) {
@@ -213,7 +218,7 @@ inline void AddSvgPlotRecord(SvgPlotFile& file, const NciRecord& record) {
   // file is closed).
   if (record.kind == NciRecordKind::End) {
     block.endsConversion = true;
-    HandOverPlotBlock(file);
+    HandOverPlotBlock(file, true);
   } else if (block.recordBytes + MaxPackedRecord > PlotBlockBytes) {
     HandOverPlotBlock(file);
   }

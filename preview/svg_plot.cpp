@@ -1529,7 +1529,11 @@ struct ChunkPieces {
   // With the raster walked in bands: whether each piece shows in each, and
   // (read beside the walk) the bands it may reach, a bit each.
   std::unique_ptr<uint8_t[]> shownIn[MaxBands];
-  std::unique_ptr<uint8_t[]> inBands;
+  // (Read beside the walks) the lines, arcs and holes that may reach each
+  // band, in order, and each arc's place among the arcs' starts.
+  std::unique_ptr<uint32_t[]> bandPieces[MaxBands];
+  size_t bandPieceCount[MaxBands] = {};
+  std::unique_ptr<uint32_t[]> arcOf;
   bool bandsKnown = false;
 };
 
@@ -1648,16 +1652,23 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
     p += used;
   }
   pieces.count = count;
-  // And the bands each line and arc may reach (its rows, two cells to
-  // spare for the walk's rounding), so that a band's walk passes the others'
-  // pieces at once. (The top view's raster, whose rows are v.)
+  // And the pieces that may reach each band (a line's or arc's rows, two
+  // cells to spare for the walk's rounding), so that a band's walk meets
+  // only those: it finds the others show nothing in it. (The top view's
+  // raster, whose rows are v.)
   pieces.bandsKnown = c.bandCount > 1 && c.threaded && !c.grid.transposed;
   if (pieces.bandsKnown) {
-    uint8_t* in = pieces.inBands.get();
+    const int bands = c.bandCount;
     double edges[MaxBands + 1];
-    for (int b = 0; b <= c.bandCount; ++b) edges[b] = static_cast<double>(c.bandEdges[b]);
-    const uint8_t all = static_cast<uint8_t>((1u << c.bandCount) - 1);
-    size_t arc = 0;
+    uint32_t* lists[MaxBands];
+    size_t listed[MaxBands] = {};
+    for (int b = 0; b < bands; ++b) {
+      edges[b] = static_cast<double>(c.bandEdges[b]);
+      lists[b] = pieces.bandPieces[b].get();
+      std::memset(pieces.shownIn[b].get(), 0, count);
+    }
+    uint32_t* arcOf = pieces.arcOf.get();
+    uint32_t arc = 0;
     for (size_t i = 0; i < count; ++i) {
       const uint8_t op = ops[i] & ~HiddenOp;
       double low, high;
@@ -1665,26 +1676,30 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
         low = std::min(pens[2 * i + 1], pens[2 * i + 3]);
         high = std::max(pens[2 * i + 1], pens[2 * i + 3]);
       } else if (op == OpArc) {
-        const ArcStart& a = pieces.arcStarts[arc++];
+        const ArcStart& a = pieces.arcStarts[arc];
+        arcOf[i] = arc++;
         const double centreH = pens[2 * i] - a.startH, centreV = pens[2 * i + 1] - a.startV;
         double below, above;
         ArcRowReach(a.startH, a.startV, pens[2 * i + 2] - centreH, pens[2 * i + 3] - centreV,
                     a.sweep, below, above);
         low = centreV + below;
         high = centreV + above;
+      } else if (op == OpHole) {
+        for (int b = 0; b < bands; ++b) lists[b][listed[b]++] = static_cast<uint32_t>(i);
+        continue;
       } else {
-        in[i] = all;
         continue;
       }
       // From the band of its lowest row to that of its highest, two to
       // spare: the inner edges at or below each.
       int first = 0, final = 0;
-      for (int b = 1; b < c.bandCount; ++b) {
+      for (int b = 1; b < bands; ++b) {
         first += low - 2 >= edges[b];
         final += high + 2 >= edges[b];
       }
-      in[i] = static_cast<uint8_t>(((2u << final) - 1) & ~((1u << first) - 1));
+      for (int b = first; b <= final; ++b) lists[b][listed[b]++] = static_cast<uint32_t>(i);
     }
+    for (int b = 0; b < bands; ++b) pieces.bandPieceCount[b] = listed[b];
   }
   return true;
 }
@@ -1695,50 +1710,55 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
 // bytes are marked where it is written back (WriteChunk): with a reader
 // beside the walk they are that thread's, and the walk reads only the ops,
 // the pens and the arcs' starts.
-void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t& culled, int band) {
+// Walks piece i (a line, an arc or a hole); true when it is left out. The
+// arc's start is the reader's when it left one.
+bool WalkPiece(const Culler& c, const RasterCells& grid, const ChunkPieces& pieces, size_t i,
+               uint8_t op, const ArcStart* arcStart) {
+  const double* pen = pieces.pens.get() + 2 * i;
+  if (op == OpLine) return WalkLine(grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
+  if (op == OpArc && arcStart != nullptr) return WalkArc(grid, ArcStepsOf(c, pen, *arcStart), 1);
+  const uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
+  Piece piece;
+  ReadPiece(at, pieces.bytes.get() + pieces.size, piece);
+  if (op == OpArc) return WalkArc(grid, ArcStepsOf(c, pen, piece), 1);
+  // A hole's mark over another's at the same pixel is left out.
   const CellPlace place(c);
-  const uint8_t* end = pieces.bytes.get() + pieces.size;
+  auto h = static_cast<int64_t>(place.H(piece.h));
+  auto v = static_cast<int64_t>(place.V(piece.v));
+  const int64_t row = grid.transposed ? h : v;
+  if (row < grid.bandLo || row >= grid.bandHi) return true;  // another band's
+  uint8_t& cell = grid.cells[grid.transposed ? h * grid.height + v : v * grid.width + h];
+  const bool hidden = cell == HoleMark;
+  cell = HoleMark;
+  return hidden;
+}
+
+void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t& culled, int band) {
   uint8_t* ops = pieces.ops.get();
+  if (band >= 0 && pieces.bandsKnown) {
+    // Only the pieces that may reach the band (the reader noted them, and
+    // cleared what every band's walk finds).
+    const uint32_t* list = pieces.bandPieces[band].get();
+    const uint32_t* arcOf = pieces.arcOf.get();
+    uint8_t* shown = pieces.shownIn[band].get();
+    for (size_t j = pieces.bandPieceCount[band]; j-- > 0;) {
+      const size_t i = list[j];
+      const uint8_t op = ops[i] & ~HiddenOp;
+      const ArcStart* arc = op == OpArc ? &pieces.arcStarts[arcOf[i]] : nullptr;
+      shown[i] = WalkPiece(c, grid, pieces, i, op, arc) ? 0 : 1;
+    }
+    return;
+  }
   // The arcs' starts the reader left (in the threaded pass), taken from
   // the last.
   const bool arcsRead = c.threaded;
   size_t arc = pieces.arcCount;
-  const uint8_t* inBands = band >= 0 && pieces.bandsKnown ? pieces.inBands.get() : nullptr;
   for (size_t i = pieces.count; i-- > 0;) {
     const uint8_t op = ops[i] & ~HiddenOp;
     if (op != OpLine && op != OpArc && op != OpHole) continue;
     if (op == OpArc && arcsRead) --arc;
-    if (inBands != nullptr && ((inBands[i] >> band) & 1) == 0) {
-      // Another band's only: it shows nothing in this one.
-      pieces.shownIn[band][i] = 0;
-      continue;
-    }
-    const double* pen = pieces.pens.get() + 2 * i;
-    bool hidden;
-    if (op == OpLine) {
-      hidden = WalkLine(grid, StepsOf(pen[0], pen[1], pen[2], pen[3]), 1);
-    } else if (op == OpArc && arcsRead) {
-      hidden = WalkArc(grid, ArcStepsOf(c, pen, pieces.arcStarts[arc]), 1);
-    } else {
-      const uint8_t* at = pieces.bytes.get() + pieces.offsets[i];
-      Piece piece;
-      ReadPiece(at, end, piece);
-      if (op == OpHole) {
-        // A hole's mark over another's at the same pixel is left out.
-        auto h = static_cast<int64_t>(place.H(piece.h));
-        auto v = static_cast<int64_t>(place.V(piece.v));
-        const int64_t row = grid.transposed ? h : v;
-        if (row < grid.bandLo || row >= grid.bandHi) {
-          hidden = true;  // another band's
-        } else {
-          uint8_t& cell = grid.cells[grid.transposed ? h * grid.height + v : v * grid.width + h];
-          hidden = cell == HoleMark;
-          cell = HoleMark;
-        }
-      } else {
-        hidden = WalkArc(grid, ArcStepsOf(c, pen, piece), 1);
-      }
-    }
+    const bool hidden = WalkPiece(c, grid, pieces, i, op,
+                                  op == OpArc && arcsRead ? &pieces.arcStarts[arc] : nullptr);
     if (band >= 0) {
       pieces.shownIn[band][i] = hidden ? 0 : 1;
     } else if (hidden && (ops[i] & HiddenOp) == 0) {
@@ -2014,7 +2034,8 @@ void StartCuller(Culler& c, bool threaded) {
     pieces.pens.reset(new double[2 * MaxChunkPieces + 2]);
     pieces.arcStarts.reset(new ArcStart[MaxChunkPieces]);
     for (auto& shown : pieces.shownIn) shown.reset(new uint8_t[MaxChunkPieces]);
-    pieces.inBands.reset(new uint8_t[MaxChunkPieces]);
+    for (auto& list : pieces.bandPieces) list.reset(new uint32_t[MaxChunkPieces]);
+    pieces.arcOf.reset(new uint32_t[MaxChunkPieces]);
   }
 }
 

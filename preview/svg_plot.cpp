@@ -604,17 +604,20 @@ bool WalkLineInBand(const RasterCells& grid, int64_t width, int64_t startH, int6
   }
   first = std::max<int64_t>(first - 1, 0);
   last = std::min<int64_t>(last, steps);
-  NewInk ink;
-  bool counting = true;
-  for (int64_t i = first; i <= last; ++i) {
+  // The rows only go one way: the samples in the band are one stretch.
+  auto inBand = [&](int64_t i) {
     const int64_t row = (startV + i * dv) >> 16;
-    if (row < grid.bandLo || row >= grid.bandHi) continue;
-    uint8_t* cell = grid.cells + row * width + ((startH + i * dh) >> 16);
-    if (counting) {
-      counting = Ink(ink, cell, style);
-    } else {
-      *cell = style;
-    }
+    return row >= grid.bandLo && row < grid.bandHi;
+  };
+  while (first <= last && !inBand(first)) ++first;
+  while (last >= first && !inBand(last)) --last;
+  NewInk ink;
+  int64_t h = startH + first * dh, v = startV + first * dv, i = first;
+  for (; i <= last; ++i, h += dh, v += dv) {
+    if (!Ink(ink, grid.cells + (v >> 16) * width + (h >> 16), style)) break;
+  }
+  for (++i, h += dh, v += dv; i <= last; ++i, h += dh, v += dv) {
+    grid.cells[(v >> 16) * width + (h >> 16)] = style;
   }
   return LeaveOut(ink, steps + 1);
 }

@@ -250,6 +250,7 @@ void DrawBlocks(SvgPlotFile& file) {
 void StopDrawer(SvgPlotFile& file, bool draw) {
   PlotDrawer* drawer = file.drawer.get();
   if (drawer == nullptr) return;
+  StreamedWordsDone();  // the block being filled may be handed over
   {
     std::lock_guard<std::mutex> hold(drawer->lock);
     PlotBlock& last = drawer->blocks[drawer->filling];
@@ -277,6 +278,7 @@ void CloseStreams(SvgPlotFile& file) {
 }  // namespace
 
 void HandOverPlotBlock(SvgPlotFile& file, bool last) {
+  StreamedWordsDone();
   PlotDrawer& drawer = *file.drawer;
   std::unique_lock<std::mutex> hold(drawer.lock);
   ++drawer.handed;

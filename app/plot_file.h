@@ -18,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 #include "engine/conversion_seams.h"
@@ -47,9 +50,11 @@ struct SvgFileSink {
 // thread to catch up after a moment without a core).
 // A block holds the records packed, only what the drawing reads of each:
 // its kind, tool, plane and end, its start where that is not the end of
-// the record before, an arc's centre and a hole's R level. A record takes
-// about a quarter of its own size, and the blocks going round stay in the
-// conversion's core's cache.
+// the record before, an arc's centre and a hole's R level, in words of 8
+// bytes. A record takes about a quarter of its own size. The words are
+// written past the cache where the processor can (x86-64): a block's lines
+// were last read on the drawing's core, and taking each back before writing
+// it cost the conversion some 15 ms on the 1,000,000-line program.
 constexpr size_t PlotBlockBytes = size_t{1} << 16;
 constexpr int PlotBlockDiagnostics = 16;
 constexpr int PlotBlockCount = 6;
@@ -59,8 +64,8 @@ constexpr int PlotBlockCount = 6;
 // and the drawing's thread draws faster than the conversion fills blocks.
 constexpr int PlotWakeBlocks = 3;
 
-// A packed record: this head, then the end (x, y, z), then the parts it
-// has, in this order.
+// A packed record: this head (in a word of its own), then the end (x, y,
+// z), then the parts it has, in this order.
 struct PackedRecordHead {
   NciRecordKind kind;
   int16_t tool;
@@ -68,7 +73,9 @@ struct PackedRecordHead {
   uint8_t parts;
 };
 enum PackedPart : uint8_t { PackedStart = 1, PackedCentre = 2, PackedLevelR = 4 };
-constexpr size_t MaxPackedRecord = sizeof(PackedRecordHead) + 10 * sizeof(double);
+constexpr size_t PackedWord = 8;
+static_assert(sizeof(PackedRecordHead) <= PackedWord);
+constexpr size_t MaxPackedRecord = PackedWord + 10 * sizeof(double);
 // What packing and unpacking keep from record to record: the last end.
 struct RecordPacking {
   double lastEnd[3] = {0, 0, 0};
@@ -85,42 +92,64 @@ struct PlotHeldDiagnostic {
 };
 
 struct PlotBlock {
-  uint8_t records[PlotBlockBytes];
+  alignas(64) uint8_t records[PlotBlockBytes];
   PlotHeldDiagnostic diagnostics[PlotBlockDiagnostics];
   size_t recordBytes = 0;
   int diagnosticCount = 0;
   bool endsConversion = false;  // it holds the conversion's last record
 };
 
+// Writes a word of a block (at a multiple of 8 bytes): past the cache
+// where the processor can; StreamedWordsDone before the block is handed
+// over.
+inline void StreamWord(uint8_t* at, uint64_t word) {
+#if defined(__x86_64__)
+  _mm_stream_si64(reinterpret_cast<long long*>(at), static_cast<long long>(word));
+#else
+  std::memcpy(at, &word, sizeof word);
+#endif
+}
+inline void StreamNumber(uint8_t* at, double value) {
+  uint64_t word;
+  std::memcpy(&word, &value, sizeof word);
+  StreamWord(at, word);
+}
+inline void StreamedWordsDone() {
+#if defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
 // Packs a record at the end of the block (which has room for it).
 inline void PackRecord(RecordPacking& packing, PlotBlock& block, const NciRecord& record) {
   uint8_t* at = block.records + block.recordBytes;
-  uint8_t* p = at + sizeof(PackedRecordHead);
-  const double end[3] = {record.x, record.y, record.z};
-  const double start[3] = {record.startX, record.startY, record.startZ};
-  std::memcpy(p, end, sizeof end);
-  p += sizeof end;
+  uint8_t* p = at + PackedWord;
+  auto put = [&p](double a, double b, double c) {
+    StreamNumber(p, a), StreamNumber(p + 8, b), StreamNumber(p + 16, c);
+    p += 24;
+  };
+  put(record.x, record.y, record.z);
   uint8_t parts = 0;
   // Compared bit for bit: a start of -0 after an end of 0 is kept.
+  const double start[3] = {record.startX, record.startY, record.startZ};
   if (std::memcmp(start, packing.lastEnd, sizeof start) != 0) {
-    std::memcpy(p, start, sizeof start);
-    p += sizeof start;
+    put(record.startX, record.startY, record.startZ);
     parts |= PackedStart;
   }
   if (IsArc(record.kind)) {
-    const double centre[3] = {record.centreX, record.centreY, record.centreZ};
-    std::memcpy(p, centre, sizeof centre);
-    p += sizeof centre;
+    put(record.centreX, record.centreY, record.centreZ);
     parts |= PackedCentre;
   }
   if (IsHole(record.kind)) {
-    std::memcpy(p, &record.levelR, sizeof record.levelR);
+    StreamNumber(p, record.levelR);
     p += sizeof record.levelR;
     parts |= PackedLevelR;
   }
   const PackedRecordHead head{record.kind, record.tool, record.plane, parts};
-  std::memcpy(at, &head, sizeof head);
-  std::memcpy(packing.lastEnd, end, sizeof end);
+  uint64_t word = 0;
+  std::memcpy(&word, &head, sizeof head);
+  StreamWord(at, word);
+  packing.lastEnd[0] = record.x, packing.lastEnd[1] = record.y, packing.lastEnd[2] = record.z;
   block.recordBytes = static_cast<size_t>(p - block.records);
 }
 
@@ -129,7 +158,7 @@ inline void PackRecord(RecordPacking& packing, PlotBlock& block, const NciRecord
 inline size_t UnpackRecord(RecordPacking& packing, const uint8_t* at, NciRecord& record) {
   PackedRecordHead head;
   std::memcpy(&head, at, sizeof head);
-  const uint8_t* p = at + sizeof head;
+  const uint8_t* p = at + PackedWord;
   record.kind = head.kind;
   record.tool = head.tool;
   record.plane = head.plane;

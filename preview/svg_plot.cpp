@@ -1504,9 +1504,8 @@ struct ArcStart {
 // one that shows no more than SkipCells pixels that nothing after it
 // covers is left out (its byte marked HiddenOp, the stream written back).
 // A stream too long for its chunk table is left as it is.
-// One chunk of a stream read back, and its pieces.
-// The most bands a view's raster is walked in (a bit each in a byte), and
-// the top view's.
+//
+// The most bands a view's raster is walked in, and the top view's.
 constexpr int MaxBands = 8;
 constexpr int TopBands = 4;
 // The threaded pass reads its chunks on ChunkReaders threads of their own,
@@ -1514,6 +1513,7 @@ constexpr int TopBands = 4;
 constexpr int ChunkReaders = 2;
 constexpr int PieceBuffers = 2 * ChunkReaders;
 
+// One chunk of a stream read back, and its pieces.
 struct ChunkPieces {
   std::unique_ptr<uint8_t[]> bytes;     // the chunk
   std::unique_ptr<uint32_t[]> offsets;  // its pieces' places
@@ -1529,8 +1529,8 @@ struct ChunkPieces {
   size_t offset = 0;  // the chunk's place in the stream
   uint32_t size = 0;
   bool changed = false;  // a piece newly left out: the chunk is to be written back
-  // With the raster walked in bands: whether each piece shows in each, and
-  // (read beside the walk) the bands it may reach, a bit each.
+  // With the raster walked in bands: whether each piece shows in each
+  // (cleared by the reader where the walks are threaded).
   std::unique_ptr<uint8_t[]> shownIn[MaxBands];
   // (Read beside the walks) the lines, arcs and holes that may reach each
   // band, in order, and each arc's place among the arcs' starts.
@@ -1545,8 +1545,8 @@ struct Culler {
   std::unique_ptr<uint8_t[]> cells;       // SvgMaxGridCells and a word to spare
   std::unique_ptr<uint8_t[]> fullBlocks;  // SvgMaxGridCells / BlockCells and a block a row
   double scale = 1, minH = 0, minV = 0;
-  // A chunk's pieces; with two, one chunk is read (and the one before
-  // written back) on a thread of its own while the other is walked.
+  // A chunk's pieces: one, or in the threaded pass PieceBuffers, which the
+  // readers fill (and write back) while the walks go over the others.
   ChunkPieces pieces[PieceBuffers];
   bool threaded = false;
   // The rows walked in bandCount bands (1: the whole raster at once), band

@@ -853,6 +853,16 @@ inline QuantPoint QuantiseAll(const PlotPoint& point) {
   return {Quantise(point.x), Quantise(point.y), Quantise(point.z)};
 }
 
+// A line to (h, v), from the pen.
+inline void WriteLine(SvgPlotState& state, ViewStream& stream, int64_t h, int64_t v) {
+  NoteLineWork(stream.work, stream.lastH, stream.lastV, h, v);
+  PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
+  stream.lastH = h;
+  stream.lastV = v;
+  ++stream.commands;
+  ++state.counts.pathCommands;
+}
+
 // A line to (h, v), from the pen, unless it ends within the tolerance.
 inline void PutLine(SvgPlotState& state, ViewStream& stream, int64_t tolerance, int64_t h,
                     int64_t v) {
@@ -860,12 +870,7 @@ inline void PutLine(SvgPlotState& state, ViewStream& stream, int64_t tolerance, 
     ++state.counts.mergedMoves;
     return;
   }
-  NoteLineWork(stream.work, stream.lastH, stream.lastV, h, v);
-  PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
-  stream.lastH = h;
-  stream.lastV = v;
-  ++stream.commands;
-  ++state.counts.pathCommands;
+  WriteLine(state, stream, h, v);
 }
 
 // Writes the run of lines held along a row: from the pen (where the run
@@ -886,12 +891,7 @@ void WriteRun(SvgPlotState& state, ViewStream& stream) {
     const int64_t h = stream.runAcross ? leg : stream.runLine;
     const int64_t v = stream.runAcross ? stream.runLine : leg;
     StartPiece(stream, 0, stream.style, stream.lastH, stream.lastV);
-    NoteLineWork(stream.work, stream.lastH, stream.lastV, h, v);
-    PutOp(stream, OpLine, h - stream.lastH, v - stream.lastV);
-    stream.lastH = h;
-    stream.lastV = v;
-    ++stream.commands;
-    ++state.counts.pathCommands;
+    WriteLine(state, stream, h, v);
     pen = leg;
   }
 }

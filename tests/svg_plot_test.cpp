@@ -32,6 +32,11 @@ struct StringPlot {
   SvgPlot plot;
   std::string views[SvgStreamCount];
   std::string document;
+  // Reading or writing a stream's bytes in place before this offset fails
+  // (for failStream, with failAccess).
+  int failStream = -1;
+  StreamAccess failAccess = StreamAccess::Read;
+  size_t failBelow = 0;
   StringPlot() {
     PlotSink sinks[SvgStreamCount];
     for (int v = 0; v < SvgStreamCount; ++v) sinks[v] = {&views[v], AppendToString};
@@ -47,8 +52,12 @@ struct StringPlot {
     };
     auto bytes = [](void* context, int stream, size_t offset, char* bytes, size_t count,
                     StreamAccess access) {
-      std::string& text = static_cast<StringPlot*>(context)->views[stream];
+      StringPlot& plot = *static_cast<StringPlot*>(context);
+      std::string& text = plot.views[stream];
       if (offset + count > text.size()) return false;
+      if (stream == plot.failStream && access == plot.failAccess && offset < plot.failBelow) {
+        return false;
+      }
       if (access == StreamAccess::Read) {
         text.copy(bytes, count, offset);
       } else {
@@ -511,6 +520,43 @@ TEST(SvgPlotFile, StreamsPastTheirMemoryGiveTheSameDrawing) {
   ASSERT_EQ(FinishSvgPlotFile(file, "same"), 0);
   EXPECT_TRUE(testing_support::ReadFileBytes(path) == expected);
   EXPECT_EQ(Count(expected, "<path class=\"t0\""), 0);  // the first tool is hidden everywhere
+}
+
+// A stream whose chunks cannot all be read back: the hidden pass leaves the
+// chunk that fails and the ones before it as they are, on one thread and on
+// many alike; one whose chunks cannot all be written back: the pass stops.
+// Either way the document is written, and no thread waits for ever.
+TEST(SvgPlot, TheHiddenPassStopsWhereAStreamCannotBeReadOrWrittenBack) {
+  const std::vector<NciRecord> records = FourToolsOverOneHundredLines();
+  StringPlot whole;
+  whole.Add(records);
+  whole.Finish("whole");
+  const int64_t allHidden = SvgCounts(whole.plot).hiddenMoves;
+  const int topFeeds = 2 * static_cast<int>(PlotView::Top) + 1;
+  for (StreamAccess access : {StreamAccess::Read, StreamAccess::Write}) {
+    SCOPED_TRACE(access == StreamAccess::Read ? "read" : "write");
+    std::string documents[2];
+    for (bool oneThread : {false, true}) {
+      SCOPED_TRACE(oneThread ? "one thread" : "threads");
+      StringPlot plot;
+      plot.Add(records);
+      ASSERT_GT(plot.views[topFeeds].size(), 2 * SvgStreamMemory);
+      plot.failStream = topFeeds;
+      plot.failAccess = access;
+      plot.failBelow = plot.views[topFeeds].size() / 2;
+      documents[oneThread] = plot.Finish("failing", oneThread);
+      const std::string& document = documents[oneThread];
+      EXPECT_EQ(document.substr(document.size() - 7), "</svg>\n");
+      const int64_t hidden = SvgCounts(plot.plot).hiddenMoves;
+      EXPECT_LT(hidden, allHidden);
+      if (access == StreamAccess::Read) {
+        EXPECT_GT(hidden, 0);
+      }
+    }
+    if (access == StreamAccess::Read) {
+      EXPECT_TRUE(documents[0] == documents[1]);
+    }
+  }
 }
 
 // Short slanted strokes on a grid in the front view (XZ), none over

@@ -1707,12 +1707,6 @@ bool ReadChunk(const Culler& c, ChunkPieces& pieces, const ViewStream& stream, i
   return true;
 }
 
-// Walks a chunk's pieces from its last to its first on the raster, marking
-// those left out in their ops (pieces.changed when any is newly); counts
-// them in culled (with bands, whether each shows in the band). The chunk's
-// bytes are marked where it is written back (WriteChunk): with a reader
-// beside the walk they are that thread's, and the walk reads only the ops,
-// the pens and the arcs' starts.
 // Walks piece i (a line, an arc or a hole); true when it is left out. The
 // arc's start is the reader's when it left one.
 bool WalkPiece(const Culler& c, const RasterCells& grid, const ChunkPieces& pieces, size_t i,
@@ -1736,6 +1730,12 @@ bool WalkPiece(const Culler& c, const RasterCells& grid, const ChunkPieces& piec
   return hidden;
 }
 
+// Walks a chunk's pieces from its last to its first on the raster, marking
+// those left out in their ops (pieces.changed when any is newly); counts
+// them in culled (with bands, whether each shows in the band). The chunk's
+// bytes are marked where it is written back (WriteChunk): with a reader
+// beside the walk they are that thread's, and the walk reads only the ops,
+// the pens and the arcs' starts.
 void WalkChunk(Culler& c, const RasterCells& grid, ChunkPieces& pieces, int64_t& culled, int band) {
   uint8_t* ops = pieces.ops.get();
   if (band >= 0 && pieces.bandsKnown) {
